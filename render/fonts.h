@@ -1,0 +1,57 @@
+#pragma once
+// The two label fonts (DejaVu Sans Book and Bold, embedded in the program),
+// text measuring, text outlines for the raster, and the two fitting rules.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry.h"
+#include "label_layout.h"
+
+namespace kamuro {
+
+class GlyphFont;  // a parsed face: shaping, advances, outlines (fonts.cpp)
+
+struct LabelFonts {
+    struct Glyphs {
+        std::unique_ptr<GlyphFont> regular;
+        std::unique_ptr<GlyphFont> bold;
+    } glyphs;
+    struct Raw {
+        std::span<const std::uint8_t> regular;  // TrueType file bytes,
+        std::span<const std::uint8_t> bold;     // owned by the caller/program
+    } raw;
+
+    // Parses two TrueType files. Throws Failure when either cannot be parsed.
+    static std::unique_ptr<LabelFonts> fromBytes(std::span<const std::uint8_t> regular,
+                                                 std::span<const std::uint8_t> bold);
+    ~LabelFonts();
+};
+
+// The process's one LabelFonts, parsed from the embedded files on first use.
+// Concurrent first callers share the one load; a failed load throws the same
+// Failure on every call and is never retried.
+const LabelFonts& loadLabelFonts();
+
+// Sum of the shaped glyphs' advance widths (no kerning) in mm at `size` mm.
+double measureText(const LabelFonts& fonts, std::string_view text, double size, bool bold);
+
+// Closed outline polygons of a text primitive, in label millimetres (y up).
+std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text);
+
+// (text, size, bold) -> width in mm.
+using MeasureFn = std::function<double(std::string_view text, double size, bool bold)>;
+
+// The size at which `text` fits `maxWidth`, never below 1.5 mm.
+double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
+                   bool bold);
+// `text`, or its longest prefix (UTF-16 units) that fits with "…", or "".
+std::string fitText(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
+                    bool bold);
+
+} // namespace kamuro

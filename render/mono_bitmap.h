@@ -1,0 +1,40 @@
+#pragma once
+// A 1-bit raster: rows top to bottom, most significant bit leftmost, a set
+// bit is a black (printed) dot. Bits beyond `w` in a row's last byte stay 0.
+
+#include <cstdint>
+#include <vector>
+
+namespace kamuro {
+
+struct MonoBitmap {
+    int w = 0;
+    int h = 0;
+    int row = 0;                     // bytes per row, ceil(w / 8)
+    std::vector<std::uint8_t> data;  // row * h bytes
+
+    MonoBitmap() = default;
+    // An all-white bitmap. Throws Failure when w or h is negative or the
+    // image would exceed the renderer's size limit.
+    MonoBitmap(int width, int height);
+
+    bool operator==(const MonoBitmap&) const = default;
+};
+
+// True when (x, y) lies inside and is black; false outside.
+bool getPixel(const MonoBitmap& bitmap, int x, int y);
+// Sets (x, y) black; positions outside are ignored.
+void setPixel(MonoBitmap& bitmap, int x, int y);
+// Sets every dot of [x, x + width) x [y, y + height) that lies inside.
+void fillRect(MonoBitmap& bitmap, long long x, long long y, long long width, long long height);
+// Sets dots [x0, x1) of row y, clipped to the bitmap.
+void fillRowSpan(MonoBitmap& bitmap, int y, int x0, int x1);
+
+// A quarter turn clockwise as seen: black (x, y) becomes (h - 1 - y, x).
+MonoBitmap rotateBitmap90(const MonoBitmap& bitmap);
+// Half a turn: black (x, y) becomes (w - 1 - x, h - 1 - y).
+MonoBitmap rotateBitmap180(const MonoBitmap& bitmap);
+// Black (x, y) becomes (x + dx, y + dy); dots that leave are lost.
+MonoBitmap shiftBitmap(const MonoBitmap& bitmap, int dx, int dy);
+
+} // namespace kamuro

@@ -1,0 +1,37 @@
+#pragma once
+// Text and number rules shared by every module. Texts are UTF-8 in memory;
+// lengths and cuts count UTF-16 code units, numbers print in their shortest
+// round-trip form, halves round toward positive infinity.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kamuro {
+
+// UTF-8 <-> UTF-16. Malformed UTF-8 and lone surrogates become U+FFFD.
+std::u16string toUtf16(std::string_view utf8);
+std::string toUtf8(std::u16string_view utf16);
+
+// Length in UTF-16 code units.
+std::size_t utf16Length(std::string_view utf8);
+// The first `units` UTF-16 code units. A cut that would split a surrogate
+// pair stops before the pair, so the result is always valid UTF-8.
+std::string utf16Prefix(std::string_view utf8, std::size_t units);
+
+// Strips Unicode white space and line terminators from both ends.
+std::string trimText(std::string_view text);
+
+// Shortest text that reads back as the same double: 58 -> "58",
+// 43.5 -> "43.5", 0.1 -> "0.1"; exponent form only below 1e-6 and from
+// 1e21 up ("1e-7", "1e+21"); NaN -> "NaN", infinities -> "Infinity".
+std::string numberText(double value);
+
+// Nearest integer, halves toward positive infinity: 2.5 -> 3, -2.5 -> -2.
+double roundHalfUp(double value);
+
+// An integer in base 36 with lower-case digits: 35 -> "z", -36 -> "-10".
+std::string base36(std::int64_t value);
+
+} // namespace kamuro

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "render/text.h"
+
+namespace kamuro {
+namespace {
+
+TEST(Text, Utf16LengthsAndCuts)
+{
+    struct Case {
+        const char* text;
+        std::size_t length;
+        std::size_t cut;
+        const char* prefix;
+    };
+    const Case kCases[] = {
+        {"", 0, 3, ""},
+        {"abc", 3, 2, "ab"},
+        {"Кромка", 6, 3, "Кро"},          // two UTF-8 bytes, one unit each
+        {"a😀b", 4, 2, "a"},              // a cut inside the pair stops before it
+        {"a😀b", 4, 3, "a😀"},
+        {"€", 1, 1, "€"},
+        {"x\xFFy", 3, 3, "x\xEF\xBF\xBDy"},  // a stray byte reads as U+FFFD
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(utf16Length(c.text), c.length);
+        EXPECT_EQ(utf16Prefix(c.text, c.cut), c.prefix);
+        EXPECT_EQ(toUtf8(toUtf16(c.prefix)), c.prefix);
+    }
+}
+
+TEST(Text, TrimsUnicodeWhiteSpace)
+{
+    struct Case {
+        const char* text;
+        const char* trimmed;
+    };
+    const Case kCases[] = {
+        {"  a b  ", "a b"},
+        {"\t\r\n x \v\f", "x"},
+        {"\u00A0\u3000\u2009Шкаф\u2028\uFEFF", "Шкаф"},
+        {"\u200Bx", "\u200Bx"},  // zero-width space is not white space
+        {"   ", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(trimText(c.text), c.trimmed);
+    }
+}
+
+TEST(Text, NumbersRoundAndBase36)
+{
+    struct Case {
+        double value;
+        const char* text;
+        double rounded;
+    };
+    const Case kCases[] = {
+        {58, "58", 58},
+        {43.5, "43.5", 44},
+        {-2.5, "-2.5", -2},
+        {0.1 + 0.2, "0.30000000000000004", 0},
+        {1e21, "1e+21", 1e21},
+        {123456789012345680000.0, "123456789012345680000", 123456789012345680000.0},
+        {0.000001, "0.000001", 0},
+        {1.5e-7, "1.5e-7", 0},
+        {-0.0, "0", -0.0},
+        {0.49999999999999994, "0.49999999999999994", 0},
+        {2.675, "2.675", 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(numberText(c.value), c.text);
+        EXPECT_EQ(roundHalfUp(c.value), c.rounded);
+    }
+    EXPECT_EQ(numberText(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_EQ(numberText(-std::numeric_limits<double>::infinity()), "-Infinity");
+
+    EXPECT_EQ(base36(0), "0");
+    EXPECT_EQ(base36(35), "z");
+    EXPECT_EQ(base36(-36), "-10");
+    EXPECT_EQ(base36(1700000000000), "loyw3v28");
+    EXPECT_EQ(base36(std::numeric_limits<std::int64_t>::min()), "-1y2p0ij32e8e8");
+}
+
+} // namespace
+} // namespace kamuro
