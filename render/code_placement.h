@@ -34,8 +34,10 @@ struct NativeCodePlacement {
 NativeCodePlacement nativeCodePlacement(const LabelLayout& layout, int dotsPerMm);
 
 // Draws the QR symbol of `text` with m x m dot modules; returns its side.
+// Positions are computed in 64 bits; a side beyond int saturates.
 int drawQr(MonoBitmap& bitmap, int x, int y, int m, std::string_view text);
-// Draws the Code 128 symbol of `text`; returns its width in dots.
+// Draws the Code 128 symbol of `text`; returns its width in dots (modules
+// times md, saturated to int). Throws Failure as code128Values does.
 int drawCode128(MonoBitmap& bitmap, int x, int y, int height, int md, std::string_view text);
 
 } // namespace kamuro

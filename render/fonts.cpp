@@ -1,1 +1,425 @@
-// placeholder
+#include "fonts.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "failure.h"
+#include "limits.h"
+#include "text.h"
+
+// The two DejaVu faces, compiled into the program by render/CMakeLists.txt.
+extern const unsigned char kDejaVuSans[];
+extern const std::size_t kDejaVuSansSize;
+extern const unsigned char kDejaVuSansBold[];
+extern const std::size_t kDejaVuSansBoldSize;
+
+namespace kamuro {
+
+namespace {
+
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026, one UTF-16 unit
+constexpr double kSmallestFittedSize = 1.5;        // mm
+
+// One glyph's outline flattened into contours, in font units (y up). The
+// flattening is affine-invariant, so it is done once per glyph and only the
+// placement is computed per text.
+struct GlyphOutline {
+    std::vector<Point> points;
+    std::vector<std::size_t> ends;  // one past each contour's last point
+};
+
+// Turns HarfBuzz's move/line/quadratic/cubic/close stream into contours.
+// Contours of two points or fewer enclose nothing and are dropped.
+class OutlineBuilder {
+public:
+    explicit OutlineBuilder(GlyphOutline& out) : m_out(out) {}
+
+    void moveTo(Point p)
+    {
+        finishContour();
+        m_contour.push_back(p);
+        m_current = p;
+        m_start = p;
+    }
+    void lineTo(Point p)
+    {
+        m_contour.push_back(p);
+        m_current = p;
+    }
+    void quadraticTo(Point c, Point e)
+    {
+        const Point s = m_current;
+        for (int i = 1; i <= 6; ++i) {
+            const double t = i / 6.0, r = 1 - t;
+            const double a = r * r, b = 2 * r * t, d = t * t;
+            m_contour.push_back({a * s.x + b * c.x + d * e.x, a * s.y + b * c.y + d * e.y});
+        }
+        m_current = e;
+    }
+    void cubicTo(Point c1, Point c2, Point e)
+    {
+        const Point s = m_current;
+        for (int i = 1; i <= 8; ++i) {
+            const double t = i / 8.0, r = 1 - t;
+            const double a = r * r * r, b = 3 * r * r * t, c = 3 * r * t * t, d = t * t * t;
+            m_contour.push_back({a * s.x + b * c1.x + c * c2.x + d * e.x,
+                                 a * s.y + b * c1.y + c * c2.y + d * e.y});
+        }
+        m_current = e;
+    }
+    void closePath()
+    {
+        finishContour();
+        m_current = m_start;
+    }
+    // Called once the glyph has been walked.
+    void finish() { finishContour(); }
+
+private:
+    void finishContour()
+    {
+        if (m_contour.size() > 2) {
+            m_out.points.insert(m_out.points.end(), m_contour.begin(), m_contour.end());
+            m_out.ends.push_back(m_out.points.size());
+        }
+        m_contour.clear();
+    }
+
+    GlyphOutline& m_out;
+    std::vector<Point> m_contour;
+    Point m_current;
+    Point m_start;
+};
+
+OutlineBuilder& builderOf(void* data) { return *static_cast<OutlineBuilder*>(data); }
+
+hb_draw_funcs_t* createDrawFuncs()
+{
+    hb_draw_funcs_t* funcs = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(
+        funcs,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+            builderOf(data).moveTo({x, y});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(
+        funcs,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+            builderOf(data).lineTo({x, y});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(
+        funcs,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
+           void*) { builderOf(data).quadraticTo({cx, cy}, {x, y}); },
+        nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(
+        funcs,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
+           float c2y, float x, float y, void*) {
+            builderOf(data).cubicTo({c1x, c1y}, {c2x, c2y}, {x, y});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(
+        funcs,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { builderOf(data).closePath(); },
+        nullptr, nullptr);
+    hb_draw_funcs_make_immutable(funcs);
+    return funcs;
+}
+
+bool isTrueTypeFile(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 12) return false;
+    const bool version1 = bytes[0] == 0 && bytes[1] == 1 && bytes[2] == 0 && bytes[3] == 0;
+    const bool versionTrue = bytes[0] == 't' && bytes[1] == 'r' && bytes[2] == 'u' && bytes[3] == 'e';
+    return version1 || versionTrue;
+}
+
+bool hasTable(hb_face_t* face, hb_tag_t tag)
+{
+    hb_blob_t* table = hb_face_reference_table(face, tag);
+    const bool present = hb_blob_get_length(table) > 0;
+    hb_blob_destroy(table);
+    return present;
+}
+
+struct BufferDeleter {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+using Buffer = std::unique_ptr<hb_buffer_t, BufferDeleter>;
+
+} // namespace
+
+// A parsed TrueType face at a scale of one font unit, with its glyph outlines
+// flattened on first use. HarfBuzz objects are immutable once built, so one
+// GlyphFont serves any number of threads; the outline cache has its own lock.
+class GlyphFont {
+public:
+    GlyphFont(std::span<const std::uint8_t> bytes, const std::string& name);
+    ~GlyphFont();
+    GlyphFont(const GlyphFont&) = delete;
+    GlyphFont& operator=(const GlyphFont&) = delete;
+
+    unsigned upem() const { return m_upem; }
+    // The text shaped with the face's default features; glyph ids in
+    // codepoint, positions in font units.
+    Buffer shape(std::string_view text) const;
+    hb_position_t advanceWidth(hb_codepoint_t glyph) const
+    {
+        return hb_font_get_glyph_h_advance(m_font, glyph);
+    }
+    // Sum of the advance widths of the shaped glyphs, in font units.
+    double advanceSum(hb_buffer_t* shaped) const;
+    // Appends the polygons of a shaped text, placed by `place` (font units ->
+    // label mm).
+    template <class Place>
+    void appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
+                        std::vector<Polygon>& out) const;
+
+private:
+    const GlyphOutline& outlineLocked(hb_codepoint_t glyph) const;
+
+    hb_blob_t* m_blob = nullptr;
+    hb_face_t* m_face = nullptr;
+    hb_font_t* m_font = nullptr;
+    hb_draw_funcs_t* m_draw = nullptr;
+    unsigned m_upem = 0;
+    mutable std::mutex m_cacheMutex;
+    mutable std::unordered_map<hb_codepoint_t, GlyphOutline> m_cache;
+};
+
+GlyphFont::GlyphFont(std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    if (!isTrueTypeFile(bytes) || bytes.size() > UINT_MAX)
+        throw Failure("font: cannot read " + name + ": not a TrueType font file");
+    m_blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
+                            nullptr, nullptr);
+    m_face = hb_face_create(m_blob, 0);
+    m_upem = hb_face_get_upem(m_face);
+    const bool usable = hb_face_get_glyph_count(m_face) > 0 &&
+                        hasTable(m_face, HB_TAG('h', 'e', 'a', 'd')) &&
+                        hasTable(m_face, HB_TAG('g', 'l', 'y', 'f')) &&
+                        hasTable(m_face, HB_TAG('h', 'm', 't', 'x'));
+    if (!usable) {
+        hb_face_destroy(m_face);
+        hb_blob_destroy(m_blob);
+        throw Failure("font: cannot read " + name + ": no TrueType glyphs");
+    }
+    hb_face_make_immutable(m_face);
+    m_font = hb_font_create(m_face);
+    const int scale = static_cast<int>(m_upem);
+    hb_font_set_scale(m_font, scale, scale);
+    hb_font_make_immutable(m_font);
+    m_draw = createDrawFuncs();
+}
+
+GlyphFont::~GlyphFont()
+{
+    hb_draw_funcs_destroy(m_draw);
+    hb_font_destroy(m_font);
+    hb_face_destroy(m_face);
+    hb_blob_destroy(m_blob);
+}
+
+Buffer GlyphFont::shape(std::string_view text) const
+{
+    Buffer buffer(hb_buffer_create());
+    const std::size_t bytes = text.size();
+    // hb_buffer_add_utf8 takes an int length: a longer text goes in pieces
+    // cut at character boundaries.
+    constexpr std::size_t kPiece = INT_MAX - 4;
+    while (!text.empty()) {
+        std::size_t n = std::min(text.size(), kPiece);
+        while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        if (n == 0) n = std::min(text.size(), kPiece);
+        hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(n), 0, static_cast<int>(n));
+        text.remove_prefix(n);
+    }
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(m_font, buffer.get(), nullptr, 0);
+    if (!hb_buffer_allocation_successful(buffer.get()))
+        throw Failure("font: out of memory shaping a text of " + std::to_string(bytes) +
+                      " bytes");
+    return buffer;
+}
+
+double GlyphFont::advanceSum(hb_buffer_t* shaped) const
+{
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
+    double sum = 0;
+    for (unsigned i = 0; i < count; ++i) sum += advanceWidth(infos[i].codepoint);
+    return sum;
+}
+
+const GlyphOutline& GlyphFont::outlineLocked(hb_codepoint_t glyph) const
+{
+    auto [it, inserted] = m_cache.try_emplace(glyph);
+    if (inserted) {
+        OutlineBuilder builder(it->second);
+        hb_font_get_glyph_shape(m_font, glyph, m_draw, &builder);
+        builder.finish();
+    }
+    return it->second;
+}
+
+template <class Place>
+void GlyphFont::appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
+                               std::vector<Polygon>& out) const
+{
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shaped, nullptr);
+    std::lock_guard lock(m_cacheMutex);
+    // Outlines first, so that a text too large to draw is refused before its
+    // polygons are allocated (texts arrive from the network in any length).
+    // Map nodes stay put while the lock is held.
+    std::vector<const GlyphOutline*> outlines(count);
+    std::size_t points = 0, contours = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        outlines[i] = &outlineLocked(infos[i].codepoint);
+        points += outlines[i]->points.size();
+        contours += outlines[i]->ends.size();
+    }
+    // The raster's own cap, checked early: to the user it is one limit.
+    if (points > limits::kMaxDrawingPoints)
+        throw Failure(limits::kTooComplexMessage);
+    out.reserve(out.size() + contours);
+    for (unsigned i = 0; i < count; ++i) {
+        const GlyphOutline& outline = *outlines[i];
+        const double p0 = pen + positions[i].x_offset * k;
+        const double q0 = positions[i].y_offset * k;
+        std::size_t begin = 0;
+        for (std::size_t end : outline.ends) {
+            Polygon& polygon = out.emplace_back();
+            polygon.reserve(end - begin);
+            for (std::size_t j = begin; j < end; ++j) {
+                const Point& g = outline.points[j];
+                polygon.push_back(place(p0 + g.x * k, q0 + g.y * k));
+            }
+            begin = end;
+        }
+        pen += positions[i].x_advance * k;
+    }
+}
+
+std::unique_ptr<LabelFonts> LabelFonts::fromBytes(std::span<const std::uint8_t> regular,
+                                                  std::span<const std::uint8_t> bold)
+{
+    auto fonts = std::make_unique<LabelFonts>();
+    fonts->glyphs.regular = std::make_unique<GlyphFont>(regular, "DejaVuSans.ttf");
+    fonts->glyphs.bold = std::make_unique<GlyphFont>(bold, "DejaVuSans-Bold.ttf");
+    fonts->raw.regular = regular;
+    fonts->raw.bold = bold;
+    return fonts;
+}
+
+LabelFonts::~LabelFonts() = default;
+
+const LabelFonts& loadLabelFonts()
+{
+    // Either the fonts or the text of the failure that stopped them; built
+    // once under the static-initialisation guard, so concurrent first callers
+    // wait for the one load and nobody retries a failed one.
+    struct Outcome {
+        std::unique_ptr<LabelFonts> fonts;
+        std::string error;
+    };
+    static const Outcome outcome = [] {
+        Outcome result;
+        try {
+            result.fonts = LabelFonts::fromBytes(
+                {reinterpret_cast<const std::uint8_t*>(kDejaVuSans), kDejaVuSansSize},
+                {reinterpret_cast<const std::uint8_t*>(kDejaVuSansBold), kDejaVuSansBoldSize});
+        } catch (const std::exception& e) {
+            result.error = e.what();
+        }
+        return result;
+    }();
+    if (!outcome.fonts) throw Failure(outcome.error);
+    return *outcome.fonts;
+}
+
+namespace {
+
+const GlyphFont& faceOf(const LabelFonts& fonts, bool bold)
+{
+    return bold ? *fonts.glyphs.bold : *fonts.glyphs.regular;
+}
+
+// Baseline direction for a text primitive's rot; any other angle runs as 0.
+Point baselineDirection(int rot)
+{
+    switch (rot) {
+    case 90: return {0, 1};
+    case 180: return {-1, 0};
+    case 270: return {0, -1};
+    default: return {1, 0};
+    }
+}
+
+} // namespace
+
+double measureText(const LabelFonts& fonts, std::string_view text, double size, bool bold)
+{
+    const GlyphFont& font = faceOf(fonts, bold);
+    const Buffer shaped = font.shape(text);
+    return font.advanceSum(shaped.get()) / font.upem() * size;
+}
+
+std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
+{
+    const GlyphFont& font = faceOf(fonts, text.bold);
+    const Buffer shaped = font.shape(text.s);
+    const double k = text.size / font.upem();
+    const double width = font.advanceSum(shaped.get()) * k;
+    const double start = text.anchor == "middle" ? -width / 2 : text.anchor == "end" ? -width : 0.0;
+    const Point b = baselineDirection(text.rot);
+    const Point u{-b.y, b.x};
+    // p along the baseline, q above it, from the reference point.
+    auto place = [&](double p, double q) {
+        return Point{text.x + p * b.x + q * u.x, text.y + p * b.y + q * u.y};
+    };
+    std::vector<Polygon> polygons;
+    font.appendOutlines(shaped.get(), k, start, place, polygons);
+    return polygons;
+}
+
+double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
+                   bool bold)
+{
+    const double width = measure(text, size, bold);
+    if (width <= maxWidth) return size;
+    const double fitted = size * maxWidth / width;
+    // Written so that a NaN from odd input also lands on the floor.
+    return fitted > kSmallestFittedSize ? fitted : kSmallestFittedSize;
+}
+
+std::string fitText(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
+                    bool bold)
+{
+    if (measure(text, size, bold) <= maxWidth) return std::string(text);
+    std::size_t lo = 0;
+    std::size_t hi = utf16Length(text);
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;  // ceil((lo + hi) / 2) without overflow
+        if (measure(utf16Prefix(text, mid) + kEllipsis, size, bold) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo > 0 ? utf16Prefix(text, lo) + kEllipsis : std::string();
+}
+
+} // namespace kamuro

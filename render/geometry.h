@@ -9,6 +9,8 @@ namespace kamuro {
 struct Point {
     double x = 0;
     double y = 0;
+
+    bool operator==(const Point&) const = default;
 };
 
 // A closed contour: the last point joins the first.

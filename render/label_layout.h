@@ -24,12 +24,16 @@ struct TextPrim {
     bool bold = false;
     std::string anchor;      // "middle", "end"; anything else starts at x
     int rot = 0;             // 0, 90, 180, 270; other values draw as 0
+
+    bool operator==(const TextPrim&) const = default;
 };
 
 struct LinePrim {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double w = 0;            // stroke width, mm
     bool dash = false;       // 0.8 mm dashes, 0.6 mm gaps, from (x1, y1)
+
+    bool operator==(const LinePrim&) const = default;
 };
 
 struct RectPrim {
@@ -37,17 +41,23 @@ struct RectPrim {
     bool fill = false;
     std::optional<double> lw;           // outline width, default 0.2 mm
     std::string k;                      // "bar" / "qr": a code module rectangle
+
+    bool operator==(const RectPrim&) const = default;
 };
 
 struct CirclePrim {
     double x = 0, y = 0, r = 0;
     bool fill = false;
     std::optional<double> lw;           // ring width, default 0.2 mm
+
+    bool operator==(const CirclePrim&) const = default;
 };
 
 struct PolyPrim {
     std::vector<Point> pts;             // closed; at least three points
     bool fill = false;
+
+    bool operator==(const PolyPrim&) const = default;
 };
 
 using LabelPrimitive = std::variant<TextPrim, LinePrim, RectPrim, CirclePrim, PolyPrim>;
@@ -57,6 +67,8 @@ struct BarcodePlacement {
     double w = 0, h = 0;     // symbol width, bar height
     double module = 0;       // one module, mm
     std::string data;
+
+    bool operator==(const BarcodePlacement&) const = default;
 };
 
 struct QrPlacement {
@@ -64,11 +76,15 @@ struct QrPlacement {
     double size = 0;         // side, mm
     int n = 0;               // modules per side
     std::string data;
+
+    bool operator==(const QrPlacement&) const = default;
 };
 
 struct CodePlacement {
     std::optional<BarcodePlacement> bar;
     std::optional<QrPlacement> qr;
+
+    bool operator==(const CodePlacement&) const = default;
 };
 
 struct LabelLayout {
@@ -77,6 +93,8 @@ struct LabelLayout {
     bool compact = false;                // informative
     double module = 0;                   // informative
     CodePlacement codes;
+
+    bool operator==(const LabelLayout&) const = default;
 };
 
 // Reads a layout from its JSON form. Unknown keys are ignored, null counts as

@@ -12,7 +12,8 @@ inline constexpr double kMaxLabelSideMm = 1000.0;
 
 // Polygon points one label may produce in total (text outlines, strokes,
 // circles). A dense 100 x 70 mm label stays below 100,000.
-inline constexpr std::size_t kMaxDrawingPoints = 4'000'000;
+inline constexpr std::size_t kMaxDrawingPoints = 2'000'000;
+inline constexpr const char* kTooComplexMessage = "layout: the drawing is too complex to print";
 
 // Positions and sizes in dots are clamped to this magnitude before they are
 // turned into integers; anything this far out lies off every label.

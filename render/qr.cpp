@@ -1,1 +1,52 @@
-// placeholder
+#include "qr.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include <qrcodegen/qrcodegen.hpp>
+
+#include "failure.h"
+#include "text.h"
+
+namespace kamuro {
+
+namespace {
+
+// One byte per UTF-16 code unit, its low 8 bits: text up to U+00FF comes
+// out as ISO 8859-1, the byte-mode default of ISO/IEC 18004 without an ECI.
+std::vector<std::uint8_t> segmentBytes(std::string_view text)
+{
+    std::u16string units = toUtf16(text);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(units.size());
+    for (char16_t unit : units)
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFFu));
+    return bytes;
+}
+
+} // namespace
+
+QrMatrix qrMatrix(std::string_view text)
+{
+    using qrcodegen::QrCode;
+    using qrcodegen::QrSegment;
+    try {
+        std::vector<QrSegment> segments{QrSegment::makeBytes(segmentBytes(text))};
+        // Level M exactly: the printed symbol must be the one the layout
+        // measured, so the generator may not raise the level on its own.
+        QrCode code = QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, -1, false);
+        QrMatrix matrix;
+        matrix.n = code.getSize();
+        matrix.modules.resize(static_cast<std::size_t>(matrix.n) * static_cast<std::size_t>(matrix.n));
+        for (int row = 0; row < matrix.n; ++row)
+            for (int col = 0; col < matrix.n; ++col)
+                matrix.modules[static_cast<std::size_t>(row) * matrix.n + col] = code.getModule(col, row);
+        return matrix;
+    } catch (const std::length_error& e) {
+        // qrcodegen::data_too_long and the generator's own segment-length
+        // check both derive from std::length_error.
+        throw Failure(e.what());
+    }
+}
+
+} // namespace kamuro

@@ -1,0 +1,155 @@
+#include "rasterize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "code_placement.h"
+#include "failure.h"
+#include "limits.h"
+#include "polygon_fill.h"
+#include "text.h"
+
+namespace kamuro {
+
+int dotsPerMm(int dpi) { return dpi >= 300 ? 12 : 8; }
+
+namespace {
+
+// Collects the polygons of one label in dot coordinates and keeps their
+// total size under the limit, so a hostile layout fails instead of
+// exhausting memory.
+class PolygonSink {
+public:
+    PolygonSink(double dotsPerMm, double labelHeight) : m_d(dotsPerMm), m_h(labelHeight) {}
+
+    // Millimetres (y up) to dots (y down), unrounded.
+    Point map(double x, double y) const { return {x * m_d, (m_h - y) * m_d}; }
+    double dots(double mm) const { return mm * m_d; }
+
+    void add(Polygon polygon)
+    {
+        if (polygon.empty()) return;
+        m_points += polygon.size();
+        if (m_points > limits::kMaxDrawingPoints)
+            throw Failure(limits::kTooComplexMessage);
+        m_polygons.push_back(std::move(polygon));
+    }
+    void stroke(Point p, Point q, double widthDots) { add(lineQuad(p, q, widthDots)); }
+
+    const std::vector<Polygon>& polygons() const { return m_polygons; }
+
+private:
+    double m_d;
+    double m_h;
+    std::size_t m_points = 0;
+    std::vector<Polygon> m_polygons;
+};
+
+void addText(PolygonSink& sink, const TextPrim& text, const LabelFonts& fonts)
+{
+    for (Polygon& polygon : textOutline(fonts, text)) {
+        for (Point& p : polygon) p = sink.map(p.x, p.y);
+        sink.add(std::move(polygon));
+    }
+}
+
+void addLine(PolygonSink& sink, const LinePrim& line)
+{
+    double width = std::max(1.0, sink.dots(line.w));
+    if (!line.dash) {
+        sink.stroke(sink.map(line.x1, line.y1), sink.map(line.x2, line.y2), width);
+        return;
+    }
+    // Dashes of 0.8 mm every 1.4 mm, the first starting at (x1, y1).
+    double length = std::hypot(line.x2 - line.x1, line.y2 - line.y1);
+    if (length == 0) return;
+    double ux = (line.x2 - line.x1) / length, uy = (line.y2 - line.y1) / length;
+    for (double s = 0; s < length; s += 1.4) {
+        double e = std::min(length, s + 0.8);
+        sink.stroke(sink.map(line.x1 + ux * s, line.y1 + uy * s), sink.map(line.x1 + ux * e, line.y1 + uy * e), width);
+    }
+}
+
+void addRect(PolygonSink& sink, const RectPrim& rect)
+{
+    Point a = sink.map(rect.x, rect.y), b = sink.map(rect.x + rect.w, rect.y);
+    Point c = sink.map(rect.x + rect.w, rect.y + rect.h), d = sink.map(rect.x, rect.y + rect.h);
+    if (rect.fill) {
+        sink.add({a, b, c, d});
+        return;
+    }
+    double width = std::max(1.0, sink.dots(rect.lw.value_or(0.2)));
+    sink.stroke(a, b, width);
+    sink.stroke(b, c, width);
+    sink.stroke(c, d, width);
+    sink.stroke(d, a, width);
+}
+
+void addCircle(PolygonSink& sink, const CirclePrim& circle)
+{
+    Point centre = sink.map(circle.x, circle.y);
+    double radius = sink.dots(circle.r);
+    if (circle.fill) {
+        sink.add(circlePolygon(centre.x, centre.y, std::max(0.7, radius)));
+        return;
+    }
+    // A ring: the outer circle and the inner one in the opposite direction.
+    double width = std::max(1.0, sink.dots(circle.lw.value_or(0.2)));
+    sink.add(circlePolygon(centre.x, centre.y, radius + width / 2));
+    sink.add(circlePolygon(centre.x, centre.y, std::max(0.0, radius - width / 2), true));
+}
+
+void addPoly(PolygonSink& sink, const PolyPrim& poly)
+{
+    Polygon mapped;
+    mapped.reserve(poly.pts.size());
+    for (const Point& p : poly.pts) mapped.push_back(sink.map(p.x, p.y));
+    if (poly.fill) {
+        sink.add(std::move(mapped));
+        return;
+    }
+    double width = std::max(1.0, sink.dots(0.15));
+    for (std::size_t i = 0; i < mapped.size(); ++i) sink.stroke(mapped[i], mapped[(i + 1) % mapped.size()], width);
+}
+
+int labelDots(double sideMm, int d)
+{
+    if (!(sideMm > 0 && sideMm <= limits::kMaxLabelSideMm))
+        throw Failure("layout: label side " + numberText(sideMm) + " mm is out of range");
+    return static_cast<int>(roundHalfUp(sideMm * d));
+}
+
+} // namespace
+
+MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, bool drawCodes)
+{
+    int d = dotsPerMm(dpi);
+    MonoBitmap bitmap(labelDots(layout.w, d), labelDots(layout.h, d));
+
+    PolygonSink sink(d, layout.h);
+    for (const LabelPrimitive& primitive : layout.prims) {
+        std::visit(
+            [&](const auto& p) {
+                using T = std::decay_t<decltype(p)>;
+                if constexpr (std::is_same_v<T, TextPrim>) addText(sink, p, fonts);
+                else if constexpr (std::is_same_v<T, LinePrim>) addLine(sink, p);
+                else if constexpr (std::is_same_v<T, RectPrim>) {
+                    if (p.k.empty()) addRect(sink, p);  // code modules are drawn on whole dots below
+                }
+                else if constexpr (std::is_same_v<T, CirclePrim>) addCircle(sink, p);
+                else addPoly(sink, p);
+            },
+            primitive);
+    }
+    fillPolygons(bitmap, sink.polygons());
+
+    if (drawCodes) {
+        NativeCodePlacement codes = nativeCodePlacement(layout, d);
+        if (codes.qr) drawQr(bitmap, codes.qr->x, codes.qr->y, codes.qr->m, codes.qr->data);
+        if (codes.bar) drawCode128(bitmap, codes.bar->x, codes.bar->y, codes.bar->h, codes.bar->md, codes.bar->data);
+    }
+    return bitmap;
+}
+
+} // namespace kamuro

@@ -1,1 +1,136 @@
+// Our symbols read back by an independent decoder: zbarimg (zbar-tools).
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "render/code128.h"
+#include "render/code_placement.h"
+#include "render/pbm.h"
+#include "render/qr.h"
+
+namespace kamuro {
+namespace {
+
+bool haveZbarimg() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
+
+// Each dot becomes a factor x factor square; integer scaling keeps every
+// module exact.
+MonoBitmap scaled(const MonoBitmap& bitmap, int factor)
+{
+    MonoBitmap out(bitmap.w * factor, bitmap.h * factor);
+    for (int y = 0; y < bitmap.h; ++y)
+        for (int x = 0; x < bitmap.w; ++x)
+            if (getPixel(bitmap, x, y)) fillRect(out, x * factor, y * factor, factor, factor);
+    return out;
+}
+
+// The bytes zbarimg reads from `bitmap` with only `symbology` enabled, or
+// "" when it finds nothing.
+std::string decode(const MonoBitmap& bitmap, const std::string& symbology)
+{
+    static int counter = 0;
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+        ("kamuro-code-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".pbm");
+    {
+        // zbarimg misses features one pixel wide: unscaled, a 200-digit
+        // Code 128 and six of the eight QR symbols below do not read with
+        // 1-dot modules. Every image is therefore written at twice its size.
+        std::ofstream out(file, std::ios::binary);
+        out << toPbm(scaled(bitmap, 2));
+    }
+    // "binary" gives the symbol's bytes as they stand: without it zbar
+    // guesses a character set and reads the Latin-1 bytes of "öß" as
+    // Shift JIS. --nodbus keeps it from looking for a system bus.
+    std::string command = "zbarimg --raw -q --nodbus -Sdisable -S" + symbology + ".enable -S" + symbology +
+                          ".binary '" + file.string() + "' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+std::string allPrintableAscii()
+{
+    std::string text;
+    for (char c = 32; c <= 126; ++c) text += c;
+    return text;
+}
+
+// Every set C value once: "000102...99".
+std::string allDigitPairs()
+{
+    std::string text;
+    for (int v = 0; v < 100; ++v) text += std::to_string(v / 10) + std::to_string(v % 10);
+    return text;
+}
+
+TEST(CodeDecode, Code128ReadsBackAtOneToThreeDotModules)
+{
+    if (!haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    const std::string kTexts[] = {
+        "A1234", "0000x000x1", "KMR-2024-000153", "12345678901234", "123", "12345", "A12345B",
+        "https://kamuro.ru/kamuro/app/?p=ABC123", allPrintableAscii(), allDigitPairs(),
+    };
+    constexpr int kQuietModules = 10;
+    for (const std::string& text : kTexts) {
+        std::vector<int> widths = code128Modules(text);
+        int modules = std::accumulate(widths.begin(), widths.end(), 0);
+        for (int md = 1; md <= 3; ++md) {
+            SCOPED_TRACE(testing::Message() << text << " md " << md);
+            int quiet = kQuietModules * md;
+            MonoBitmap bitmap(modules * md + 2 * quiet, 40 + 2 * quiet);
+            ASSERT_EQ(drawCode128(bitmap, quiet, quiet, 40, md, text), modules * md);
+            EXPECT_EQ(decode(bitmap, "code128"), text);
+        }
+    }
+}
+
+TEST(CodeDecode, QrReadsBackAtOneToThreeDotModules)
+{
+    if (!haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    struct Case {
+        std::string text;   // UTF-8
+        std::string bytes;  // what the symbol holds
+    };
+    const Case kCases[] = {
+        {"A1234", "A1234"},
+        {"KMR-2024-000153", "KMR-2024-000153"},
+        {"https://kamuro.ru/kamuro/app/?p=ABC123", "https://kamuro.ru/kamuro/app/?p=ABC123"},
+        {allPrintableAscii(), allPrintableAscii()},
+        {std::string(300, 'x') + "end", std::string(300, 'x') + "end"},  // version 11
+        // Up to U+00FF the bytes are ISO 8859-1.
+        {"Gr\xC3\xB6\xC3\x9F" "e 5", "Gr\xF6\xDF" "e 5"},
+        {"\xC2\xA9 caf\xC3\xA9", "\xA9 caf\xE9"},
+        // Beyond it only the low 8 bits remain: U+0426 U+0435 U+0445.
+        {"\xD0\xA6\xD0\xB5\xD1\x85", "&5E"},
+    };
+    constexpr int kQuietModules = 4;
+    for (const Case& c : kCases) {
+        int n = qrMatrix(c.text).n;
+        for (int m = 1; m <= 3; ++m) {
+            SCOPED_TRACE(testing::Message() << c.text << " m " << m);
+            int quiet = kQuietModules * m;
+            MonoBitmap bitmap(n * m + 2 * quiet, n * m + 2 * quiet);
+            ASSERT_EQ(drawQr(bitmap, quiet, quiet, m, c.text), n * m);
+            EXPECT_EQ(decode(bitmap, "qrcode"), c.bytes);
+        }
+    }
+}
+
+} // namespace
+} // namespace kamuro

@@ -1,1 +1,68 @@
-exit 0
+#!/usr/bin/env bash
+# kamuro-tool as a user runs it: exit codes, output files and texts.
+set -u
+tool="$KAMURO_TOOL"
+data="$KAMURO_TEST_DATA"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # check NAME EXPECTED ACTUAL
+    if [ "$2" != "$3" ]; then
+        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+        failures=$((failures + 1))
+    fi
+}
+
+# run ARGS...: sets out, err, rc
+run() {
+    out=$("$tool" "$@" 2>"$work/stderr"); rc=$?
+    err=$(cat "$work/stderr")
+}
+
+# raster: binary PBM with the header and whole-byte rows
+run raster "$data/part_label_58x40.json" -o "$work/label.pbm"
+check "raster exit" 0 "$rc"
+check "raster header" "P4 464 320" "$(head -c 11 "$work/label.pbm" | tr '\n' ' ' | sed 's/ $//')"
+check "raster size" $((11 + 58 * 320)) "$(stat -c %s "$work/label.pbm")"
+
+run raster "$data/part_label_58x40.json" --dpi 300 -o "$work/label300.pbm"
+check "raster 300 dpi header" "P4 696 480" "$(head -c 11 "$work/label300.pbm" | tr '\n' ' ' | sed 's/ $//')"
+
+run raster "$data/part_label_58x40.json" --no-codes -o "$work/nocodes.pbm"
+check "no-codes exit" 0 "$rc"
+if cmp -s "$work/label.pbm" "$work/nocodes.pbm"; then
+    echo "FAIL --no-codes left the codes in"; failures=$((failures + 1))
+fi
+
+# code128: values, then the module count
+run code128 "0000x000x1"
+check "code128 values" $'105 0 0 100 88 16 16 16 88 17 48 106\n134' "$out"
+run code128 "Шкаф"
+check "code128 refuses" "1|error: code128: only printable ASCII" "$rc|$err"
+
+# measure: width in mm from the font's advance widths (H: 1540, bold 1714 of 2048)
+run measure 10 H
+check "measure" "7.51953125" "$out"
+run measure 10 H --bold
+check "measure bold" "8.369140625" "$out"
+
+# failures reach the user as "error: <message>" with exit 1
+printf '{"h": 40, "prims": []}' > "$work/bad.json"
+run raster "$work/bad.json" -o "$work/bad.pbm"
+check "bad layout" "1|error: layout: missing key \`w\`" "$rc|$err"
+printf '{"w": 58,' > "$work/broken.json"
+run raster "$work/broken.json" -o "$work/bad.pbm"
+check "broken json" "1|error: layout: not valid JSON: parse error at line 1, column 10: syntax error while parsing object key - unexpected end of input; expected string literal" "$rc|$err"
+run raster "$work/missing.json" -o "$work/bad.pbm"
+check "missing file" "1|error: cannot read $work/missing.json" "$rc|$err"
+run raster "$data/part_label_58x40.json"
+check "missing -o" "1|error: usage: kamuro-tool raster LAYOUT.json [--dpi 203|300] [--no-codes] -o OUT.pbm" "$rc|$err"
+run measure ten H
+check "bad size" "1|error: SIZE must be a number, got \"ten\"" "$rc|$err"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all kamuro-tool checks passed"

@@ -1,1 +1,40 @@
-int main() { return 0; }
+// kamuro-tool: the console face of the libraries. Exit 0 on success; on
+// failure exit 1 with "error: <message>" on stderr.
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: kamuro-tool COMMAND ...\n"
+    "  raster LAYOUT.json [--dpi 203|300] [--no-codes] -o OUT.pbm\n"
+    "  code128 TEXT\n"
+    "  measure SIZE TEXT [--bold]\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using Command = std::function<int(const std::vector<std::string>&)>;
+    const std::map<std::string, Command> commands = {
+        {"raster", kamuro::tool::rasterCommand},
+        {"code128", kamuro::tool::code128Command},
+        {"measure", kamuro::tool::measureCommand},
+    };
+    if (argc < 2 || !commands.count(argv[1])) {
+        std::cerr << kUsage;
+        return 1;
+    }
+    try {
+        return commands.at(argv[1])(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,58 @@
+// Rendering speed on realistic part labels (tests/data):
+//   build/bench/kamuro_bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "render/fonts.h"
+#include "render/rasterize.h"
+
+namespace {
+
+using namespace kamuro;
+
+LabelLayout fixture(const char* name)
+{
+    std::ifstream in(std::string(KAMURO_TEST_DATA) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return layoutFromJson(nlohmann::ordered_json::parse(text.str()));
+}
+
+void rasterize(benchmark::State& state, const char* name, int dpi)
+{
+    LabelLayout layout = fixture(name);
+    const LabelFonts& fonts = loadLabelFonts();
+    for (auto _ : state) benchmark::DoNotOptimize(rasterizeLabel(layout, dpi, fonts));
+}
+
+// Parsing both embedded faces, as the first loadLabelFonts() does.
+void parseFonts(benchmark::State& state)
+{
+    const LabelFonts& embedded = loadLabelFonts();
+    for (auto _ : state) benchmark::DoNotOptimize(LabelFonts::fromBytes(embedded.raw.regular, embedded.raw.bold));
+}
+
+// The first label after start: fresh fonts, so shaping tables and glyph
+// outlines are built on the way.
+void firstLabel(benchmark::State& state)
+{
+    LabelLayout layout = fixture("part_label_58x40.json");
+    const LabelFonts& embedded = loadLabelFonts();
+    for (auto _ : state) {
+        auto fonts = LabelFonts::fromBytes(embedded.raw.regular, embedded.raw.bold);
+        benchmark::DoNotOptimize(rasterizeLabel(layout, 203, *fonts));
+    }
+}
+
+BENCHMARK_CAPTURE(rasterize, part_58x40_203dpi, "part_label_58x40.json", 203)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(rasterize, part_58x40_300dpi, "part_label_58x40.json", 300)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(rasterize, part_100x70_300dpi, "part_label_100x70.json", 300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(parseFonts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(firstLabel)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+#pragma once
+// One function per kamuro-tool command; each returns the exit code or throws
+// Failure.
+
+#include <string>
+#include <vector>
+
+namespace kamuro::tool {
+
+int rasterCommand(const std::vector<std::string>& args);
+int code128Command(const std::vector<std::string>& args);
+int measureCommand(const std::vector<std::string>& args);
+
+} // namespace kamuro::tool

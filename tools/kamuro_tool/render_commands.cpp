@@ -1,0 +1,58 @@
+// Commands over the rendering core: raster, code128, measure.
+
+#include <iostream>
+#include <numeric>
+
+#include "cli.h"
+#include "commands.h"
+#include "render/code128.h"
+#include "render/failure.h"
+#include "render/fonts.h"
+#include "render/pbm.h"
+#include "render/rasterize.h"
+#include "render/text.h"
+
+namespace kamuro::tool {
+
+int rasterCommand(const std::vector<std::string>& args)
+{
+    const std::string usage = "kamuro-tool raster LAYOUT.json [--dpi 203|300] [--no-codes] -o OUT.pbm";
+    Arguments a(args, {"--dpi", "-o"}, {"--no-codes"});
+    a.expectPositional(1, usage);
+    std::string out = a.required("-o", usage);
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(readFile(a.positional()[0]));
+    } catch (const nlohmann::json::parse_error& error) {
+        // what() starts with the library's "[json.exception.parse_error.N] " tag.
+        std::string_view text = error.what();
+        throw Failure("layout: not valid JSON: " + std::string(text.substr(text.find("] ") + 2)));
+    }
+    MonoBitmap bitmap = rasterizeLabel(layoutFromJson(json), a.integer("--dpi", 203), loadLabelFonts(),
+                                       !a.flag("--no-codes"));
+    writeFile(out, toPbm(bitmap));
+    return 0;
+}
+
+int code128Command(const std::vector<std::string>& args)
+{
+    Arguments a(args, {}, {});
+    a.expectPositional(1, "kamuro-tool code128 TEXT");
+    const std::string& text = a.positional()[0];
+    std::vector<int> values = code128Values(text);
+    std::vector<int> modules = code128Modules(text);
+    for (std::size_t i = 0; i < values.size(); ++i) std::cout << (i ? " " : "") << values[i];
+    std::cout << "\n" << std::accumulate(modules.begin(), modules.end(), 0) << "\n";
+    return 0;
+}
+
+int measureCommand(const std::vector<std::string>& args)
+{
+    Arguments a(args, {}, {"--bold"});
+    a.expectPositional(2, "kamuro-tool measure SIZE TEXT [--bold]");
+    double size = parseNumber(a.positional()[0], "SIZE");
+    std::cout << numberText(measureText(loadLabelFonts(), a.positional()[1], size, a.flag("--bold"))) << "\n";
+    return 0;
+}
+
+} // namespace kamuro::tool
