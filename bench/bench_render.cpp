@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "render/fonts.h"
+#include "render/qr.h"
 #include "render/rasterize.h"
 
 namespace {
@@ -21,11 +22,18 @@ LabelLayout fixture(const char* name)
     return layoutFromJson(nlohmann::ordered_json::parse(text.str()));
 }
 
-void rasterize(benchmark::State& state, const char* name, int dpi)
+void rasterize(benchmark::State& state, const char* name, int dpi, bool drawCodes)
 {
     LabelLayout layout = fixture(name);
     const LabelFonts& fonts = loadLabelFonts();
-    for (auto _ : state) benchmark::DoNotOptimize(rasterizeLabel(layout, dpi, fonts));
+    for (auto _ : state) benchmark::DoNotOptimize(rasterizeLabel(layout, dpi, fonts, drawCodes));
+}
+
+// The QR symbol of the fixture: encoding and the choice among eight masks.
+void encodeQr(benchmark::State& state)
+{
+    LabelLayout layout = fixture("part_label_58x40.json");
+    for (auto _ : state) benchmark::DoNotOptimize(qrMatrix(layout.codes.qr->data));
 }
 
 // Parsing both embedded faces, as the first loadLabelFonts() does.
@@ -47,9 +55,12 @@ void firstLabel(benchmark::State& state)
     }
 }
 
-BENCHMARK_CAPTURE(rasterize, part_58x40_203dpi, "part_label_58x40.json", 203)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(rasterize, part_58x40_300dpi, "part_label_58x40.json", 300)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(rasterize, part_100x70_300dpi, "part_label_100x70.json", 300)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(rasterize, part_58x40_203dpi, "part_label_58x40.json", 203, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(rasterize, part_58x40_300dpi, "part_label_58x40.json", 300, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(rasterize, part_100x70_300dpi, "part_label_100x70.json", 300, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(rasterize, part_58x40_203dpi_no_codes, "part_label_58x40.json", 203, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(encodeQr)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parseFonts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstLabel)->Unit(benchmark::kMicrosecond);
 
