@@ -64,6 +64,9 @@ void addLine(PolygonSink& sink, const LinePrim& line)
     // Dashes of 0.8 mm every 1.4 mm, the first starting at (x1, y1).
     double length = std::hypot(line.x2 - line.x1, line.y2 - line.y1);
     if (length == 0) return;
+    // Refused by count before the loop: far out, a dash can shrink to nothing
+    // in floating point and would add no points to stop it.
+    if (length / 1.4 > limits::kMaxDrawingPoints / 4) throw Failure(limits::kTooComplexMessage);
     double ux = (line.x2 - line.x1) / length, uy = (line.y2 - line.y1) / length;
     for (double s = 0; s < length; s += 1.4) {
         double e = std::min(length, s + 0.8);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+#include <sstream>
+
 #include "render/code_placement.h"
 #include "render/failure.h"
 #include "render/rasterize.h"
@@ -163,6 +167,39 @@ TEST(Rasterize, RefusesWhatCannotBeDrawn)
     MonoBitmap far = render(label(10, 2, R"({"t": "circle", "x": 1e300, "y": -1e300, "r": 1e300, "fill": true},
         {"t": "text", "x": -1e200, "y": 1, "s": "far", "size": 1e250})"));
     EXPECT_EQ(far.w, 80);
+}
+
+// Layouts come from the network: any number in any key must end in an image
+// or a Failure, never a crash, another exception or an unbounded allocation
+// (the sanitizer build runs this too).
+TEST(Rasterize, SurvivesHostileNumbers)
+{
+    std::ifstream in(std::string(KAMURO_TEST_DATA) + "/part_label_58x40.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const Json fixture = Json::parse(text.str());
+    const double kHostile[] = {0, -1, 0.5, 1000, 1000.0001, 5e9, -5e9, 1e300, -1e300, 1e-300, 177, 178};
+
+    std::mt19937 random(7);
+    int rendered = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        Json layout = fixture;
+        std::function<void(Json&)> mutate = [&](Json& node) {
+            if (node.is_number() && random() % 4 == 0) node = kHostile[random() % std::size(kHostile)];
+            if (node.is_structured())
+                for (Json& child : node) mutate(child);
+        };
+        mutate(layout);
+        try {
+            MonoBitmap bitmap = rasterizeLabel(layoutFromJson(layout), round % 2 ? 300 : 203, loadLabelFonts());
+            EXPECT_LE(bitmap.data.size(), 12'000u * 12'000u / 8) << layout.dump();
+            ++rendered;
+        } catch (const Failure&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(rendered, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
