@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "render/code128.h"
+#include "render/rasterize.h"
 #include "render/code_placement.h"
 #include "render/pbm.h"
 #include "render/qr.h"
@@ -129,6 +131,23 @@ TEST(CodeDecode, QrReadsBackAtOneToThreeDotModules)
             ASSERT_EQ(drawQr(bitmap, quiet, quiet, m, c.text), n * m);
             EXPECT_EQ(decode(bitmap, "qrcode"), c.bytes);
         }
+    }
+}
+
+// The whole path a printed label takes: a part label laid out in mm, drawn at
+// the printer's resolution with whole-dot modules, both codes read back.
+TEST(CodeDecode, PartLabelCodesReadBackAtBothResolutions)
+{
+    if (!haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    std::ifstream in(std::string(KAMURO_TEST_DATA) + "/part_label_58x40.json");
+    std::stringstream json;
+    json << in.rdbuf();
+    LabelLayout layout = layoutFromJson(nlohmann::ordered_json::parse(json.str()));
+    for (int dpi : {203, 300}) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi");
+        MonoBitmap label = rasterizeLabel(layout, dpi, loadLabelFonts());
+        EXPECT_EQ(decode(label, "code128"), layout.codes.bar->data);
+        EXPECT_EQ(decode(label, "qrcode"), layout.codes.qr->data);
     }
 }
 
