@@ -1,0 +1,21 @@
+#pragma once
+// The texts the printer-file preview shows around its label images.
+
+#include <cstddef>
+#include <string>
+
+#include "printer/printer_reader.h"
+
+namespace kamuro {
+
+// Labels shown as images; the rest are counted in previewMoreText.
+inline constexpr std::size_t kPreviewMaxLabels = 30;
+
+// "ZPL · этикеток: 2 · копий: 1, 3 · 464×320 точек (58×40 мм)"
+std::string previewSummary(const PrinterFileContents& contents, int dpi);
+// "…и ещё N" when there are more labels than are shown, else "".
+std::string previewMoreText(std::size_t labelCount);
+// "Не получилось прочитать файл: " and the failure in the user's words.
+std::string previewFailureText(const std::string& failure);
+
+} // namespace kamuro

@@ -1,0 +1,46 @@
+#pragma once
+// Printer files (ZPL, TSPL, EZPL) read back into label images for preview.
+// Reading never sends anything anywhere and finishes on every input within
+// bounded memory.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/mono_bitmap.h"
+
+namespace kamuro {
+
+struct PrinterFileContents {
+    std::string lang;                   // "zpl", "tspl" or "ezpl"
+    std::vector<MonoBitmap> labels;     // file order; set bit = black
+    std::vector<int> copies;            // one per label
+    std::vector<std::string> warnings;  // ZPL: "no ^PW/^LL" per skipped block
+};
+
+// Reads a whole file. Throws Failure("not_a_printer_file") when no language
+// is recognised, Failure("no_labels") when no label can be read, and passes
+// on the symbol drawing's own failure text. `dpi` sets the dots per mm of
+// the millimetre sizes of TSPL and EZPL.
+PrinterFileContents readPrinterFile(std::string_view bytes, int dpi = 203);
+
+// "zpl", "tspl", "ezpl", or nothing, from the first 400 bytes.
+std::optional<std::string> detectPrinterLanguage(std::string_view bytes);
+
+// The readers of each language; bytes are read as windows-1252 text.
+PrinterFileContents readZplFile(std::string_view text);
+PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm);
+
+// The inverse of compressZplHex: rowBytes x rows bytes.
+std::vector<std::uint8_t> expandZplHex(std::string_view text, int rowBytes, int rows);
+
+// Draws an inline printer bitmap whose 0 bits are black; bytes missing at
+// the end count as 0 (black). Dots outside the bitmap are ignored.
+void blitInverted(MonoBitmap& bitmap, std::string_view bytes, int x, int y, int rowBytes, int rows);
+
+// Four bytes (R, G, B, A) per dot, row by row: black or white, opaque.
+std::vector<std::uint8_t> bitmapToRgba(const MonoBitmap& bitmap);
+
+} // namespace kamuro
