@@ -146,6 +146,14 @@ std::string trimText(std::string_view text)
     return toUtf8(std::u16string_view(units).substr(begin, end - begin));
 }
 
+std::string trimTextStart(std::string_view text)
+{
+    std::u16string units = toUtf16(text);
+    std::size_t begin = 0;
+    while (begin < units.size() && isTrimmedSpace(units[begin])) ++begin;
+    return toUtf8(std::u16string_view(units).substr(begin));
+}
+
 std::string numberText(double value)
 {
     if (std::isnan(value)) return "NaN";

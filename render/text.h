@@ -20,8 +20,10 @@ std::size_t utf16Length(std::string_view utf8);
 // pair stops before the pair, so the result is always valid UTF-8.
 std::string utf16Prefix(std::string_view utf8, std::size_t units);
 
-// Strips Unicode white space and line terminators from both ends.
+// Strips Unicode white space and line terminators from both ends, or from
+// the start only.
 std::string trimText(std::string_view text);
+std::string trimTextStart(std::string_view text);
 
 // Shortest text that reads back as the same double: 58 -> "58",
 // 43.5 -> "43.5", 0.1 -> "0.1"; exponent form only below 1e-6 and from

@@ -10,5 +10,6 @@ namespace kamuro::tool {
 int rasterCommand(const std::vector<std::string>& args);
 int code128Command(const std::vector<std::string>& args);
 int measureCommand(const std::vector<std::string>& args);
+int testLabelCommand(const std::vector<std::string>& args);
 
 } // namespace kamuro::tool

@@ -15,7 +15,8 @@ const char* const kUsage =
     "usage: kamuro-tool COMMAND ...\n"
     "  raster LAYOUT.json [--dpi 203|300] [--no-codes] -o OUT.pbm\n"
     "  code128 TEXT\n"
-    "  measure SIZE TEXT [--bold]\n";
+    "  measure SIZE TEXT [--bold]\n"
+    "  test-label [--size 58x40] [--code CODE] -o LAYOUT.json\n";
 
 } // namespace
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         {"raster", kamuro::tool::rasterCommand},
         {"code128", kamuro::tool::code128Command},
         {"measure", kamuro::tool::measureCommand},
+        {"test-label", kamuro::tool::testLabelCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << kUsage;

@@ -8,6 +8,7 @@
 #include "render/code128.h"
 #include "render/failure.h"
 #include "render/fonts.h"
+#include "render/part_label.h"
 #include "render/pbm.h"
 #include "render/rasterize.h"
 #include "render/text.h"
@@ -31,6 +32,18 @@ int rasterCommand(const std::vector<std::string>& args)
     MonoBitmap bitmap = rasterizeLabel(layoutFromJson(json), a.integer("--dpi", 203), loadLabelFonts(),
                                        !a.flag("--no-codes"));
     writeFile(out, toPbm(bitmap));
+    return 0;
+}
+
+int testLabelCommand(const std::vector<std::string>& args)
+{
+    const std::string usage = "kamuro-tool test-label [--size 58x40] [--code CODE] -o LAYOUT.json";
+    Arguments a(args, {"--size", "--code", "-o"}, {});
+    a.expectPositional(0, usage);
+    std::string out = a.required("-o", usage);
+    LabelLayout layout = testLabel(a.value("--size").value_or("58x40"), loadLabelFonts(),
+                                   a.value("--code").value_or("0000x000x1"));
+    writeFile(out, layoutToJson(layout).dump() + "\n");
     return 0;
 }
 
