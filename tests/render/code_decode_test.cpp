@@ -2,69 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "render/code128.h"
 #include "render/rasterize.h"
+#include "tests/support/zbar_decode.h"
 #include "render/code_placement.h"
-#include "render/pbm.h"
 #include "render/qr.h"
 
 namespace kamuro {
 namespace {
-
-bool haveZbarimg() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
-
-// Each dot becomes a factor x factor square; integer scaling keeps every
-// module exact.
-MonoBitmap scaled(const MonoBitmap& bitmap, int factor)
-{
-    MonoBitmap out(bitmap.w * factor, bitmap.h * factor);
-    for (int y = 0; y < bitmap.h; ++y)
-        for (int x = 0; x < bitmap.w; ++x)
-            if (getPixel(bitmap, x, y)) fillRect(out, x * factor, y * factor, factor, factor);
-    return out;
-}
-
-// The bytes zbarimg reads from `bitmap` with only `symbology` enabled, or
-// "" when it finds nothing.
-std::string decode(const MonoBitmap& bitmap, const std::string& symbology)
-{
-    static int counter = 0;
-    std::filesystem::path file = std::filesystem::temp_directory_path() /
-        ("kamuro-code-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".pbm");
-    {
-        // zbarimg misses features one pixel wide: unscaled, a 200-digit
-        // Code 128 and six of the eight QR symbols below do not read with
-        // 1-dot modules. Every image is therefore written at twice its size.
-        std::ofstream out(file, std::ios::binary);
-        out << toPbm(scaled(bitmap, 2));
-    }
-    // "binary" gives the symbol's bytes as they stand: without it zbar
-    // guesses a character set and reads the Latin-1 bytes of "öß" as
-    // Shift JIS. --nodbus keeps it from looking for a system bus.
-    std::string command = "zbarimg --raw -q --nodbus -Sdisable -S" + symbology + ".enable -S" + symbology +
-                          ".binary '" + file.string() + "' 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(file);
-    if (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
-}
 
 std::string allPrintableAscii()
 {
@@ -83,7 +34,7 @@ std::string allDigitPairs()
 
 TEST(CodeDecode, Code128ReadsBackAtOneToThreeDotModules)
 {
-    if (!haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
     const std::string kTexts[] = {
         "A1234", "0000x000x1", "KMR-2024-000153", "12345678901234", "123", "12345", "A12345B",
         "https://kamuro.ru/kamuro/app/?p=ABC123", allPrintableAscii(), allDigitPairs(),
@@ -97,14 +48,14 @@ TEST(CodeDecode, Code128ReadsBackAtOneToThreeDotModules)
             int quiet = kQuietModules * md;
             MonoBitmap bitmap(modules * md + 2 * quiet, 40 + 2 * quiet);
             ASSERT_EQ(drawCode128(bitmap, quiet, quiet, 40, md, text), modules * md);
-            EXPECT_EQ(decode(bitmap, "code128"), text);
+            EXPECT_EQ(test::zbarDecode(bitmap, "code128"), text);
         }
     }
 }
 
 TEST(CodeDecode, QrReadsBackAtOneToThreeDotModules)
 {
-    if (!haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
     struct Case {
         std::string text;   // UTF-8
         std::string bytes;  // what the symbol holds
@@ -129,7 +80,7 @@ TEST(CodeDecode, QrReadsBackAtOneToThreeDotModules)
             int quiet = kQuietModules * m;
             MonoBitmap bitmap(n * m + 2 * quiet, n * m + 2 * quiet);
             ASSERT_EQ(drawQr(bitmap, quiet, quiet, m, c.text), n * m);
-            EXPECT_EQ(decode(bitmap, "qrcode"), c.bytes);
+            EXPECT_EQ(test::zbarDecode(bitmap, "qrcode"), c.bytes);
         }
     }
 }
@@ -138,7 +89,7 @@ TEST(CodeDecode, QrReadsBackAtOneToThreeDotModules)
 // the printer's resolution with whole-dot modules, both codes read back.
 TEST(CodeDecode, PartLabelCodesReadBackAtBothResolutions)
 {
-    if (!haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
     std::ifstream in(std::string(KAMURO_TEST_DATA) + "/part_label_58x40.json");
     std::stringstream json;
     json << in.rdbuf();
@@ -146,8 +97,8 @@ TEST(CodeDecode, PartLabelCodesReadBackAtBothResolutions)
     for (int dpi : {203, 300}) {
         SCOPED_TRACE(testing::Message() << dpi << " dpi");
         MonoBitmap label = rasterizeLabel(layout, dpi, loadLabelFonts());
-        EXPECT_EQ(decode(label, "code128"), layout.codes.bar->data);
-        EXPECT_EQ(decode(label, "qrcode"), layout.codes.qr->data);
+        EXPECT_EQ(test::zbarDecode(label, "code128"), layout.codes.bar->data);
+        EXPECT_EQ(test::zbarDecode(label, "qrcode"), layout.codes.qr->data);
     }
 }
 

@@ -1,0 +1,60 @@
+#include "tests/support/zbar_decode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "render/pbm.h"
+
+namespace kamuro::test {
+
+namespace {
+
+// Each dot becomes a factor x factor square; integer scaling keeps every
+// module exact.
+MonoBitmap scaled(const MonoBitmap& bitmap, int factor)
+{
+    MonoBitmap out(bitmap.w * factor, bitmap.h * factor);
+    for (int y = 0; y < bitmap.h; ++y)
+        for (int x = 0; x < bitmap.w; ++x)
+            if (getPixel(bitmap, x, y)) fillRect(out, x * factor, y * factor, factor, factor);
+    return out;
+}
+
+} // namespace
+
+bool haveZbarimg() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
+
+std::string zbarDecode(const MonoBitmap& bitmap, const std::string& symbology)
+{
+    static int counter = 0;
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+        ("kamuro-code-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".pbm");
+    {
+        // zbarimg misses features one pixel wide: unscaled, a 200-digit
+        // Code 128 and six of the eight QR symbols below do not read with
+        // 1-dot modules. Every image is therefore written at twice its size.
+        std::ofstream out(file, std::ios::binary);
+        out << toPbm(scaled(bitmap, 2));
+    }
+    // "binary" gives the symbol's bytes as they stand: without it zbar
+    // guesses a character set and reads the Latin-1 bytes of "öß" as
+    // Shift JIS. --nodbus keeps it from looking for a system bus.
+    std::string command = "zbarimg --raw -q --nodbus -Sdisable -S" + symbology + ".enable -S" + symbology +
+                          ".binary '" + file.string() + "' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+} // namespace kamuro::test
