@@ -378,6 +378,40 @@ double measureText(const LabelFonts& fonts, std::string_view text, double size, 
     return font.advanceSum(shaped.get()) / font.upem() * size;
 }
 
+std::vector<ShapedGlyph> shapeText(const LabelFonts& fonts, std::string_view text, bool bold)
+{
+    const GlyphFont& font = faceOf(fonts, bold);
+    const Buffer shaped = font.shape(text);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped.get(), &count);
+    // Clusters are byte offsets into the text; a cluster's characters run to
+    // the next larger cluster value, whatever the visual order of the glyphs.
+    auto clusterOf = [&](unsigned i) {
+        return std::min<std::size_t>(infos[i].cluster, text.size());
+    };
+    std::vector<std::size_t> starts(count);
+    for (unsigned i = 0; i < count; ++i) starts[i] = clusterOf(i);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<ShapedGlyph> glyphs(count);
+    std::vector<bool> given(starts.size(), false);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t begin = clusterOf(i);
+        const auto at = std::lower_bound(starts.begin(), starts.end(), begin);
+        const std::size_t slot = static_cast<std::size_t>(at - starts.begin());
+        const std::size_t end = slot + 1 < starts.size() ? starts[slot + 1] : text.size();
+        glyphs[i].glyph = infos[i].codepoint;
+        glyphs[i].advance = font.advanceWidth(infos[i].codepoint);
+        if (!given[slot]) {
+            glyphs[i].text.assign(text.substr(begin, end - begin));
+            given[slot] = true;
+        }
+    }
+    return glyphs;
+}
+
+unsigned unitsPerEm(const LabelFonts& fonts, bool bold) { return faceOf(fonts, bold).upem(); }
+
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
 {
     const GlyphFont& font = faceOf(fonts, text.bold);

@@ -41,6 +41,20 @@ const LabelFonts& loadLabelFonts();
 // Sum of the shaped glyphs' advance widths (no kerning) in mm at `size` mm.
 double measureText(const LabelFonts& fonts, std::string_view text, double size, bool bold);
 
+// One glyph of a shaped text, for writers that embed the face (PDF).
+struct ShapedGlyph {
+    std::uint32_t glyph = 0;  // glyph id in the face
+    int advance = 0;          // advance width in font units, no kerning
+    std::string text;         // the characters it stands for (UTF-8); empty for
+                              // the second and later glyphs of one cluster
+};
+
+// `text` shaped exactly as measureText shapes it, glyphs in visual order:
+// the advances sum to measureText's width times unitsPerEm / size.
+std::vector<ShapedGlyph> shapeText(const LabelFonts& fonts, std::string_view text, bool bold);
+// Font units per em of the regular or bold face.
+unsigned unitsPerEm(const LabelFonts& fonts, bool bold);
+
 // Closed outline polygons of a text primitive, in label millimetres (y up).
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text);
 
