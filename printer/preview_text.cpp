@@ -1,1 +1,56 @@
-// in progress
+#include "printer/preview_text.h"
+
+#include "render/rasterize.h"
+#include "render/text.h"
+
+namespace kamuro {
+
+namespace {
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Whole millimetres of a side in dots, halves up.
+std::string millimetres(int dots, int dpm)
+{
+    return std::to_string(static_cast<long long>(roundHalfUp(static_cast<double>(dots) / dpm)));
+}
+
+} // namespace
+
+std::string previewSummary(const PrinterFileContents& contents, int dpi)
+{
+    std::string text = upper(contents.lang) + " · этикеток: " + std::to_string(contents.labels.size());
+    bool several = false;
+    for (int copies : contents.copies) several = several || copies > 1;
+    if (several) {
+        text += " · копий: ";
+        for (std::size_t i = 0; i < contents.copies.size(); ++i)
+            text += (i > 0 ? ", " : "") + std::to_string(contents.copies[i]);
+    }
+    // A reader always gives at least one label; an empty result reads 0x0.
+    int w = contents.labels.empty() ? 0 : contents.labels.front().w;
+    int h = contents.labels.empty() ? 0 : contents.labels.front().h;
+    int dpm = dotsPerMm(dpi);
+    text += " · " + std::to_string(w) + "×" + std::to_string(h) + " точек (" + millimetres(w, dpm) + "×" +
+            millimetres(h, dpm) + " мм)";
+    return text;
+}
+
+std::string previewMoreText(std::size_t labelCount)
+{
+    if (labelCount <= kPreviewMaxLabels) return "";
+    return "…и ещё " + std::to_string(labelCount - kPreviewMaxLabels);
+}
+
+std::string previewFailureText(const std::string& failure)
+{
+    return "Не получилось прочитать файл: " +
+           (failure == "not_a_printer_file" ? std::string("это не ZPL / TSPL / EZPL") : failure);
+}
+
+} // namespace kamuro

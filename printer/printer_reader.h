@@ -3,6 +3,7 @@
 // Reading never sends anything anywhere and finishes on every input within
 // bounded memory.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,11 +30,31 @@ PrinterFileContents readPrinterFile(std::string_view bytes, int dpi = 203);
 // "zpl", "tspl", "ezpl", or nothing, from the first 400 bytes.
 std::optional<std::string> detectPrinterLanguage(std::string_view bytes);
 
+// Caps that keep a hostile file from exhausting memory or time. A file that
+// goes past any of them fails as a whole with a "printer file: ..." text that
+// names the cap; nothing is cut off silently.
+namespace reader_limits {
+inline constexpr long long kMaxSide = 32'000;                 // dots, either side of one label
+inline constexpr long long kMaxImageDots = 64'000'000;        // dots of one label (8 MB)
+inline constexpr std::size_t kMaxLabels = 10'000;             // labels of one file
+inline constexpr long long kMaxTotalDots = 512'000'000;       // dots of all labels (64 MB)
+inline constexpr long long kMaxDrawnDots = 4'000'000'000;     // dots touched by all drawing
+inline constexpr std::size_t kMaxCodes = 20'000;              // QR and Code 128 symbols drawn
+inline constexpr std::size_t kMaxQrBytes = 500'000;           // data of all QR symbols (encoding time)
+inline constexpr long long kMaxHexBytes = kMaxImageDots / 8;  // expandZplHex output
+} // namespace reader_limits
+
+// Bytes as windows-1252 text, in UTF-8: one character per byte, 0x80 ... 0x9F
+// as that code page assigns them (0x80 -> U+20AC), the five bytes it leaves
+// unassigned and all others as the character of the same number.
+std::string decodeWindows1252(std::string_view bytes);
+
 // The readers of each language; bytes are read as windows-1252 text.
 PrinterFileContents readZplFile(std::string_view text);
 PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm);
 
-// The inverse of compressZplHex: rowBytes x rows bytes.
+// The inverse of compressZplHex: rowBytes x rows bytes; empty when either is
+// 0 or less. Throws Failure above reader_limits::kMaxHexBytes.
 std::vector<std::uint8_t> expandZplHex(std::string_view text, int rowBytes, int rows);
 
 // Draws an inline printer bitmap whose 0 bits are black; bytes missing at

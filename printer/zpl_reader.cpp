@@ -1,1 +1,421 @@
-// in progress
+// ZPL read back: every "^XA" ... "^XZ" block with a "^PW" and an "^LL" is one
+// label; its ^GF graphic fields and its ^BQ / ^BC symbols are drawn, every
+// other command is ignored.
+//
+// The text is the file's bytes: windows-1252 gives one character per byte,
+// and every command name is ASCII, so commands are cut and matched on the
+// bytes themselves and only symbol data is decoded (decodeWindows1252) before
+// it is drawn.
+//
+// Field data escapes. A field whose data the writer had to protect (it held
+// "^", "~", "_" or a control character) carries "^FH" before its "^FD". When
+// "^FH" came since the last ^FS or ^FO, the data of the next symbol's ^FD is
+// read with hex escapes: the indicator (the first character of ^FH's
+// parameters, "_" when there is none) followed by two hex digits of either
+// case stands for that byte; an indicator not followed by two hex digits is
+// taken literally. Without ^FH the data is taken byte for byte. Code 128 data
+// is never unescaped further: ^BC runs in automatic mode, where the printer
+// reads no invocation codes, so ">" stands for itself.
+//
+// Graphic fields are expanded row by row straight onto the label: only the
+// digits of the columns that land on it are kept and only rows down to its
+// bottom edge are expanded, so a field's declared size (which a hostile file
+// may set to anything) allocates nothing. expandZplHex itself, which does
+// return the whole field, refuses more than reader_limits::kMaxHexBytes.
+// A ^GF whose count or bytes per row is 0, absent or negative draws nothing.
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "printer/printer_reader.h"
+#include "printer/reader_support.h"
+#include "render/code_placement.h"
+#include "render/failure.h"
+
+namespace kamuro {
+
+namespace {
+
+using reading::clampToInt;
+using reading::fieldInteger;
+using reading::satAdd;
+using reading::satMul;
+
+// Largest QR symbol side in modules (version 40); bounds the area a QR draw
+// may touch before it is encoded.
+constexpr std::int64_t kMaxQrModules = 177;
+// A width that reaches past every label: a barcode's width is only known
+// once it is encoded.
+constexpr std::int64_t kFarRight = std::numeric_limits<std::int64_t>::max();
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The rows of ZPL ASCII-hex data (the inverse of compressZplHex). A row
+// holds 2 x rowBytes digits, of which only those at [first, last) are kept;
+// completed rows go to the sink as (first row, how many equal rows, digits).
+class HexRows {
+public:
+    using Sink = std::function<void(std::int64_t row, std::int64_t count, std::string_view digits)>;
+
+    HexRows(std::int64_t rowBytes, std::int64_t rows, std::int64_t first, std::int64_t last, Sink sink)
+        : m_rowDigits(satMul(rowBytes, 2)), m_rows(rows), m_first(first),
+          m_row(static_cast<std::size_t>(last - first), '0'), m_last(m_row), m_sink(std::move(sink))
+    {
+    }
+
+    void run(std::string_view text)
+    {
+        for (char c : text) {
+            if (m_done >= m_rows) return;
+            if (c == ',') completeRow('0');
+            else if (c == '!') completeRow('F');
+            else if (c == ':') repeatRow();
+            else if (c >= 'G' && c <= 'Y') m_count = satAdd(m_count, c - 70);
+            else if (c >= 'g' && c <= 'z') m_count = satAdd(m_count, (c - 102) * 20);
+            else if (hexValue(c) >= 0) appendDigit(c, m_count > 0 ? m_count : 1);
+            if (c == ',' || c == '!' || c == ':' || hexValue(c) >= 0) m_count = 0;
+        }
+        if (m_length > 0 && m_done < m_rows) completeRow('0');
+    }
+
+private:
+    void write(std::int64_t from, std::int64_t to, char digit)
+    {
+        std::int64_t a = std::max(from, m_first);
+        std::int64_t b = std::min<std::int64_t>(to, m_first + static_cast<std::int64_t>(m_row.size()));
+        if (a < b) std::fill(m_row.begin() + (a - m_first), m_row.begin() + (b - m_first), digit);
+    }
+
+    void emit(std::int64_t count)
+    {
+        m_sink(m_done, count, m_row);
+        m_done += count;
+        m_last = m_row;
+        m_hasLast = true;
+        m_length = 0;
+    }
+
+    void appendDigit(char digit, std::int64_t times)
+    {
+        if (digit >= 'a') digit = static_cast<char>(digit - 'a' + 'A');
+        while (times > 0 && m_done < m_rows) {
+            if (m_length == 0 && times >= m_rowDigits) {
+                // Whole rows of one digit at once: a count may stand for far
+                // more rows than it would be sensible to walk one by one.
+                std::int64_t whole = std::min(times / m_rowDigits, m_rows - m_done);
+                write(0, m_rowDigits, digit);
+                emit(whole);
+                times -= whole * m_rowDigits;
+                continue;
+            }
+            std::int64_t take = std::min(times, m_rowDigits - m_length);
+            write(m_length, m_length + take, digit);
+            m_length += take;
+            times -= take;
+            if (m_length == m_rowDigits) emit(1);
+        }
+    }
+
+    void completeRow(char fill)
+    {
+        write(m_length, m_rowDigits, fill);
+        emit(1);
+    }
+
+    void repeatRow()
+    {
+        if (m_length > 0) completeRow('0');
+        if (m_done >= m_rows) return;
+        if (m_hasLast) m_row = m_last;
+        else std::fill(m_row.begin(), m_row.end(), '0');
+        emit(1);
+    }
+
+    std::int64_t m_rowDigits;
+    std::int64_t m_rows;
+    std::int64_t m_first;
+    std::string m_row;   // kept digits of the row being filled
+    std::string m_last;  // kept digits of the last completed row
+    bool m_hasLast = false;
+    std::int64_t m_length = 0;  // digits in the row being filled
+    std::int64_t m_done = 0;    // rows completed
+    std::int64_t m_count = 0;   // pending repeat count
+    Sink m_sink;
+};
+
+// Everything after the i-th comma of a command's parameters; nothing when
+// there are fewer commas. Parameters are never split up front: a hostile
+// field may hold millions of commas.
+std::optional<std::string_view> afterComma(std::string_view params, std::size_t i)
+{
+    for (; i > 0; --i) {
+        std::size_t comma = params.find(',');
+        if (comma == std::string_view::npos) return std::nullopt;
+        params.remove_prefix(comma + 1);
+    }
+    return params;
+}
+
+// The i-th comma-separated parameter as a number.
+std::optional<std::int64_t> field(std::string_view params, std::size_t i)
+{
+    std::optional<std::string_view> rest = afterComma(params, i);
+    return rest ? fieldInteger(rest->substr(0, rest->find(','))) : std::nullopt;
+}
+
+// The number right after the first `tag` of the block.
+std::optional<std::int64_t> numberAfter(std::string_view block, std::string_view tag)
+{
+    std::size_t at = block.find(tag);
+    if (at == std::string_view::npos) return std::nullopt;
+    return fieldInteger(block.substr(at + tag.size()));
+}
+
+// The data of a ^FD after ^FH with `indicator`: indicator + two hex digits
+// is one byte; anything else is taken as it is.
+std::string unescapeHex(std::string_view data, char indicator)
+{
+    std::string out;
+    out.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == indicator && i + 2 < data.size() && hexValue(data[i + 1]) >= 0 &&
+            hexValue(data[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2]));
+            i += 2;
+        } else {
+            out += data[i];
+        }
+    }
+    return out;
+}
+
+// The text of a QR field's data: after "MM,B" and four digits (any of H, Q,
+// M, L first), else after "HA,", "QA,", "MA," or "LA,", else all of it.
+std::string_view qrText(std::string_view data)
+{
+    auto isLevel = [](char c) { return c == 'H' || c == 'Q' || c == 'M' || c == 'L'; };
+    if (data.size() >= 8 && isLevel(data[0]) && data.substr(1, 3) == "M,B" &&
+        std::all_of(data.begin() + 4, data.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+        data.remove_prefix(8);
+    else if (data.size() >= 3 && isLevel(data[0]) && data.substr(1, 2) == "A,")
+        data.remove_prefix(3);
+    if (data.size() >= 3 && data.substr(data.size() - 3) == "^FS") data.remove_suffix(3);
+    return data;
+}
+
+enum class Pending { None, Qr, Code128 };
+
+// One label block being carried out, command by command.
+class ZplLabel {
+public:
+    ZplLabel(MonoBitmap& image, reading::ReadBudget& budget) : m_image(image), m_budget(budget) {}
+
+    void command(std::string_view name, std::string_view params)
+    {
+        if (name == "FO") fieldOrigin(params);
+        else if (name == "FS") m_hexIndicator.reset();
+        else if (name == "FH") m_hexIndicator = params.empty() ? '_' : params.front();
+        else if (name == "BY") barcodeDefaults(params);
+        else if (name == "GF") graphicField(params);
+        else if (name == "BQ") pendQr(params);
+        else if (name == "BC") pendCode128(params);
+        else if (name == "FD") fieldData(params);
+    }
+
+private:
+    void fieldOrigin(std::string_view params)
+    {
+        m_x = field(params, 0).value_or(0);
+        m_y = field(params, 1).value_or(0);
+        m_hexIndicator.reset();
+    }
+
+    void barcodeDefaults(std::string_view params)
+    {
+        std::int64_t module = field(params, 0).value_or(0);
+        m_barModule = module == 0 ? 2 : module;
+        std::int64_t height = field(params, 2).value_or(0);
+        if (height != 0) m_barHeight = height;
+    }
+
+    void pendQr(std::string_view params)
+    {
+        std::int64_t magnification = field(params, 2).value_or(0);
+        m_pending = Pending::Qr;
+        m_module = magnification == 0 ? 2 : magnification;
+    }
+
+    void pendCode128(std::string_view params)
+    {
+        std::int64_t height = field(params, 1).value_or(0);
+        m_pending = Pending::Code128;
+        m_module = m_barModule;
+        m_height = height == 0 ? m_barHeight : height;
+    }
+
+    void fieldData(std::string_view params)
+    {
+        Pending pending = m_pending;
+        m_pending = Pending::None;
+        if (pending == Pending::None) return;
+        std::string raw = m_hexIndicator ? unescapeHex(params, *m_hexIndicator) : std::string(params);
+        if (pending == Pending::Qr) {
+            std::string_view text = qrText(raw);
+            m_budget.countCode(text.size());
+            // The writer lifts the field origin two modules above the symbol.
+            std::int64_t top = satAdd(m_y, satMul(2, m_module));
+            std::int64_t side = satMul(kMaxQrModules, m_module);
+            m_budget.chargeDrawing(reading::clippedArea(m_image, m_x, top, side, side));
+            drawQr(m_image, clampToInt(m_x), clampToInt(top), clampToInt(m_module), decodeWindows1252(text));
+        } else {
+            m_budget.countCode();
+            m_budget.chargeDrawing(reading::clippedArea(m_image, m_x, m_y, kFarRight, m_height));
+            drawCode128(m_image, clampToInt(m_x), clampToInt(m_y), clampToInt(m_height), clampToInt(m_module),
+                        decodeWindows1252(raw));
+        }
+    }
+
+    // "type,bytes,count,rowbytes,data": rows = count / rowbytes; the data is
+    // everything after the fourth comma without white space.
+    void graphicField(std::string_view params)
+    {
+        std::int64_t count = field(params, 2).value_or(0);
+        std::int64_t rowBytes = field(params, 3).value_or(0);
+        std::optional<std::string_view> text = afterComma(params, 4);
+        if (count <= 0 || rowBytes <= 0 || !text) return;
+        std::int64_t rows = count / rowBytes;
+        // Rows [r0, r1) and bit columns [c0, c1) of the field meet the label.
+        std::int64_t r0 = std::max<std::int64_t>(0, satMul(m_y, -1));
+        std::int64_t r1 = std::min(rows, satAdd(m_image.h, satMul(m_y, -1)));
+        std::int64_t c0 = std::max<std::int64_t>(0, satMul(m_x, -1));
+        std::int64_t c1 = std::min(satMul(rowBytes, 8), satAdd(m_image.w, satMul(m_x, -1)));
+        if (r0 >= r1 || c0 >= c1) return;
+        std::string data;
+        for (char c : *text)
+            if (!reading::isWhiteSpace(c)) data += c;
+
+        std::int64_t firstDigit = c0 / 4, lastDigit = (c1 + 3) / 4;
+        std::int64_t rowWork = (lastDigit - firstDigit) * 4;
+        HexRows hex(rowBytes, r1, firstDigit, lastDigit,
+                    [&](std::int64_t row, std::int64_t n, std::string_view digits) {
+                        std::int64_t from = std::max(row, r0), to = std::min(row + n, r1);
+                        m_budget.chargeDrawing(rowWork * (1 + std::max<std::int64_t>(to - from, 0)));
+                        for (std::int64_t r = from; r < to; ++r) drawHexRow(r, digits, firstDigit, c0, c1);
+                    });
+        hex.run(data);
+    }
+
+    void drawHexRow(std::int64_t row, std::string_view digits, std::int64_t firstDigit, std::int64_t c0,
+                    std::int64_t c1)
+    {
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            int value = hexValue(digits[i]);
+            if (value <= 0) continue;
+            for (int bit = 0; bit < 4; ++bit) {
+                std::int64_t c = (firstDigit + static_cast<std::int64_t>(i)) * 4 + bit;
+                if (c < c0 || c >= c1 || !(value & (8 >> bit))) continue;
+                setPixel(m_image, static_cast<int>(m_x + c), static_cast<int>(m_y + row));
+            }
+        }
+    }
+
+    MonoBitmap& m_image;
+    reading::ReadBudget& m_budget;
+    std::int64_t m_x = 0, m_y = 0;  // field origin
+    std::int64_t m_barModule = 2, m_barHeight = 10;
+    Pending m_pending = Pending::None;
+    std::int64_t m_module = 2, m_height = 10;  // of the pending symbol
+    std::optional<char> m_hexIndicator;        // ^FH seen in this field
+};
+
+// A command starts at "^" or "~" followed by an upper-case letter or "@".
+bool commandStart(std::string_view text, std::size_t i)
+{
+    if (text[i] != '^' && text[i] != '~') return false;
+    if (i + 1 >= text.size()) return false;
+    char next = text[i + 1];
+    return (next >= 'A' && next <= 'Z') || next == '@';
+}
+
+void runPieces(std::string_view block, ZplLabel& label)
+{
+    std::size_t start = 0;
+    auto carryOut = [&](std::size_t end) {
+        std::string_view piece = block.substr(start, end - start);
+        if (piece.size() >= 3) label.command(piece.substr(1, 2), reading::trimWhiteSpace(piece.substr(3)));
+    };
+    for (std::size_t i = 1; i < block.size(); ++i) {
+        if (!commandStart(block, i)) continue;
+        carryOut(i);
+        start = i;
+    }
+    carryOut(block.size());
+}
+
+void readBlock(std::string_view block, PrinterFileContents& out, reading::ReadBudget& budget)
+{
+    std::int64_t width = numberAfter(block, "^PW").value_or(0);
+    std::int64_t length = numberAfter(block, "^LL").value_or(0);
+    // Negative sizes say as little as absent ones.
+    if (width <= 0 || length <= 0) {
+        out.warnings.push_back("no ^PW/^LL");
+        return;
+    }
+    budget.addLabel(width, length);
+    MonoBitmap image(static_cast<int>(width), static_cast<int>(length));
+    ZplLabel label(image, budget);
+    runPieces(block, label);
+    out.labels.push_back(std::move(image));
+    out.copies.push_back(clampToInt(numberAfter(block, "^PQ").value_or(1)));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> expandZplHex(std::string_view text, int rowBytes, int rows)
+{
+    if (rowBytes <= 0 || rows <= 0) return {};
+    std::int64_t size = static_cast<std::int64_t>(rowBytes) * rows;
+    if (size > reader_limits::kMaxHexBytes)
+        throw Failure("printer file: a graphic field of " + std::to_string(size) + " bytes is too large");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
+    HexRows hex(rowBytes, rows, 0, 2LL * rowBytes, [&](std::int64_t row, std::int64_t n, std::string_view digits) {
+        for (std::int64_t r = row; r < row + n; ++r)
+            for (int i = 0; i < rowBytes; ++i)
+                bytes[static_cast<std::size_t>(r * rowBytes + i)] =
+                    static_cast<std::uint8_t>(hexValue(digits[2 * i]) * 16 + hexValue(digits[2 * i + 1]));
+    });
+    hex.run(text);
+    return bytes;
+}
+
+PrinterFileContents readZplFile(std::string_view text)
+{
+    PrinterFileContents out;
+    out.lang = "zpl";
+    reading::ReadBudget budget;
+    // Blocks run from "^XA" to the first "^XZ" after it; text between
+    // blocks is ignored.
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t start = text.find("^XA", pos);
+        if (start == std::string_view::npos) break;
+        std::size_t end = text.find("^XZ", start + 3);
+        if (end == std::string_view::npos) break;
+        readBlock(text.substr(start, end + 3 - start), out, budget);
+        pos = end + 3;
+    }
+    if (out.labels.empty()) throw Failure("no_labels");
+    return out;
+}
+
+} // namespace kamuro

@@ -1,1 +1,140 @@
+// Printer files read back: every file the generator writes must read into
+// the generator's own images, with the copies it asked for; native QR and
+// Code 128 commands come back drawn where the generator placed them.
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "printer/printer_file.h"
+#include "printer/printer_reader.h"
+#include "render/code_placement.h"
+#include "render/part_label.h"
+#include "render/rasterize.h"
+#include "render/text.h"
+#include "tests/support/zbar_decode.h"
+
+namespace kamuro {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+LabelLayout fixture()
+{
+    std::ifstream in(std::string(KAMURO_TEST_DATA) + "/part_label_58x40.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return layoutFromJson(Json::parse(text.str()));
+}
+
+MonoBitmap negative(const MonoBitmap& bitmap)
+{
+    MonoBitmap out(bitmap.w, bitmap.h);
+    for (int y = 0; y < bitmap.h; ++y)
+        for (int x = 0; x < bitmap.w; ++x)
+            if (!getPixel(bitmap, x, y)) setPixel(out, x, y);
+    return out;
+}
+
+// What the reader must show for one label: the generator's image, moved by
+// the offsets, turned as the language turns it, negative when sent as is;
+// then the codes the printer draws itself, black, where the generator put them.
+MonoBitmap expectedImage(const LabelLayout& layout, const PrinterProfile& p)
+{
+    const int d = dotsPerMm(p.dpi);
+    const bool native = !p.raster && !p.rotate90 && p.lang != "ezpl";
+    const int dx = static_cast<int>(roundHalfUp(p.offsetX * d));
+    const int dy = static_cast<int>(roundHalfUp(p.offsetY * d));
+    MonoBitmap image = shiftBitmap(rasterizeLabel(layout, p.dpi, loadLabelFonts(), !native), dx, dy);
+    if (p.rotate90) image = rotateBitmap90(image);
+    if (p.lang == "ezpl" && p.rotate180) image = rotateBitmap180(image);
+    if (p.invert && p.lang != "zpl") image = negative(image);
+    if (native) {
+        NativeCodePlacement codes = nativeCodePlacement(layout, d);
+        drawQr(image, codes.qr->x + dx, codes.qr->y + dy, codes.qr->m, codes.qr->data);
+        drawCode128(image, codes.bar->x + dx, codes.bar->y + dy, codes.bar->h, codes.bar->md, codes.bar->data);
+    }
+    return image;
+}
+
+TEST(PrinterRoundTrip, EveryLanguageAndSettingReadsBackToTheGeneratorsImages)
+{
+    const std::vector<LabelLayout> layouts = {fixture(), testLabel("58x40", loadLabelFonts(), "0000x000x1", "01.02")};
+    struct Setup {
+        const char* name;
+        Json profile;
+        double copies;
+    };
+    const Setup kSetups[] = {
+        {"defaults", Json::object(), 1},
+        {"raster", {{"raster", true}}, 1},
+        {"rotate90", {{"rotate90", true}}, 1},
+        {"rotate180", {{"rotate180", true}}, 1},
+        {"rotate90 and rotate180", {{"rotate90", true}, {"rotate180", true}}, 1},
+        {"invert", {{"invert", true}}, 1},
+        {"offsets", {{"offsetX", 1.5}, {"offsetY", -1}}, 1},
+        {"copies", Json::object(), 3},
+        {"300 dpi", {{"dpi", 300}, {"offsetX", -0.5}}, 2},
+    };
+    for (const char* lang : {"zpl", "tspl", "ezpl"}) {
+        for (const Setup& setup : kSetups) {
+            SCOPED_TRACE(testing::Message() << lang << ", " << setup.name);
+            Json json = setup.profile;
+            json["lang"] = lang;
+            const PrinterProfile profile = normalizePrinterProfile(json);
+            const std::string file = buildPrinterFile(layouts, profile, loadLabelFonts(), setup.copies);
+
+            const PrinterFileContents contents = readPrinterFile(file, profile.dpi);
+            EXPECT_EQ(contents.lang, lang);
+            EXPECT_TRUE(contents.warnings.empty());
+            ASSERT_EQ(contents.labels.size(), layouts.size());
+            EXPECT_EQ(contents.copies, std::vector<int>(layouts.size(), static_cast<int>(roundHalfUp(setup.copies))));
+            for (std::size_t i = 0; i < layouts.size(); ++i)
+                EXPECT_TRUE(contents.labels[i] == expectedImage(layouts[i], profile)) << "label " << i + 1;
+        }
+    }
+}
+
+// Data that would be printer commands if written as it is: escaped on the way
+// out, read back to the same symbols, and the symbols still scan as the data.
+TEST(PrinterRoundTrip, CommandCharactersInCodeDataStayData)
+{
+    LabelLayout layout = fixture();
+    layout.codes.bar->data = "A^XZ~JR_\"1";
+    layout.codes.qr->data = "p=\"^XA~JR\"\n_x";
+    for (const char* lang : {"zpl", "tspl"}) {
+        SCOPED_TRACE(lang);
+        const PrinterProfile profile = normalizePrinterProfile({{"lang", lang}});
+        const std::string file = buildPrinterFile({layout}, profile, loadLabelFonts());
+        const PrinterFileContents contents = readPrinterFile(file, profile.dpi);
+        ASSERT_EQ(contents.labels.size(), 1u);
+        EXPECT_EQ(contents.copies, std::vector<int>{1});
+        EXPECT_TRUE(contents.labels[0] == expectedImage(layout, profile));
+        if (!test::haveZbarimg()) continue;
+        EXPECT_EQ(test::zbarDecode(contents.labels[0], "code128"), layout.codes.bar->data);
+        EXPECT_EQ(test::zbarDecode(contents.labels[0], "qrcode"), layout.codes.qr->data);
+    }
+}
+
+// The printer's own barcode commands, redrawn by the reader, scan as the data.
+TEST(PrinterRoundTrip, NativeCodesRedrawnByTheReaderScan)
+{
+    if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    const LabelLayout layout = fixture();
+    for (const char* lang : {"zpl", "tspl"}) {
+        for (int dpi : {203, 300}) {
+            SCOPED_TRACE(testing::Message() << lang << " at " << dpi);
+            const PrinterProfile profile = normalizePrinterProfile({{"lang", lang}, {"dpi", dpi}});
+            const std::string file = buildPrinterFile({layout}, profile, loadLabelFonts());
+            ASSERT_NE(file.find(std::string(lang) == "zpl" ? "^BQN" : "QRCODE"), std::string::npos);
+            const PrinterFileContents contents = readPrinterFile(file, dpi);
+            ASSERT_EQ(contents.labels.size(), 1u);
+            EXPECT_EQ(test::zbarDecode(contents.labels[0], "code128"), layout.codes.bar->data);
+            EXPECT_EQ(test::zbarDecode(contents.labels[0], "qrcode"), layout.codes.qr->data);
+        }
+    }
+}
+
+} // namespace
+} // namespace kamuro

@@ -1,0 +1,67 @@
+#pragma once
+// What the ZPL and the TSPL/EZPL readers share: white space and numbers as
+// command text spells them, saturating 64-bit arithmetic for numbers that
+// come from an untrusted file, clipped drawing, and the caps of one read.
+// Private to the printer library.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "render/mono_bitmap.h"
+
+namespace kamuro::reading {
+
+// Bytes 9 ... 13, 32 and 160 (no-break space in windows-1252).
+bool isWhiteSpace(char c);
+std::string_view trimWhiteSpace(std::string_view text);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
+// A decimal whole number at the start of `text`: optional sign, then digits;
+// whatever follows is left. Saturates at the int64 range. Nothing when no
+// digit comes first ("", "-", "x12").
+std::optional<std::int64_t> leadingInteger(std::string_view text, std::size_t* used = nullptr);
+// The same after trimming white space: how command parameters are read.
+std::optional<std::int64_t> fieldInteger(std::string_view field);
+// An unsigned decimal real at the start of `text`: digits with an optional
+// fraction ("58", "43.5", ".5"). Sets *used to the characters read.
+std::optional<double> leadingReal(std::string_view text, std::size_t* used);
+
+std::int64_t satAdd(std::int64_t a, std::int64_t b);
+std::int64_t satMul(std::int64_t a, std::int64_t b);
+int clampToInt(std::int64_t value);
+
+// Dots of the w x h rectangle at (x, y) that lie inside the bitmap.
+std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w,
+                         std::int64_t h);
+
+// blitInverted with 64-bit arguments: only the part inside the bitmap is
+// visited, so huge or negative positions and sizes cost nothing extra.
+void blitInvertedClipped(MonoBitmap& bitmap, std::string_view bytes, std::int64_t x, std::int64_t y,
+                         std::int64_t rowBytes, std::int64_t rows);
+
+// The caps of reader_limits applied to one read. Every check happens before
+// the memory or the work it guards, and throws Failure when past the cap.
+class ReadBudget {
+public:
+    // A label image of w x h dots may be made (either side beyond kMaxSide or
+    // more than kMaxImageDots fails). Negative sides count as 0.
+    static void checkImage(std::int64_t w, std::int64_t h);
+    // One more label of w x h dots joins the file.
+    void addLabel(std::int64_t w, std::int64_t h);
+    // Drawing that touches up to `dots` dots of a label.
+    void chargeDrawing(std::int64_t dots);
+    // One more QR or Code 128 symbol is encoded and drawn; a QR symbol also
+    // brings `qrBytes` bytes of data to encode.
+    void countCode(std::size_t qrBytes = 0);
+
+private:
+    std::size_t m_labels = 0;
+    std::int64_t m_totalDots = 0;
+    std::int64_t m_drawnDots = 0;
+    std::size_t m_codes = 0;
+    std::size_t m_qrBytes = 0;
+};
+
+} // namespace kamuro::reading
