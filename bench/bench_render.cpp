@@ -3,9 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "bench_labels.h"
 #include "render/fonts.h"
 #include "render/qr.h"
 #include "render/rasterize.h"
@@ -14,13 +12,7 @@ namespace {
 
 using namespace kamuro;
 
-LabelLayout fixture(const char* name)
-{
-    std::ifstream in(std::string(KAMURO_TEST_DATA) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return layoutFromJson(nlohmann::ordered_json::parse(text.str()));
-}
+using bench::fixture;
 
 void rasterize(benchmark::State& state, const char* name, int dpi, bool drawCodes)
 {

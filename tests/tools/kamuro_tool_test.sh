@@ -61,6 +61,38 @@ check "missing -o" "1|error: usage: kamuro-tool raster LAYOUT.json [--dpi 203|30
 run measure ten H
 check "bad size" "1|error: SIZE must be a number, got \"ten\"" "$rc|$err"
 
+# test-label: the layout JSON of the printer test label
+run test-label --size 100x70 --code TEST42 -o "$work/test.json"
+check "test-label exit" 0 "$rc"
+check "test-label size" '"w":100,"h":70' "$(head -c 15 "$work/test.json" | cut -c2-)"
+grep -q '"data":"TEST42"' "$work/test.json" || { echo "FAIL test-label code"; failures=$((failures + 1)); }
+
+# print, then preview: the summary as the preview shows it, one PBM per label
+printf '[%s,%s]' "$(cat "$work/test.json")" "$(cat "$data/part_label_58x40.json")" > "$work/two.json"
+printf '{"lang": "zpl", "darkness": 20}' > "$work/zpl.json"
+run print "$work/two.json" --profile "$work/zpl.json" --copies 3 -o "$work/two.zpl"
+check "print exit" 0 "$rc"
+check "print darkness clamped" "~SD30" "$(head -n 1 "$work/two.zpl")"
+run preview "$work/two.zpl" -o "$work/preview"
+check "preview summary" "ZPL · этикеток: 2 · копий: 3, 3 · 800×560 точек (100×70 мм)" "$out"
+check "preview images" "label-1.pbm label-2.pbm" "$(ls "$work/preview" | tr '\n' ' ' | sed 's/ $//')"
+check "preview image header" "P4 464 320" "$(head -c 11 "$work/preview/label-2.pbm" | tr '\n' ' ' | sed 's/ $//')"
+printf '{"lang": "tspl"}' > "$work/tspl.json"
+run print "$data/part_label_58x40.json" --profile "$work/tspl.json" -o "$work/one.tspl"
+run preview "$work/one.tspl" --dpi 300
+check "preview at 300 dpi" "TSPL · этикеток: 1 · 696×480 точек (58×40 мм)" "$out"
+printf 'hello\n' > "$work/hello.txt"
+run preview "$work/hello.txt"
+check "preview refuses" "1|error: Не получилось прочитать файл: это не ZPL / TSPL / EZPL" "$rc|$err"
+
+# pdf: a document that qpdf accepts, when qpdf is here
+run pdf "$work/two.json" --pages a4 --title "Заказ 153" -o "$work/two.pdf"
+check "pdf exit" 0 "$rc"
+check "pdf header" "%PDF-" "$(head -c 5 "$work/two.pdf")"
+if command -v qpdf >/dev/null; then
+    qpdf --check "$work/two.pdf" >/dev/null || { echo "FAIL qpdf --check"; failures=$((failures + 1)); }
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

@@ -83,4 +83,27 @@ double parseNumber(const std::string& text, const std::string& what)
     return value;
 }
 
+nlohmann::ordered_json readJsonFile(const std::string& path, const std::string& what)
+{
+    try {
+        return nlohmann::ordered_json::parse(readFile(path));
+    } catch (const nlohmann::json::parse_error& error) {
+        // what() starts with the library's "[json.exception.parse_error.N] " tag.
+        std::string_view text = error.what();
+        throw Failure(what + ": not valid JSON: " + std::string(text.substr(text.find("] ") + 2)));
+    }
+}
+
+std::vector<LabelLayout> readLayouts(const std::string& path)
+{
+    nlohmann::ordered_json json = readJsonFile(path, "layout");
+    std::vector<LabelLayout> layouts;
+    if (!json.is_array()) {
+        layouts.push_back(layoutFromJson(json));
+        return layouts;
+    }
+    for (const auto& item : json) layouts.push_back(layoutFromJson(item));
+    return layouts;
+}
+
 } // namespace kamuro::tool

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "render/label_layout.h"
+
 namespace kamuro::tool {
 
 // The arguments after the command name: options and positional values.
@@ -35,5 +39,9 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 double parseNumber(const std::string& text, const std::string& what);
+// A JSON file; `what` names it in the error ("layout", "profile").
+nlohmann::ordered_json readJsonFile(const std::string& path, const std::string& what);
+// One layout or a list of layouts.
+std::vector<LabelLayout> readLayouts(const std::string& path);
 
 } // namespace kamuro::tool

@@ -11,5 +11,8 @@ int rasterCommand(const std::vector<std::string>& args);
 int code128Command(const std::vector<std::string>& args);
 int measureCommand(const std::vector<std::string>& args);
 int testLabelCommand(const std::vector<std::string>& args);
+int printCommand(const std::vector<std::string>& args);
+int pdfCommand(const std::vector<std::string>& args);
+int previewCommand(const std::vector<std::string>& args);
 
 } // namespace kamuro::tool

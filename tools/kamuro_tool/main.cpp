@@ -16,7 +16,10 @@ const char* const kUsage =
     "  raster LAYOUT.json [--dpi 203|300] [--no-codes] -o OUT.pbm\n"
     "  code128 TEXT\n"
     "  measure SIZE TEXT [--bold]\n"
-    "  test-label [--size 58x40] [--code CODE] -o LAYOUT.json\n";
+    "  test-label [--size 58x40] [--code CODE] -o LAYOUT.json\n"
+    "  print LAYOUTS.json --profile PROFILE.json [--copies N] -o OUT\n"
+    "  pdf LAYOUTS.json [--pages label|a4] [--title TEXT] -o OUT.pdf\n"
+    "  preview FILE [--dpi 203|300] [-o DIR]\n";
 
 } // namespace
 
@@ -28,6 +31,9 @@ int main(int argc, char** argv)
         {"code128", kamuro::tool::code128Command},
         {"measure", kamuro::tool::measureCommand},
         {"test-label", kamuro::tool::testLabelCommand},
+        {"print", kamuro::tool::printCommand},
+        {"pdf", kamuro::tool::pdfCommand},
+        {"preview", kamuro::tool::previewCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << kUsage;

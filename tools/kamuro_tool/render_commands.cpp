@@ -21,14 +21,7 @@ int rasterCommand(const std::vector<std::string>& args)
     Arguments a(args, {"--dpi", "-o"}, {"--no-codes"});
     a.expectPositional(1, usage);
     std::string out = a.required("-o", usage);
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(readFile(a.positional()[0]));
-    } catch (const nlohmann::json::parse_error& error) {
-        // what() starts with the library's "[json.exception.parse_error.N] " tag.
-        std::string_view text = error.what();
-        throw Failure("layout: not valid JSON: " + std::string(text.substr(text.find("] ") + 2)));
-    }
+    nlohmann::ordered_json json = readJsonFile(a.positional()[0], "layout");
     MonoBitmap bitmap = rasterizeLabel(layoutFromJson(json), a.integer("--dpi", 203), loadLabelFonts(),
                                        !a.flag("--no-codes"));
     writeFile(out, toPbm(bitmap));

@@ -1,0 +1,53 @@
+// A label job of 500 different 58 x 40 labels at 203 dpi, single thread:
+//   build/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include "bench_labels.h"
+#include "printer/printer_file.h"
+#include "printer/printer_reader.h"
+#include "render/fonts.h"
+#include "render/pdf_writer.h"
+
+namespace {
+
+using namespace kamuro;
+
+constexpr int kLabels = 500;
+
+void printerFile(benchmark::State& state, const char* lang)
+{
+    const std::vector<LabelLayout> labels = bench::differentLabels(kLabels);
+    const PrinterProfile profile = normalizePrinterProfile({{"lang", lang}});
+    const LabelFonts& fonts = loadLabelFonts();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = buildPrinterFile(labels, profile, fonts).size();
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void pdf(benchmark::State& state, const char* pages)
+{
+    const std::vector<LabelLayout> labels = bench::differentLabels(kLabels);
+    const LabelFonts& fonts = loadLabelFonts();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = renderPdf(labels, fonts, pages).size();
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void readZpl(benchmark::State& state)
+{
+    const std::string file = buildPrinterFile(bench::differentLabels(kLabels), normalizePrinterProfile({{"lang", "zpl"}}),
+                                              loadLabelFonts());
+    for (auto _ : state) benchmark::DoNotOptimize(readPrinterFile(file, 203));
+}
+
+BENCHMARK_CAPTURE(printerFile, zpl_500, "zpl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printerFile, tspl_500, "tspl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printerFile, ezpl_500, "ezpl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pdf, label_pages_500, "label")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pdf, a4_pages_500, "a4")->Unit(benchmark::kMillisecond);
+BENCHMARK(readZpl)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
