@@ -133,16 +133,24 @@ RowStarts groupByFirstRow(const std::vector<Edge>& edges, int rows)
     return starts;
 }
 
-// The list is still in the order of the row above, which edges rarely
-// change: an insertion sort is then close to one pass.
-void sortCrossings(std::vector<Crossing>& crossings)
+// Orders the active list by crossing: its first `kept` entries are still in
+// the order of the row above, which edges rarely change, so an insertion
+// sort is close to one pass there; the edges that join on this row are
+// sorted on their own and merged in.
+void sortCrossings(std::vector<Crossing>& active, std::size_t kept, std::vector<Crossing>& scratch)
 {
-    for (std::size_t i = 1; i < crossings.size(); ++i) {
-        Crossing moving = crossings[i];
+    for (std::size_t i = 1; i < kept; ++i) {
+        Crossing moving = active[i];
         std::size_t k = i;
-        for (; k > 0 && moving < crossings[k - 1]; --k) crossings[k] = crossings[k - 1];
-        crossings[k] = moving;
+        for (; k > 0 && moving < active[k - 1]; --k) active[k] = active[k - 1];
+        active[k] = moving;
     }
+    if (kept == active.size()) return;
+    std::sort(active.begin() + static_cast<std::ptrdiff_t>(kept), active.end());
+    scratch.resize(active.size());
+    std::merge(active.begin(), active.begin() + static_cast<std::ptrdiff_t>(kept),
+               active.begin() + static_cast<std::ptrdiff_t>(kept), active.end(), scratch.begin());
+    active.swap(scratch);
 }
 
 // Sets the dots whose centres lie between neighbouring crossings where the
@@ -170,9 +178,10 @@ void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons)
     // Edges join the active list at their first row and leave it after their
     // last, so each row only looks at the edges that cross it.
     RowStarts starts = groupByFirstRow(edges, bitmap.h);
-    std::vector<Crossing> active;
+    std::vector<Crossing> active, scratch;
     for (int j = 0; j < bitmap.h; ++j) {
         std::erase_if(active, [&](const Crossing& c) { return edges[c.edge].lastRow < j; });
+        const std::size_t kept = active.size();
         for (int k = starts.offsets[j]; k < starts.offsets[j + 1]; ++k) {
             const Edge& e = edges[starts.edges[k]];
             active.push_back({0, e.order, e.dir, starts.edges[k]});
@@ -184,7 +193,7 @@ void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons)
             const Edge& e = edges[c.edge];
             c.x = e.xTop + (scan - e.yTop) / (e.yBot - e.yTop) * (e.xBot - e.xTop);
         }
-        sortCrossings(active);
+        sortCrossings(active, kept, scratch);
         fillRow(bitmap, j, active);
     }
 }
