@@ -6,6 +6,7 @@
 #include <qrcodegen/qrcodegen.hpp>
 
 #include "failure.h"
+#include "qr_mask.h"
 #include "text.h"
 
 namespace kamuro {
@@ -34,13 +35,21 @@ QrMatrix qrMatrix(std::string_view text)
         std::vector<QrSegment> segments{QrSegment::makeBytes(segmentBytes(text))};
         // Level M exactly: the printed symbol must be the one the layout
         // measured, so the generator may not raise the level on its own.
-        QrCode code = QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, -1, false);
+        // The generator draws the symbol under one fixed mask; choosing
+        // among all eight is done here (qr_mask.h), with the generator's
+        // own scoring but without redrawing the whole symbol eight times.
+        constexpr int kDrawnMask = 0;
+        QrCode code = QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, kDrawnMask, false);
+        const int n = code.getSize();
+        std::vector<std::uint8_t> symbol(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+        for (int row = 0; row < n; ++row)
+            for (int col = 0; col < n; ++col)
+                symbol[static_cast<std::size_t>(row) * n + col] = code.getModule(col, row) ? 1 : 0;
+        qr::applyBestMask(symbol, code.getVersion(), kDrawnMask);
+
         QrMatrix matrix;
-        matrix.n = code.getSize();
-        matrix.modules.resize(static_cast<std::size_t>(matrix.n) * static_cast<std::size_t>(matrix.n));
-        for (int row = 0; row < matrix.n; ++row)
-            for (int col = 0; col < matrix.n; ++col)
-                matrix.modules[static_cast<std::size_t>(row) * matrix.n + col] = code.getModule(col, row);
+        matrix.n = n;
+        matrix.modules.assign(symbol.begin(), symbol.end());
         return matrix;
     } catch (const std::length_error& e) {
         // qrcodegen::data_too_long and the generator's own segment-length

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <qrcodegen/qrcodegen.hpp>
+
 #include "render/failure.h"
 #include "render/qr.h"
+#include "render/qr_mask.h"
 
 namespace kamuro {
 namespace {
@@ -63,6 +69,230 @@ TEST(CodeQr, BytesAreTheLowEightBitsOfEachUtf16Unit)
         EXPECT_EQ(qrMatrix(c.text).modules, qrMatrix(c.sameAs).modules);
     }
     EXPECT_NE(qrMatrix("A").modules, qrMatrix("B").modules);
+}
+
+// Level-M byte capacity of each version, index 0 unused.
+constexpr int kByteCapacity[41] = {
+    0,    14,   26,   42,   62,   84,   106,  122,  152,  180,  213,  251,  287,  331,
+    362,  412,  450,  504,  560,  624,  666,  711,  779,  857,  911,  997,  1059, 1125,
+    1190, 1264, 1370, 1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331,
+};
+
+using qrcodegen::QrCode;
+
+QrCode generatorsSymbol(const std::vector<std::uint8_t>& bytes, int mask)
+{
+    const std::vector<qrcodegen::QrSegment> segments{qrcodegen::QrSegment::makeBytes(bytes)};
+    return QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, mask, false);
+}
+
+// Row-major, one byte per module, as qr_mask.h takes symbols.
+std::vector<std::uint8_t> modulesOf(const QrCode& code)
+{
+    const int n = code.getSize();
+    std::vector<std::uint8_t> modules(static_cast<std::size_t>(n) * n);
+    for (int row = 0; row < n; ++row)
+        for (int col = 0; col < n; ++col) modules[static_cast<std::size_t>(row) * n + col] = code.getModule(col, row);
+    return modules;
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, std::mt19937& rng)
+{
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(rng());
+    return bytes;
+}
+
+TEST(CodeQr, FunctionModulesLeaveEachVersionsCodewordsAndRemainderBits)
+{
+    // Codewords per version and the remainder bits after them.
+    constexpr int kCodewords[41] = {
+        0,    26,   44,   70,   100,  134,  172,  196,  242,  292,  346,  404,  466,  532,
+        581,  655,  733,  815,  901,  991,  1085, 1156, 1258, 1364, 1474, 1588, 1706, 1828,
+        1921, 2051, 2185, 2323, 2465, 2611, 2761, 2876, 3034, 3196, 3362, 3532, 3706,
+    };
+    for (int version = 1; version <= 40; ++version) {
+        SCOPED_TRACE(version);
+        const int remainderBits = version == 1                    ? 0
+                                  : version <= 6                  ? 7
+                                  : version <= 13                 ? 0
+                                  : version <= 20                 ? 3
+                                  : version <= 27                 ? 4
+                                  : version <= 34                 ? 3
+                                                                  : 0;
+        const std::vector<std::uint8_t> function = qr::functionModules(version);
+        const int n = qr::symbolSize(version);
+        ASSERT_EQ(function.size(), static_cast<std::size_t>(n) * n);
+        const auto region = std::count(function.begin(), function.end(), std::uint8_t{0});
+        EXPECT_EQ(region, 8 * kCodewords[version] + remainderBits);
+    }
+}
+
+// Drawn by the generator under two different fixed masks, a symbol differs
+// exactly where one of the masks inverts an encoding-region module, and in
+// the format information.
+TEST(CodeQr, MasksTouchTheEncodingRegionAsTheGeneratorDrawsIt)
+{
+    std::mt19937 rng(7);
+    for (int version = 1; version <= 40; ++version) {
+        SCOPED_TRACE(version);
+        const std::vector<std::uint8_t> bytes = randomBytes(static_cast<std::size_t>(kByteCapacity[version]), rng);
+        const std::vector<std::uint8_t> function = qr::functionModules(version);
+        const int n = qr::symbolSize(version);
+        const std::vector<std::uint8_t> drawn0 = modulesOf(generatorsSymbol(bytes, 0));
+        ASSERT_EQ(drawn0.size(), function.size());
+        for (int mask = 1; mask < 8; ++mask) {
+            const std::vector<std::uint8_t> drawn = modulesOf(generatorsSymbol(bytes, mask));
+            int wrong = 0;
+            for (int row = 0; row < n; ++row)
+                for (int col = 0; col < n; ++col) {
+                    const std::size_t k = static_cast<std::size_t>(row) * n + col;
+                    // Function modules on row or column 8: the format
+                    // information and the patterns it crosses.
+                    if (function[k] && (row == 8 || col == 8)) continue;
+                    const bool flips = !function[k] && qr::maskInverts(mask, row, col) != qr::maskInverts(0, row, col);
+                    wrong += (drawn[k] != drawn0[k]) != flips;
+                }
+            EXPECT_EQ(wrong, 0) << "mask " << mask;
+        }
+    }
+}
+
+// A 1:1:3:1:1 pattern at the start of the top row, all else light: the
+// light zone in front of it counts as four light modules and more, so the
+// pattern counts from both sides.
+TEST(CodeQr, PenaltyCountsTheLightZoneAroundTheSymbol)
+{
+    const int n = 21;
+    std::vector<std::uint8_t> symbol(n * n, 0);
+    for (int col : {0, 2, 3, 4, 6}) symbol[static_cast<std::size_t>(col)] = 1;
+    const long rows = (3 + 9)            // the top row's closing light run of 14
+                      + 2 * 40           // its pattern, counted from each side
+                      + 20 * (3 + 16);   // twenty light rows
+    const long columns = 5 * (3 + 15)    // a dark module over 20 light ones
+                         + 16 * (3 + 16);  // light columns
+    const long blocks = 3 * (13 + 19 * 20);
+    const long balance = 10 * 9;          // 5 dark of 441: 9 steps under 45 %
+    EXPECT_EQ(qr::penaltyScore(symbol, n), rows + columns + blocks + balance);
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// A text and the bytes its symbol must carry: each byte comes from a
+// character whose UTF-16 code unit has it as its low 8 bits, drawn from
+// Latin-1, the rest of the BMP and surrogate pairs alike.
+struct Sample {
+    std::string text;
+    std::vector<std::uint8_t> bytes;
+};
+
+Sample sampleOf(std::vector<std::uint8_t> bytes, std::mt19937& rng)
+{
+    Sample sample{{}, std::move(bytes)};
+    const std::vector<std::uint8_t>& b = sample.bytes;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const std::uint32_t kind = rng() % 8;
+        if (kind < 4) {
+            appendUtf8(sample.text, b[i]);
+        } else if (kind < 7 || i + 1 == b.size()) {
+            // High byte 0x01..0xD7 or 0xE0..0xFE: never a surrogate.
+            std::uint32_t high = 1 + rng() % (0xD7 + 0x1F);
+            if (high > 0xD7) high += 0xE0 - 0xD8;
+            appendUtf8(sample.text, (high << 8) | b[i]);
+        } else {
+            // A surrogate pair carries two bytes, one in each unit.
+            const std::uint32_t lead = 0xD800 | (rng() % 4) << 8 | b[i];
+            const std::uint32_t trail = 0xDC00 | (rng() % 4) << 8 | b[i + 1];
+            appendUtf8(sample.text, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
+            ++i;
+        }
+    }
+    return sample;
+}
+
+// Seeded random texts of every version: the shortest and the longest of
+// each, random lengths in between and one full symbol of a single repeated
+// byte (long runs, regular patterns). Most are of the small versions that
+// labels carry; a large symbol costs the reference milliseconds.
+std::vector<Sample> sampleTable()
+{
+    std::mt19937 rng(20240531);
+    std::vector<Sample> samples;
+    for (int version = 1; version <= 40; ++version) {
+        const int count = version <= 6 ? 410 : version <= 20 ? 30 : 6;
+        const int shortest = kByteCapacity[version - 1] + 1;
+        const int longest = kByteCapacity[version];
+        for (int k = 0; k < count; ++k) {
+            const int length = k == 0   ? shortest
+                               : k == 1 ? longest
+                                        : shortest + static_cast<int>(rng() % (longest - shortest + 1));
+            samples.push_back(sampleOf(randomBytes(static_cast<std::size_t>(length), rng), rng));
+        }
+        const auto repeated = static_cast<std::uint8_t>(rng());
+        samples.push_back(sampleOf(std::vector<std::uint8_t>(static_cast<std::size_t>(longest), repeated), rng));
+    }
+    return samples;
+}
+
+// The symbol must be the one qrcodegen draws when it picks the mask itself,
+// module for module; the scores of the eight masks must put the
+// generator's choice first, the lowest mask winning a tie.
+TEST(CodeQr, EqualsTheGeneratorsAutomaticMaskChoice)
+{
+    const std::vector<Sample> samples = sampleTable();
+    ASSERT_GE(samples.size(), 3000u);
+
+    std::array<int, 8> masks{};
+    std::array<int, 41> versions{};
+    int ties = 0;
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        const Sample& sample = samples[s];
+        const QrCode reference = generatorsSymbol(sample.bytes, -1);
+        const int version = reference.getVersion();
+        const int mask = reference.getMask();
+        ++masks[static_cast<std::size_t>(mask)];
+        ++versions[static_cast<std::size_t>(version)];
+        const std::string where = "sample " + std::to_string(s) + ": " + std::to_string(sample.bytes.size()) +
+                                  " bytes, version " + std::to_string(version) + ", generator's mask " +
+                                  std::to_string(mask);
+
+        const QrMatrix matrix = qrMatrix(sample.text);
+        ASSERT_EQ(matrix.n, reference.getSize()) << where;
+        ASSERT_EQ(matrix.modules.size(), static_cast<std::size_t>(matrix.n) * matrix.n) << where;
+        int differing = 0;
+        for (int row = 0; row < matrix.n; ++row)
+            for (int col = 0; col < matrix.n; ++col)
+                differing += matrix.dark(row, col) != reference.getModule(col, row);
+        ASSERT_EQ(differing, 0) << where;
+
+        const std::array<long, 8> scores = qr::maskPenalties(modulesOf(generatorsSymbol(sample.bytes, 0)), version, 0);
+        const long best = *std::min_element(scores.begin(), scores.end());
+        ASSERT_EQ(scores[static_cast<std::size_t>(mask)], best) << where;
+        for (int lower = 0; lower < mask; ++lower) ASSERT_GT(scores[static_cast<std::size_t>(lower)], best) << where;
+        ties += std::count(scores.begin(), scores.end(), best) > 1;
+    }
+    for (int mask = 0; mask < 8; ++mask) EXPECT_GT(masks[static_cast<std::size_t>(mask)], 0) << "mask " << mask;
+    for (int version = 1; version <= 40; ++version)
+        EXPECT_GT(versions[static_cast<std::size_t>(version)], 0) << "version " << version;
+    // Equal best scores do happen; the table holds some.
+    EXPECT_GT(ties, 0);
 }
 
 } // namespace

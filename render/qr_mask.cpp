@@ -1,0 +1,333 @@
+#include "qr_mask.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kamuro::qr {
+
+namespace {
+
+// Centres of the alignment patterns, the same list for rows and columns,
+// per version as ISO/IEC 18004 tabulates them (Annex E); 0 ends a list.
+// Version 1 has no alignment pattern.
+constexpr std::uint8_t kAlignmentCentres[41][8] = {
+    {},
+    {},
+    {6, 18},
+    {6, 22},
+    {6, 26},
+    {6, 30},
+    {6, 34},
+    {6, 22, 38},
+    {6, 24, 42},
+    {6, 26, 46},
+    {6, 28, 50},
+    {6, 30, 54},
+    {6, 32, 58},
+    {6, 34, 62},
+    {6, 26, 46, 66},
+    {6, 26, 48, 70},
+    {6, 26, 50, 74},
+    {6, 30, 54, 78},
+    {6, 30, 56, 82},
+    {6, 30, 58, 86},
+    {6, 34, 62, 90},
+    {6, 28, 50, 72, 94},
+    {6, 26, 50, 74, 98},
+    {6, 30, 54, 78, 102},
+    {6, 28, 54, 80, 106},
+    {6, 32, 58, 84, 110},
+    {6, 30, 58, 86, 114},
+    {6, 34, 62, 90, 118},
+    {6, 26, 50, 74, 98, 122},
+    {6, 30, 54, 78, 102, 126},
+    {6, 26, 52, 78, 104, 130},
+    {6, 30, 56, 82, 108, 134},
+    {6, 34, 60, 86, 112, 138},
+    {6, 30, 58, 86, 114, 142},
+    {6, 34, 62, 90, 118, 146},
+    {6, 30, 54, 78, 102, 126, 150},
+    {6, 24, 50, 76, 102, 128, 154},
+    {6, 28, 54, 80, 106, 132, 158},
+    {6, 32, 58, 84, 110, 136, 162},
+    {6, 26, 54, 82, 110, 138, 166},
+    {6, 30, 58, 86, 114, 142, 170},
+};
+
+// The eight data mask conditions of ISO/IEC 18004 (i = row, j = column):
+// a module of the encoding region is inverted where its condition holds.
+constexpr bool inverts(int mask, int i, int j)
+{
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return false;
+    }
+}
+
+// Every mask repeats after 12 rows and 12 columns (its periods are 2, 3, 4
+// or 6), so one 12x12 tile holds all eight: bit m of a cell is set where
+// mask m inverts.
+constexpr int kTile = 12;
+using MaskTile = std::uint8_t[kTile][kTile];
+constexpr struct MaskTileTable {
+    MaskTile cells{};
+    constexpr MaskTileTable()
+    {
+        for (int i = 0; i < kTile; ++i)
+            for (int j = 0; j < kTile; ++j)
+                for (int mask = 0; mask < 8; ++mask)
+                    if (inverts(mask, i, j)) cells[i][j] |= static_cast<std::uint8_t>(1u << mask);
+    }
+} kMaskTile;
+
+// Per module of a version: bit m set where mask m inverts it, that is where
+// the mask condition holds and the module is not a function module.
+std::vector<std::uint8_t> maskedRegion(int version)
+{
+    const int n = symbolSize(version);
+    std::vector<std::uint8_t> region = functionModules(version);
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* row = &region[static_cast<std::size_t>(i) * n];
+        const std::uint8_t* tileRow = kMaskTile.cells[i % kTile];
+        for (int j = 0; j < n; ++j) row[j] = row[j] ? 0 : tileRow[j % kTile];
+    }
+    return region;
+}
+
+// The 15 format bits of level M: the level's two bits (00 for M) and the
+// mask's three, the BCH(15,5) remainder of generator 0x537 after them, all
+// XORed with 0x5412 so that no combination is all light.
+int formatInformation(int mask)
+{
+    const int data = (0b00 << 3) | mask;
+    int remainder = data << 10;
+    for (int bit = 14; bit >= 10; --bit)
+        if ((remainder >> bit) & 1) remainder ^= 0x537 << (bit - 10);
+    return ((data << 10) | remainder) ^ 0x5412;
+}
+
+// Both copies of the format information; bit 0 is the least significant.
+void drawFormatInformation(std::vector<std::uint8_t>& symbol, int n, int mask)
+{
+    const int bits = formatInformation(mask);
+    auto put = [&](int row, int col, int bit) {
+        symbol[static_cast<std::size_t>(row) * n + col] = static_cast<std::uint8_t>((bits >> bit) & 1);
+    };
+    // Around the top-left finder: down column 8, then leftwards along row
+    // 8, stepping over the timing patterns.
+    for (int bit = 0; bit <= 5; ++bit) put(bit, 8, bit);
+    put(7, 8, 6);
+    put(8, 8, 7);
+    put(8, 7, 8);
+    for (int bit = 9; bit < 15; ++bit) put(8, 14 - bit, bit);
+    // Split between the other two finders: bits 0-7 right to left along row
+    // 8 under the top-right one, bits 8-14 down column 8 beside the
+    // bottom-left one (below the dark module).
+    for (int bit = 0; bit < 8; ++bit) put(8, n - 1 - bit, bit);
+    for (int bit = 8; bit < 15; ++bit) put(n - 15 + bit, 8, bit);
+}
+
+// `symbol` redrawn from mask `from` to mask `to` into `out` (which may be
+// `symbol` itself): the encoding region flips where exactly one of the two
+// masks inverts, and the format information becomes the new mask's.
+void remask(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& symbol,
+            const std::vector<std::uint8_t>& region, int n, int from, int to)
+{
+    for (std::size_t k = 0; k < symbol.size(); ++k)
+        out[k] = symbol[k] ^ static_cast<std::uint8_t>(((region[k] >> from) ^ (region[k] >> to)) & 1);
+    drawFormatInformation(out, n, to);
+}
+
+constexpr long kN1 = 3;   // a run of five, plus one per module beyond five
+constexpr long kN2 = 3;   // a 2x2 block of one colour
+constexpr long kN3 = 40;  // a finder-like pattern
+constexpr long kN4 = 10;  // each 5 % step of the dark share away from 45..55 %
+
+// Of the runs of a line, light and dark in turn: how many finder-like
+// patterns the light run runs[k] closes. The five runs before it must be
+// dark, light, dark, light, dark in the ratio 1:1:3:1:1; the pattern counts
+// once if the light on one side is four units or more and the other at
+// least one unit, and twice if both sides have four.
+int finderLikePatterns(const std::vector<int>& runs, int k)
+{
+    if (k < 6) return 0;
+    const int unit = runs[k - 1];
+    const bool core = unit > 0 && runs[k - 2] == unit && runs[k - 3] == 3 * unit && runs[k - 4] == unit &&
+                      runs[k - 5] == unit;
+    if (!core) return 0;
+    const int after = runs[k];
+    const int before = runs[k - 6];
+    return (after >= 4 * unit && before >= unit ? 1 : 0) + (before >= 4 * unit && after >= unit ? 1 : 0);
+}
+
+// N1 and N3 of one row (step 1) or column (step n). `runs` has room for
+// n + 2 entries.
+long linePenalty(const std::uint8_t* line, std::ptrdiff_t step, int n, std::vector<int>& runs)
+{
+    // Runs of one colour, light and dark in turn, starting with a light run
+    // that is empty when the line starts dark. First where each run ends
+    // (the last write to an entry wins), then the lengths, in place.
+    int last = 0;
+    runs[0] = 0;
+    std::uint8_t colour = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t module = line[i * step];
+        last += module != colour;
+        colour = module;
+        runs[static_cast<std::size_t>(last)] = i + 1;
+    }
+    for (int k = last; k > 0; --k) runs[k] -= runs[k - 1];
+
+    long penalty = 0;
+    for (int k = 0; k <= last; ++k)
+        if (runs[k] >= 5) penalty += kN1 + (runs[k] - 5);
+
+    // For finder-like patterns the light zone around the symbol counts as
+    // light modules, n of them on each end of the line. The end of every
+    // light run, the closing one included, is checked for a pattern.
+    runs[0] += n;
+    if (last % 2 == 1)
+        runs[static_cast<std::size_t>(++last)] = n;
+    else
+        runs[static_cast<std::size_t>(last)] += n;
+    for (int k = 0; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs, k);
+    return penalty;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> functionModules(int version)
+{
+    if (version < 1 || version > 40) throw std::invalid_argument("QR version out of range");
+    const int n = symbolSize(version);
+    std::vector<std::uint8_t> function(static_cast<std::size_t>(n) * n, 0);
+    auto mark = [&](int row, int col, int rows, int cols) {
+        for (int i = row; i < row + rows; ++i)
+            std::fill_n(&function[static_cast<std::size_t>(i) * n + col], cols, std::uint8_t{1});
+    };
+
+    // Finder patterns with their one-module separators: 8x8 in three corners.
+    mark(0, 0, 8, 8);
+    mark(0, n - 8, 8, 8);
+    mark(n - 8, 0, 8, 8);
+    // Timing patterns along row 6 and column 6.
+    mark(6, 0, 1, n);
+    mark(0, 6, n, 1);
+    // Alignment patterns, 5x5, at every pair of listed centres except the
+    // three whose centre falls on a finder pattern.
+    const std::uint8_t* centres = kAlignmentCentres[version];
+    for (int a = 0; a < 8 && centres[a] != 0; ++a)
+        for (int b = 0; b < 8 && centres[b] != 0; ++b) {
+            const int row = centres[a];
+            const int col = centres[b];
+            const bool onFinder = (row < 8 && (col < 8 || col >= n - 8)) || (row >= n - 8 && col < 8);
+            if (!onFinder) mark(row - 2, col - 2, 5, 5);
+        }
+    // Format information: row 8 and column 8 next to the top-left finder,
+    // row 8 under the top-right one and column 8 beside the bottom-left
+    // one, whose top module is the always-dark module.
+    mark(8, 0, 1, 9);
+    mark(0, 8, 9, 1);
+    mark(8, n - 8, 1, 8);
+    mark(n - 8, 8, 8, 1);
+    // Version information from version 7: 6x3 left of the top-right finder
+    // and 3x6 above the bottom-left one.
+    if (version >= 7) {
+        mark(0, n - 11, 6, 3);
+        mark(n - 11, 0, 3, 6);
+    }
+    return function;
+}
+
+bool maskInverts(int mask, int row, int col)
+{
+    if (mask < 0 || mask > 7) throw std::invalid_argument("QR mask out of range");
+    return inverts(mask, row, col);
+}
+
+long penaltyScore(const std::vector<std::uint8_t>& symbol, int n)
+{
+    if (n < 1 || symbol.size() != static_cast<std::size_t>(n) * n)
+        throw std::invalid_argument("QR symbol size mismatch");
+    long penalty = 0;
+
+    // N1 and N3, along every row and every column.
+    std::vector<int> runs(static_cast<std::size_t>(n) + 2);
+    for (int i = 0; i < n; ++i) penalty += linePenalty(&symbol[static_cast<std::size_t>(i) * n], 1, n, runs);
+    for (int j = 0; j < n; ++j) penalty += linePenalty(&symbol[static_cast<std::size_t>(j)], n, n, runs);
+
+    // N2: every 2x2 block of one colour, overlapping blocks counted apart.
+    long blocks = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const std::uint8_t* upper = &symbol[static_cast<std::size_t>(i) * n];
+        const std::uint8_t* lower = upper + n;
+        for (int j = 0; j + 1 < n; ++j) {
+            const int dark = upper[j] + upper[j + 1] + lower[j] + lower[j + 1];
+            blocks += (dark == 0) | (dark == 4);
+        }
+    }
+    penalty += kN2 * blocks;
+
+    // N4: k steps of 5 % when the dark share lies outside 45..55 % but
+    // within (45 - 5k)..(55 + 5k) %, k the smallest such. n is odd, so the
+    // share is never exactly one half.
+    long dark = 0;
+    for (std::uint8_t module : symbol) dark += module;
+    const long total = static_cast<long>(n) * n;
+    const long steps = (std::labs(dark * 20 - total * 10) + total - 1) / total - 1;
+    penalty += kN4 * steps;
+    return penalty;
+}
+
+namespace {
+
+std::array<long, 8> penalties(const std::vector<std::uint8_t>& symbol, const std::vector<std::uint8_t>& region,
+                              int n, int drawnMask)
+{
+    std::array<long, 8> scores{};
+    std::vector<std::uint8_t> candidate(symbol.size());
+    for (int mask = 0; mask < 8; ++mask) {
+        remask(candidate, symbol, region, n, drawnMask, mask);
+        scores[static_cast<std::size_t>(mask)] = penaltyScore(candidate, n);
+    }
+    return scores;
+}
+
+void checkSymbol(const std::vector<std::uint8_t>& symbol, int version, int drawnMask)
+{
+    if (version < 1 || version > 40) throw std::invalid_argument("QR version out of range");
+    if (drawnMask < 0 || drawnMask > 7) throw std::invalid_argument("QR mask out of range");
+    const std::size_t n = static_cast<std::size_t>(symbolSize(version));
+    if (symbol.size() != n * n) throw std::invalid_argument("QR symbol size mismatch");
+}
+
+} // namespace
+
+std::array<long, 8> maskPenalties(const std::vector<std::uint8_t>& symbol, int version, int drawnMask)
+{
+    checkSymbol(symbol, version, drawnMask);
+    return penalties(symbol, maskedRegion(version), symbolSize(version), drawnMask);
+}
+
+int applyBestMask(std::vector<std::uint8_t>& symbol, int version, int drawnMask)
+{
+    checkSymbol(symbol, version, drawnMask);
+    const int n = symbolSize(version);
+    const std::vector<std::uint8_t> region = maskedRegion(version);
+    const std::array<long, 8> scores = penalties(symbol, region, n, drawnMask);
+    // min_element keeps the first of equal scores: the lowest mask wins a tie.
+    const int best = static_cast<int>(std::min_element(scores.begin(), scores.end()) - scores.begin());
+    remask(symbol, symbol, region, n, drawnMask, best);
+    return best;
+}
+
+} // namespace kamuro::qr
