@@ -16,6 +16,7 @@
 
 #include "render/failure.h"
 #include "render/qr.h"
+#include "render/text.h"
 #include "render/qr_mask.h"
 
 namespace kamuro {
@@ -176,25 +177,6 @@ TEST(CodeQr, PenaltyCountsTheLightZoneAroundTheSymbol)
     EXPECT_EQ(qr::penaltyScore(symbol, n), rows + columns + blocks + balance);
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // A text and the bytes its symbol must carry: each byte comes from a
 // character whose UTF-16 code unit has it as its low 8 bits, drawn from
 // Latin-1, the rest of the BMP and surrogate pairs alike.
@@ -207,23 +189,24 @@ Sample sampleOf(std::vector<std::uint8_t> bytes, std::mt19937& rng)
 {
     Sample sample{{}, std::move(bytes)};
     const std::vector<std::uint8_t>& b = sample.bytes;
+    std::u16string units;
     for (std::size_t i = 0; i < b.size(); ++i) {
         const std::uint32_t kind = rng() % 8;
         if (kind < 4) {
-            appendUtf8(sample.text, b[i]);
+            units += static_cast<char16_t>(b[i]);
         } else if (kind < 7 || i + 1 == b.size()) {
             // High byte 0x01..0xD7 or 0xE0..0xFE: never a surrogate.
             std::uint32_t high = 1 + rng() % (0xD7 + 0x1F);
             if (high > 0xD7) high += 0xE0 - 0xD8;
-            appendUtf8(sample.text, (high << 8) | b[i]);
+            units += static_cast<char16_t>((high << 8) | b[i]);
         } else {
             // A surrogate pair carries two bytes, one in each unit.
-            const std::uint32_t lead = 0xD800 | (rng() % 4) << 8 | b[i];
-            const std::uint32_t trail = 0xDC00 | (rng() % 4) << 8 | b[i + 1];
-            appendUtf8(sample.text, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
+            units += static_cast<char16_t>(0xD800 | (rng() % 4) << 8 | b[i]);
+            units += static_cast<char16_t>(0xDC00 | (rng() % 4) << 8 | b[i + 1]);
             ++i;
         }
     }
+    sample.text = toUtf8(units);
     return sample;
 }
 
