@@ -1,12 +1,12 @@
 #include "part_label.h"
 
 #include <algorithm>
-#include <array>
 #include <ctime>
 #include <numeric>
 
 #include "code128.h"
 #include "failure.h"
+#include "part_label_detail.h"
 #include "qr.h"
 #include "text.h"
 
@@ -16,149 +16,7 @@ namespace kamuro {
 
 namespace {
 
-// --- the system's words --------------------------------------------------
-
-std::string fromTable(const std::string& key, std::initializer_list<std::pair<const char*, const char*>> table,
-                      const char* other)
-{
-    for (const auto& [k, v] : table)
-        if (key == k) return v;
-    return other;
-}
-
-// Drops a leading "Кромка", "Жиек" or "Edge" (any case) and the white space
-// after it.
-std::string stripEdgeWord(const std::string& name)
-{
-    static const std::array<std::u16string, 3> kWords = {u"кромка", u"жиек", u"edge"};
-    std::u16string units = toUtf16(name);
-    for (const std::u16string& word : kWords) {
-        if (units.size() < word.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < word.size() && same; ++i) {
-            char16_t c = units[i];
-            // Lower-case Latin and Cyrillic capitals for the comparison.
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-            else if (c >= 0x0410 && c <= 0x042F) c = static_cast<char16_t>(c + 32);
-            else if (c == 0x0401) c = 0x0451;
-            same = c == word[i];
-        }
-        if (!same) continue;
-        return trimTextStart(toUtf8(std::u16string_view(units).substr(word.size())));
-    }
-    return name;
-}
-
-LabelTexts makeSystemTexts()
-{
-    LabelTexts t;
-    t.noEdge = "без кромки";
-    t.dash = "—";
-    t.sheet = "лист";
-    t.item = "М";
-    t.face = "Пласть";
-    t.faceA = "лицо";
-    t.faceB = "обр.";
-    t.front = "ЛИЦО";
-    t.redo = "ПОВТОР";
-    t.piece = [](int n, int q) { return std::to_string(n) + " из " + std::to_string(q); };
-    t.hole = [](const std::string& kind) {
-        return fromTable(kind, {{"dowel", "шкант"}, {"confirmat", "конфирмат"}, {"hinge", "петля"},
-                                {"shelf_pin", "полкодерж."}, {"cam", "эксцентрик"}},
-                         "отв.");
-    };
-    t.holeShort = [](const std::string& kind) {
-        return fromTable(kind, {{"dowel", "ш"}, {"confirmat", "к"}, {"hinge", "п"}, {"shelf_pin", "пд"}, {"cam", "э"}},
-                         "");
-    };
-    t.station = [](const std::string& id) {
-        return fromTable(id, {{"saw", "Распил"}, {"edge", "Кромка"}, {"drill", "Присадка"}, {"cnc", "ЧПУ"},
-                              {"assembly", "Сборка"}, {"pack", "Упаковка"}, {"ship", "Отгрузка"},
-                              {"install", "Монтаж"}},
-                         "");
-    };
-    t.edgeName = stripEdgeWord;
-    return t;
-}
-
-// The optional entries and their defaults.
-std::string squareText(const LabelTexts& t, const std::string& L, const std::string& W)
-{
-    if (t.square) return t.square(L, W);
-    return "⚠ ПОЧТИ КВАДРАТ — сверь рулеткой L=" + L + ", W=" + W;
-}
-
-std::string spotText(const LabelTexts& t, double sheet, double idx, double of)
-{
-    if (t.spot) return t.spot(sheet, idx, of);
-    return "лист " + numberText(sheet) + ", деталь " + numberText(idx) + " из " + numberText(of);
-}
-
-std::string freeText(const LabelTexts& t) { return t.free.value_or("ориентация не важна"); }
-std::string backText(const LabelTexts& t) { return t.back.value_or("ОБОРОТ"); }
-
-std::string join(const std::vector<std::string>& parts, const std::string& separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
-}
-
-// --- texts of edges and holes ---------------------------------------------
-
-const std::optional<EdgeBand>& bandOf(const PartEdges& edges, const std::string& side)
-{
-    static const std::optional<EdgeBand> kNone;
-    if (side == "L1") return edges.L1;
-    if (side == "L2") return edges.L2;
-    if (side == "W1") return edges.W1;
-    if (side == "W2") return edges.W2;
-    return kNone;
-}
-
-std::string holeGroupsText(const std::vector<HoleGroup>& groups, const LabelTexts& t, bool shortForm)
-{
-    std::vector<std::string> parts;
-    for (const HoleGroup& g : groups) {
-        if (shortForm)
-            parts.push_back(std::to_string(g.n) + "Ø" + formatMm(g.d) + t.holeShort(g.kind));
-        else
-            parts.push_back(std::to_string(g.n) + "×Ø" + formatMm(g.d) + " " + t.hole(g.kind));
-    }
-    return join(parts, shortForm ? " " : ", ");
-}
-
-// --- drawing into the layout ---------------------------------------------
-
-struct Box {
-    double x = 0, y = 0, w = 0, h = 0;
-};
-
-class LayoutBuilder {
-public:
-    explicit LayoutBuilder(LabelLayout& layout) : m_layout(layout) {}
-
-    void text(double x, double y, std::string s, double size, bool bold, const std::string& anchor = "", int rot = 0)
-    {
-        m_layout.prims.push_back(TextPrim{x, y, std::move(s), size, bold, anchor, rot});
-    }
-    void line(double x1, double y1, double x2, double y2, double w, bool dash = false)
-    {
-        m_layout.prims.push_back(LinePrim{x1, y1, x2, y2, w, dash});
-    }
-    void rect(double x, double y, double w, double h, bool fill, std::optional<double> lw, std::string k = "")
-    {
-        m_layout.prims.push_back(RectPrim{x, y, w, h, fill, lw, std::move(k)});
-    }
-    void circle(double x, double y, double r, bool fill, std::optional<double> lw)
-    {
-        m_layout.prims.push_back(CirclePrim{x, y, r, fill, lw});
-    }
-    void triangle(Point a, Point b, Point c) { m_layout.prims.push_back(PolyPrim{{a, b, c}, true}); }
-
-private:
-    LabelLayout& m_layout;
-};
+using namespace part_label_detail;
 
 // The label's zones, fixed by its size.
 struct Zones {
@@ -374,75 +232,6 @@ std::vector<TextLine> textLines(const PartLabelData& P, const LabelTexts& t, boo
     return lines;
 }
 
-// --- drawings --------------------------------------------------------------
-
-double bandLineWidth(double thickness) { return thickness >= 1.5 ? 0.7 : thickness >= 0.8 ? 0.45 : 0.22; }
-
-void drawPartOutline(LayoutBuilder& out, const Box& box, const PartLabelData& F, const std::string& word,
-                     const MeasureFn& measure)
-{
-    if (box.w < 4 || box.h < 4) return;
-    const double s = std::min((box.w - 2.4) / F.L, (box.h - 2.4) / F.W);
-    if (!(s > 0) || !std::isfinite(s)) return;  // a part without size has nothing to draw
-    const double Lp = F.L * s, Wp = F.W * s;
-    const double cx = box.x + (box.w - Lp) / 2, cy = box.y + (box.h - Wp) / 2;
-
-    struct Side {
-        const std::optional<EdgeBand>& band;
-        Point from, to;
-    };
-    const Side sides[] = {
-        {F.edges.L1, {cx, cy + Wp}, {cx + Lp, cy + Wp}},
-        {F.edges.L2, {cx, cy}, {cx + Lp, cy}},
-        {F.edges.W1, {cx, cy}, {cx, cy + Wp}},
-        {F.edges.W2, {cx + Lp, cy}, {cx + Lp, cy + Wp}},
-    };
-    for (const Side& side : sides) {
-        if (side.band)
-            out.line(side.from.x, side.from.y, side.to.x, side.to.y, bandLineWidth(side.band->thickness));
-        else
-            out.line(side.from.x, side.from.y, side.to.x, side.to.y, 0.15, true);
-    }
-
-    const double r0 = std::max(0.35, std::min(0.8, std::min(Lp, Wp) / 14));
-    for (const PartHole& hole : F.holes) {
-        if (hole.side == "A" || hole.side == "B") {
-            const double r = std::max(0.7 * r0, std::min(2.2 * r0, hole.d * s / 2));
-            out.circle(cx + hole.x * s, cy + hole.y * s, r, hole.side == "A", 0.18);
-            continue;
-        }
-        const double m = std::max(1.0, std::min(2.5, hole.depth * s));
-        const double along = hole.x * s;
-        if (hole.side == "L1") out.line(cx + along, cy + Wp, cx + along, cy + Wp - m, 0.35);
-        else if (hole.side == "L2") out.line(cx + along, cy, cx + along, cy + m, 0.35);
-        else if (hole.side == "W1") out.line(cx, cy + along, cx + m, cy + along, 0.35);
-        else if (hole.side == "W2") out.line(cx + Lp, cy + along, cx + Lp - m, cy + along, 0.35);
-    }
-
-    const double fw = std::max(1.5, std::min(2.4, 0.28 * Wp));
-    if (Wp > 2.6 * fw && Lp > measure(word, fw, true) + 2)
-        out.text(cx + Lp / 2, cy + Wp / 2 - 0.35 * fw + (F.grain ? 0.55 * fw : 0), word, fw, true, "middle");
-    if (F.grain && Lp > 6) {
-        const double ya = Wp > 2.6 * fw ? cy + Wp / 2 - 0.8 * fw : cy + Wp / 2;
-        const double tip = cx + 0.8 * Lp;
-        out.line(cx + 0.2 * Lp, ya, tip, ya, 0.2);
-        out.triangle({tip, ya}, {tip - 1, ya + 0.5}, {tip - 1, ya - 0.5});
-    }
-}
-
-void drawSheetMap(LayoutBuilder& out, const Box& box, const SheetMap& map)
-{
-    const double s = std::min((box.w - 1.2) / map.L, (box.h - 1.2) / map.W);
-    if (!(s > 0) || !std::isfinite(s)) return;
-    const double sx = box.x + (box.w - map.L * s) / 2, sy = box.y + (box.h - map.W * s) / 2;
-    out.rect(sx, sy, map.L * s, map.W * s, false, 0.25);
-    for (std::size_t i = 0; i < map.rects.size(); ++i) {
-        const SheetRect& r = map.rects[i];
-        const bool me = static_cast<int>(i) == map.me;
-        out.rect(sx + r.x * s, sy + r.y * s, r.w * s, r.h * s, me, me ? std::nullopt : std::optional<double>(0.12));
-    }
-}
-
 void addDrawings(LayoutBuilder& out, const Box& box, const Zones& z, const PartLabelData& F, bool back,
                  const LabelTexts& t, const MeasureFn& measure)
 {
@@ -461,68 +250,6 @@ void addDrawings(LayoutBuilder& out, const Box& box, const Zones& z, const PartL
 }
 
 } // namespace
-
-const LabelTexts& systemLabelTexts()
-{
-    static const LabelTexts kTexts = makeSystemTexts();
-    return kTexts;
-}
-
-std::string formatMm(double mm) { return numberText(roundHalfUp(mm * 10) / 10); }
-
-std::vector<HoleGroup> groupHoles(const std::vector<PartHole>& holes, const std::string& side)
-{
-    std::vector<HoleGroup> groups;
-    for (const PartHole& hole : holes) {
-        bool matches = side == "face" ? hole.side == "A" || hole.side == "B" : hole.side == side;
-        if (!matches) continue;
-        auto same = [&](const HoleGroup& g) { return g.d == hole.d && g.kind == hole.kind && g.through == hole.through; };
-        auto it = std::find_if(groups.begin(), groups.end(), same);
-        if (it != groups.end()) ++it->n;
-        else groups.push_back({1, hole.d, hole.kind, hole.through});
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const HoleGroup& a, const HoleGroup& b) { return a.d > b.d; });
-    return groups;
-}
-
-EdgeText edgeText(const PartLabelData& part, const std::string& side, const LabelTexts& t, bool shortForm)
-{
-    const double length = side == "L1" || side == "L2" ? part.L : part.W;
-    const std::optional<EdgeBand>& band = bandOf(part.edges, side);
-    std::string bandText = !band ? t.noEdge
-                           : shortForm ? "К" + formatMm(band->thickness) + " " + t.edgeName(band->name)
-                                       : t.edgeName(band->name);
-    std::vector<HoleGroup> groups = groupHoles(part.holes, side);
-    std::string holesText = groups.empty() ? t.dash : holeGroupsText(groups, t, shortForm);
-    return {formatMm(length), bandText + " · " + holesText};
-}
-
-std::string faceHolesText(const PartLabelData& part, const LabelTexts& t, bool shortForm)
-{
-    std::vector<std::string> sides;
-    for (const auto& [side, word] : {std::pair{"A", &t.faceA}, std::pair{"B", &t.faceB}}) {
-        std::vector<HoleGroup> groups = groupHoles(part.holes, side);
-        if (!groups.empty()) sides.push_back(*word + ": " + holeGroupsText(groups, t, shortForm));
-    }
-    return sides.empty() ? t.dash : t.face + ": " + join(sides, "; ");
-}
-
-PartLabelData flipToFaceB(const PartLabelData& part)
-{
-    PartLabelData flipped = part;
-    std::swap(flipped.edges.L1, flipped.edges.L2);
-    for (PartHole& hole : flipped.holes) {
-        if (hole.side == "A" || hole.side == "B") {
-            hole.side = hole.side == "A" ? "B" : "A";
-            hole.y = part.W - hole.y;
-        } else if (hole.side == "W1" || hole.side == "W2") {
-            hole.x = part.W - hole.x;
-        } else if (hole.side == "L1" || hole.side == "L2") {
-            hole.side = hole.side == "L1" ? "L2" : "L1";
-        }
-    }
-    return flipped;
-}
 
 LabelLayout layoutPartLabel(const PartLabelData& P, const std::string& sizeText, const LabelTexts& t,
                             const MeasureFn& measure)

@@ -1,26 +1,34 @@
 #include "pdf_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <span>
-#include <string_view>
+#include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
-#include "failure.h"
-#include "font_subset.h"
-#include "text.h"
+#include "pdf_fonts.h"
+#include "pdf_objects.h"
 
 namespace kamuro {
 
 namespace {
+
+using pdf::appendHex4;
+using pdf::appendNumber;
+using pdf::FaceUse;
+using pdf::kCatalogId;
+using pdf::kInfoId;
+using pdf::kPagesId;
+using pdf::kResourcesId;
+using pdf::numberString;
+using pdf::pdfTextString;
+using pdf::PdfObjects;
+using pdf::ref;
+using pdf::writeFace;
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
@@ -33,322 +41,11 @@ constexpr double kDashOnMm = 0.8, kDashOffMm = 0.6;
 // Four cubic arcs approximate a circle within 0.03 % of its radius.
 constexpr double kArcKappa = 0.5522847498307936;
 
-// Coordinates beyond this (mm or pt) lie far off any sheet; clamping keeps
-// every number in the plain decimal form that all readers accept.
-constexpr double kMaxCoordinate = 1.0e7;
-
-// Object numbers fixed before anything is written; fonts and pages follow.
-constexpr int kCatalogId = 1, kPagesId = 2, kResourcesId = 3, kInfoId = 4;
-
-// Up to three decimals, trailing zeros and a leading zero dropped:
-// 164.4094 -> "164.409", 0.5 -> ".5", -0.0001 -> "0". Content streams are
-// mostly numbers, so this form keeps them small.
-void appendNumber(std::string& out, double value)
-{
-    if (!std::isfinite(value)) value = 0;
-    value = std::clamp(value, -kMaxCoordinate, kMaxCoordinate);
-    long long scaled = std::llround(value * 1000);
-    if (scaled < 0) {
-        out += '-';
-        scaled = -scaled;
-    }
-    const long long whole = scaled / 1000;
-    long long fraction = scaled % 1000;
-    char buffer[24];
-    if (whole != 0 || fraction == 0) {
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, whole).ptr;
-        out.append(buffer, end);
-    }
-    if (fraction == 0) return;
-    int digits = 3;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --digits;
-    }
-    out += '.';
-    for (int i = digits - 1; i >= 0; --i) {
-        buffer[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    out.append(buffer, static_cast<std::size_t>(digits));
-}
-
-std::string numberString(double value)
-{
-    std::string text;
-    appendNumber(text, value);
-    return text;
-}
-
-std::string deflate(std::string_view data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    const int status = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                                 reinterpret_cast<const Bytef*>(data.data()),
-                                 static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
-    if (status != Z_OK) throw Failure("pdf: out of memory compressing a stream");
-    out.resize(size);
-    return out;
-}
-
-void appendHex4(std::string& out, unsigned value)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += kDigits[(value >> 12) & 15];
-    out += kDigits[(value >> 8) & 15];
-    out += kDigits[(value >> 4) & 15];
-    out += kDigits[value & 15];
-}
-
-// A text string of the document information: literal when it is printable
-// ASCII, else UTF-16BE with a byte order mark, as hex.
-std::string pdfTextString(std::string_view text)
-{
-    const bool plain = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return c >= 0x20 && c <= 0x7E; });
-    std::string out;
-    if (plain) {
-        out += '(';
-        for (char c : text) {
-            if (c == '(' || c == ')' || c == '\\') out += '\\';
-            out += c;
-        }
-        out += ')';
-        return out;
-    }
-    out = "<feff";
-    for (char16_t unit : toUtf16(text)) appendHex4(out, unit);
-    out += '>';
-    return out;
-}
-
-// The numbered objects of one document and the cross-reference table that
-// finds them. Objects may be written in any order; each is written once.
-class PdfObjects {
-public:
-    PdfObjects()
-    {
-        // The second line's high bytes mark the file as binary for transfers.
-        m_out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-        m_offsets.resize(kInfoId + 1, 0);
-    }
-
-    int reserve()
-    {
-        m_offsets.push_back(0);
-        return static_cast<int>(m_offsets.size() - 1);
-    }
-
-    void dictionary(int id, std::string_view dict)
-    {
-        begin(id);
-        m_out += dict;
-        m_out += "\nendobj\n";
-    }
-
-    // A stream whose data is Flate-compressed here; `extra` adds dictionary
-    // entries (such as /Length1).
-    void stream(int id, std::string_view data, std::string_view extra = {})
-    {
-        const std::string packed = deflate(data);
-        begin(id);
-        m_out += "<</Length ";
-        m_out += std::to_string(packed.size());
-        m_out += "/Filter/FlateDecode";
-        m_out += extra;
-        m_out += ">>\nstream\n";
-        m_out += packed;
-        m_out += "\nendstream\nendobj\n";
-    }
-
-    std::string finish()
-    {
-        const std::size_t xref = m_out.size();
-        m_out += "xref\n0 " + std::to_string(m_offsets.size()) + "\n0000000000 65535 f \n";
-        char entry[24];
-        for (std::size_t id = 1; id < m_offsets.size(); ++id) {
-            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", m_offsets[id]);
-            m_out += entry;
-        }
-        m_out += "trailer\n<</Size " + std::to_string(m_offsets.size()) + "/Root " +
-                 std::to_string(kCatalogId) + " 0 R/Info " + std::to_string(kInfoId) +
-                 " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        return std::move(m_out);
-    }
-
-private:
-    void begin(int id)
-    {
-        m_offsets[static_cast<std::size_t>(id)] = m_out.size();
-        m_out += std::to_string(id);
-        m_out += " 0 obj\n";
-    }
-
-    std::string m_out;
-    std::vector<std::size_t> m_offsets;  // by object number; 0 is the free head
-};
-
-std::string ref(int id) { return std::to_string(id) + " 0 R"; }
-
-// One embedded face: the glyphs the document shows, with their advances and
-// the characters each stands for (for the ToUnicode map).
-struct FaceUse {
-    bool bold = false;
-    const char* fileName = "";
-    const char* resourceName = "";
-    int fontId = 0;                    // the Type0 font; 0 while unused
-    std::vector<std::int32_t> advance; // by glyph id; -1 = not shown
-    std::vector<std::string> text;     // by glyph id
-
-    void add(const ShapedGlyph& glyph)
-    {
-        if (glyph.glyph >= advance.size()) {
-            advance.resize(glyph.glyph + 1, -1);
-            text.resize(glyph.glyph + 1);
-        }
-        advance[glyph.glyph] = glyph.advance;
-        // A glyph keeps the first characters it stood for; glyph 0 stands
-        // for any missing character, so it maps to none.
-        if (text[glyph.glyph].empty() && glyph.glyph != 0) text[glyph.glyph] = glyph.text;
-    }
-
-    std::vector<std::uint32_t> glyphs() const
-    {
-        std::vector<std::uint32_t> ids;
-        for (std::size_t g = 0; g < advance.size(); ++g)
-            if (advance[g] >= 0) ids.push_back(static_cast<std::uint32_t>(g));
-        return ids;
-    }
-};
-
 // A shaped text ready to show: glyph ids as an Identity-H hex string.
 struct ShownText {
     std::string hex;
     long long advanceSum = 0;  // font units
 };
-
-// Six capital letters that name a subset (the part before "+"), derived from
-// the face and its glyphs so equal documents stay byte-identical.
-std::string subsetTag(const FaceUse& face, const std::vector<std::uint32_t>& glyphs)
-{
-    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
-    auto mix = [&](std::uint64_t value) {
-        hash ^= value;
-        hash *= 1099511628211ull;
-    };
-    mix(face.bold ? 1 : 2);
-    for (std::uint32_t glyph : glyphs) mix(glyph);
-    std::string tag(6, 'A');
-    for (char& c : tag) {
-        c = static_cast<char>('A' + hash % 26);
-        hash /= 26;
-    }
-    return tag;
-}
-
-// A PDF name keeps the regular characters of a PostScript name only.
-std::string pdfNameChars(std::string_view name)
-{
-    constexpr std::string_view kDelimiters = "()<>[]{}/%#";
-    std::string out;
-    for (char c : name)
-        if (c > 0x20 && c < 0x7F && kDelimiters.find(c) == std::string_view::npos) out += c;
-    return out.empty() ? "Font" : out;
-}
-
-std::string widthsArray(const FaceUse& face, const std::vector<std::uint32_t>& glyphs,
-                        unsigned upem)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < glyphs.size();) {
-        std::size_t j = i;
-        out += std::to_string(glyphs[i]);
-        out += '[';
-        // Consecutive ids share one entry: "first [w1 w2 ...]".
-        do {
-            if (j > i) out += ' ';
-            appendNumber(out, face.advance[glyphs[j]] * 1000.0 / upem);
-            ++j;
-        } while (j < glyphs.size() && glyphs[j] == glyphs[j - 1] + 1);
-        out += ']';
-        i = j;
-    }
-    out += ']';
-    return out;
-}
-
-// Maps each shown glyph to its characters so that text extraction and
-// search give the text back.
-std::string toUnicodeCMap(const FaceUse& face, const std::vector<std::uint32_t>& glyphs)
-{
-    // Destination strings are capped by the CMap format; no real cluster is
-    // anywhere near this long.
-    constexpr std::size_t kMaxUnits = 256;
-    std::vector<std::pair<std::uint32_t, std::u16string>> entries;
-    for (std::uint32_t glyph : glyphs) {
-        if (face.text[glyph].empty()) continue;
-        std::u16string units = toUtf16(face.text[glyph]);
-        if (units.size() > kMaxUnits) units.resize(kMaxUnits);
-        entries.emplace_back(glyph, std::move(units));
-    }
-    std::string out =
-        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-        "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000><ffff>\nendcodespacerange\n";
-    // At most 100 mappings per block.
-    for (std::size_t i = 0; i < entries.size(); i += 100) {
-        const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
-        out += std::to_string(n) + " beginbfchar\n";
-        for (std::size_t j = i; j < i + n; ++j) {
-            out += '<';
-            appendHex4(out, entries[j].first);
-            out += "><";
-            for (char16_t unit : entries[j].second) appendHex4(out, unit);
-            out += ">\n";
-        }
-        out += "endbfchar\n";
-    }
-    out += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
-    return out;
-}
-
-// Writes the five objects of one used face: Type0 font, CIDFontType2,
-// descriptor, subset font program and ToUnicode map.
-void writeFace(PdfObjects& objects, const FaceUse& face, std::span<const std::uint8_t> bytes)
-{
-    const FaceMetrics m = faceMetrics(bytes, face.fileName);
-    const std::vector<std::uint32_t> glyphs = face.glyphs();
-    const std::string program = subsetFace(bytes, glyphs, face.fileName);
-    const std::string baseName = subsetTag(face, glyphs) + "+" + pdfNameChars(m.postScriptName);
-    const int cidId = objects.reserve(), descriptorId = objects.reserve();
-    const int programId = objects.reserve(), cmapId = objects.reserve();
-    const double em = 1000.0 / m.unitsPerEm;
-    auto units = [&](double value) { return numberString(value * em); };
-
-    objects.dictionary(face.fontId, "<</Type/Font/Subtype/Type0/BaseFont/" + baseName +
-                                        "/Encoding/Identity-H/DescendantFonts[" + ref(cidId) +
-                                        "]/ToUnicode " + ref(cmapId) + ">>");
-    objects.dictionary(cidId, "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseName +
-                                  "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
-                                  "/Supplement 0>>/FontDescriptor " +
-                                  ref(descriptorId) + "/CIDToGIDMap/Identity/W" +
-                                  widthsArray(face, glyphs, m.unitsPerEm) + ">>");
-    // Stem width estimated from the weight class, as font tools commonly do.
-    const double stemV = 50 + (m.weight / 65) * (m.weight / 65);
-    // Flags 4: symbolic, the face covers more than the standard Latin set.
-    objects.dictionary(descriptorId,
-                       "<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4/FontBBox[" +
-                           units(m.xMin) + " " + units(m.yMin) + " " + units(m.xMax) + " " +
-                           units(m.yMax) + "]/ItalicAngle " + numberString(m.italicAngle) +
-                           "/Ascent " + units(m.ascender) + "/Descent " + units(m.descender) +
-                           "/CapHeight " + units(m.capHeight) + "/StemV " +
-                           numberString(std::round(stemV)) + "/FontWeight " +
-                           numberString(m.weight) + "/FontFile2 " + ref(programId) + ">>");
-    objects.stream(programId, program, "/Length1 " + std::to_string(program.size()));
-    objects.stream(cmapId, toUnicodeCMap(face, glyphs));
-}
 
 // The content stream of one page. Page space is in points; each layout is
 // drawn in its own millimetres through a scaling matrix, so the layout's
