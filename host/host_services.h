@@ -1,0 +1,44 @@
+#pragma once
+// The services behind the host commands, one member per command. The command
+// layer decodes arguments (Base64 included) and encodes answers; a service
+// sees plain values and fails by throwing HostError with its text.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kamuro::host {
+
+struct HostInfo {
+    std::string host, os, version, docs;
+};
+
+struct DirCheck {
+    bool exists = false;
+    bool writable = false;
+    std::optional<std::string> error;  // why the probe failed; none when it did not or was not tried
+};
+
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+
+    virtual HostInfo info() = 0;                                                   // host_info
+    virtual std::vector<std::string> listPrinters() = 0;                           // list_printers
+    virtual std::string printRaw(const std::string& printer, const std::string& bytes,
+                                 const std::string& title) = 0;                    // print_raw: "RAW" / "XPS_PASS"
+    virtual void tcpSend(const std::string& host, int port, const std::string& bytes) = 0;  // tcp_send
+    virtual std::string writeFile(const std::string& dir, const std::string& name,
+                                  const std::string& bytes) = 0;                   // write_file: full path
+    virtual std::optional<std::string> readFile(const std::string& dir, const std::string& name) = 0;  // read_file
+    virtual DirCheck checkDir(const std::string& dir) = 0;                         // check_dir
+    virtual std::optional<std::string> stateRead(const std::string& name) = 0;    // state_read
+    virtual void stateWrite(const std::string& name, const std::string& text) = 0; // state_write
+    virtual std::optional<std::string> secretGet() = 0;                            // secret_get
+    virtual void secretSet(const std::optional<std::string>& value) = 0;           // secret_set (none deletes)
+    virtual void openPath(const std::string& path) = 0;                            // open_path
+    virtual void reveal(const std::string& path) = 0;                              // reveal
+    virtual void openSupport(const std::string& wa, const std::string& text) = 0;  // open_support
+};
+
+} // namespace kamuro::host
