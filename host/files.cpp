@@ -1,1 +1,193 @@
-// in progress
+#include "host/files.h"
+
+#include "host/host_error.h"
+
+namespace kamuro::host {
+
+namespace {
+
+constexpr char32_t kMalformed = 0xFFFFFFFF;
+
+// Decodes the code point starting at byte `i` and advances `i` past it.
+// Overlong forms, surrogates, values above U+10FFFF and cut sequences give
+// kMalformed and advance by one byte.
+char32_t decodeUtf8(std::string_view text, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; least = 0x80; }
+    else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; least = 0x800; }
+    else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; least = 0x10000; }
+    else { ++i; return kMalformed; }
+
+    if (i + length > text.size()) { ++i; return kMalformed; }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) { ++i; return kMalformed; }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return kMalformed; }
+    i += length;
+    return cp;
+}
+
+// Unicode white space (White_Space) and line terminators, plus U+FEFF: the
+// set that text trimming removes everywhere in the program.
+bool isTrimmedSpace(char32_t c)
+{
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+bool isRefusedInName(char32_t c)
+{
+    switch (c) {
+    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+        return true;
+    default:
+        return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+    }
+}
+
+// Byte length of the code point that ends at `end` when it is white space,
+// else 0. Looks back over at most three continuation bytes.
+std::size_t trailingSpaceLength(std::string_view text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    std::size_t next = start;
+    const char32_t cp = decodeUtf8(text, next);
+    return (next == end && isTrimmedSpace(cp)) ? end - start : 0;
+}
+
+bool isSeparator(char c, PathStyle style)
+{
+    return c == '/' || (style == PathStyle::Windows && c == '\\');
+}
+
+} // namespace
+
+bool isAcceptedFileName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxFileNameBytes || name.front() == '.')
+        return false;
+    for (std::size_t i = 0; i < name.size();) {
+        const char32_t cp = decodeUtf8(name, i);
+        if (cp == kMalformed || isRefusedInName(cp))
+            return false;
+    }
+    return true;
+}
+
+void checkFileName(std::string_view name)
+{
+    if (!isAcceptedFileName(name))
+        throw HostError(badFileNameText(name));
+}
+
+std::string trimFolderText(std::string_view dir)
+{
+    std::size_t begin = 0;
+    while (begin < dir.size()) {
+        std::size_t next = begin;
+        if (!isTrimmedSpace(decodeUtf8(dir, next)))
+            break;
+        begin = next;
+    }
+    std::size_t end = dir.size();
+    while (end > begin) {
+        const std::size_t length = trailingSpaceLength(dir, end);
+        if (length == 0)
+            break;
+        end -= length;
+    }
+    return std::string(dir.substr(begin, end - begin));
+}
+
+std::string joinPath(std::string_view folder, std::string_view name, PathStyle style)
+{
+    std::string path(folder);
+    if (!path.empty() && !isSeparator(path.back(), style))
+        path += style == PathStyle::Windows ? '\\' : '/';
+    path += name;
+    return path;
+}
+
+std::string temporaryFileName(std::string_view name)
+{
+    return "." + std::string(name) + std::string(kTemporaryFileSuffix);
+}
+
+bool isTooBigToRead(std::uint64_t size)
+{
+    return size > kMaxReadFileBytes;
+}
+
+bool hasPdfExtension(std::string_view path)
+{
+    // Only ASCII letters lower-case to "p", "d" and "f", so lower-casing the
+    // last four bytes decides as lower-casing the whole path would.
+    constexpr std::string_view kPdf = ".pdf";
+    if (path.size() < kPdf.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - kPdf.size());
+    for (std::size_t i = 0; i < kPdf.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != kPdf[i])
+            return false;
+    }
+    return true;
+}
+
+std::string containingFolder(std::string_view path)
+{
+    const auto dropTrailingSlashes = [](std::string_view p) {
+        while (p.size() > 1 && p.back() == '/')
+            p.remove_suffix(1);
+        return p;
+    };
+    const std::string_view file = dropTrailingSlashes(path);
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return std::string(dropTrailingSlashes(file.substr(0, slash)));
+}
+
+std::string badFileNameText(std::string_view name)
+{
+    return "bad file name: " + std::string(name);
+}
+
+std::string noFolderText(std::string_view folder)
+{
+    return "no folder: " + std::string(folder);
+}
+
+std::string notAFileText(std::string_view path)
+{
+    return "not a file: " + std::string(path);
+}
+
+std::string tooBigText(std::string_view path)
+{
+    return "too big: " + std::string(path);
+}
+
+} // namespace kamuro::host

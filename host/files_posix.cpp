@@ -1,1 +1,189 @@
-// in progress
+// Folder and file services on POSIX systems; the desktop opener is xdg-open.
+
+#include "host/files.h"
+
+#include "host/host_error.h"
+#include "host/os_error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kamuro::host {
+
+namespace {
+
+constexpr const char* kOpener = "xdg-open";
+
+[[noreturn]] void failWithOsError(int code)
+{
+    throw HostError(osErrorText(code));
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creates `path` or empties it, then writes all the bytes. Answers 0 or the
+// errno of the failing call. A link standing at `path` is refused (ELOOP), so
+// the bytes never land outside the folder.
+int writeWholeFile(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return errno;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            return code;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // A network file system may report a failed write only at close.
+    if (::close(fd) != 0 && errno != EINTR)
+        return errno;
+    return 0;
+}
+
+// Reads an open regular file to its end; a file that grows past the read
+// limit while it is read is refused like one that was too big to begin with.
+std::string readWholeFile(int fd, std::uint64_t expectedSize, const std::string& path)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(expectedSize));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWithOsError(errno);
+        }
+        if (n == 0)
+            return bytes;
+        if (isTooBigToRead(bytes.size() + static_cast<std::size_t>(n)))
+            throw HostError(tooBigText(path));
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { if (m_fd >= 0) ::close(m_fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// An argument that begins with "-" would be taken for an option; "./" in
+// front names the same file.
+std::string asOperand(std::string path)
+{
+    return !path.empty() && path.front() == '-' ? "./" + path : path;
+}
+
+// Starts `program` (looked up on PATH, no shell) with `argument` as its one
+// argument and does not wait for it; a thread reaps it when it ends.
+void startDetached(const char* program, const std::string& argument)
+{
+    std::string programText(program);
+    std::string argumentText(argument);
+    std::vector<char*> argv{programText.data(), argumentText.data(), nullptr};
+    pid_t pid = 0;
+    // glibc reports a failed exec (missing or not executable program) here.
+    const int code = ::posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
+    if (code != 0)
+        failWithOsError(code);
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace
+
+std::string writeFileService(std::string_view dir, std::string_view name, std::string_view bytes)
+{
+    checkFileName(name);
+    const std::string folder = trimFolderText(dir);
+    if (!isFolder(folder))
+        throw HostError(noFolderText(folder));
+
+    const std::string target = joinPath(folder, name, PathStyle::Posix);
+    const std::string temporary = joinPath(folder, temporaryFileName(name), PathStyle::Posix);
+    if (const int code = writeWholeFile(temporary, bytes); code != 0)
+        failWithOsError(code);  // the temporary file stays; the next write of the name replaces it
+    // The rename replaces the target in one step: readers see the old bytes
+    // or the new ones, never a part.
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        failWithOsError(code);
+    }
+    return target;
+}
+
+std::optional<std::string> readFileService(std::string_view dir, std::string_view name)
+{
+    checkFileName(name);
+    const std::string path = joinPath(trimFolderText(dir), name, PathStyle::Posix);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    if (!S_ISREG(info.st_mode))
+        throw HostError(notAFileText(path));
+    if (isTooBigToRead(static_cast<std::uint64_t>(info.st_size)))
+        throw HostError(tooBigText(path));
+
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        failWithOsError(errno);
+    return readWholeFile(file.get(), static_cast<std::uint64_t>(info.st_size), path);
+}
+
+DirCheck checkDirService(std::string_view dir)
+{
+    const std::string folder = trimFolderText(dir);
+    if (!isFolder(folder))
+        return DirCheck{false, false, std::nullopt};
+    const std::string probe = joinPath(folder, kProbeFileName, PathStyle::Posix);
+    if (const int code = writeWholeFile(probe, kProbeFileContent); code != 0)
+        return DirCheck{true, false, osErrorText(code)};
+    ::unlink(probe.c_str());
+    return DirCheck{true, true, std::nullopt};
+}
+
+void openPathService(std::string_view path)
+{
+    const std::string file(path);
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !hasPdfExtension(file))
+        throw HostError(std::string(kOnlySavedPdfText));
+    startDetached(kOpener, asOperand(file));
+}
+
+void revealService(std::string_view path)
+{
+    startDetached(kOpener, asOperand(containingFolder(path)));
+}
+
+} // namespace kamuro::host

@@ -1,1 +1,702 @@
+#include "host/files.h"
+#include "host/host_error.h"
+#include "host/os_error.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace kamuro::host;
+
+namespace {
+
+// ---- Helpers ---------------------------------------------------------------
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "kamuro-files-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& path() const { return m_path; }
+    std::string str() const { return m_path.string(); }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The message of the HostError that `call` throws; "" when it does not throw.
+std::string failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const HostError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+std::string repeat(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+// Runs `probe` as a user the folder permissions apply to: root passes every
+// permission check, so as root the probe runs in a child process that first
+// becomes "nobody". The probe answers a text; the child hands it back.
+std::string runWithoutPrivileges(const std::function<std::string()>& probe)
+{
+    if (::geteuid() != 0)
+        return probe();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string answer;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            answer = "setuid failed";
+        else
+            answer = probe();
+        const ssize_t written = ::write(pipeEnds[1], answer.data(), answer.size());
+        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string answer;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return answer;
+}
+
+std::string describe(const DirCheck& check)
+{
+    return std::string(check.exists ? "exists" : "missing") + "," +
+           (check.writable ? "writable" : "read-only") + "," + check.error.value_or("null");
+}
+
+// Puts a folder first on PATH for the life of the guard.
+class PathGuard {
+public:
+    explicit PathGuard(const std::string& first)
+    {
+        const char* old = std::getenv("PATH");
+        m_hadPath = old != nullptr;
+        if (old)
+            m_oldPath = old;
+        const std::string path = m_hadPath ? first + ":" + m_oldPath : first;
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~PathGuard()
+    {
+        if (m_hadPath)
+            ::setenv("PATH", m_oldPath.c_str(), 1);
+        else
+            ::unsetenv("PATH");
+    }
+    PathGuard(const PathGuard&) = delete;
+    PathGuard& operator=(const PathGuard&) = delete;
+
+private:
+    bool m_hadPath = false;
+    std::string m_oldPath;
+};
+
+// A stand-in xdg-open in its own folder that records how many arguments it
+// got and its first argument into `record` (written whole, then renamed).
+class StandInOpener {
+public:
+    StandInOpener()
+    {
+        fs::create_directory(m_folder / "bin");
+        m_record = m_folder / "record.txt";
+        const std::string script = "#!/bin/sh\n"
+                                   "printf '%s\\n%s' \"$#\" \"$1\" > '" + m_record + ".part'\n"
+                                   "mv '" + m_record + ".part' '" + m_record + "'\n";
+        writeBytes(program(), script);
+        fs::permissions(program(), fs::perms::owner_all);
+    }
+    std::string binFolder() const { return m_folder / "bin"; }
+    std::string program() const { return m_folder / "bin/xdg-open"; }
+
+    // "{count}\n{first argument}" once the stand-in has run; "" if it has
+    // not within ten seconds.
+    std::string awaitRecord() const
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (fs::exists(m_record))
+                return readBytes(m_record);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "";
+    }
+
+private:
+    TempFolder m_folder;
+    std::string m_record;
+};
+
+// ---- Portable rules --------------------------------------------------------
+
+TEST(FilesNames, AcceptsAndRefusesByTheNameRule)
+{
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const Case kCases[] = {
+        {"0087x084x1.nc", true},
+        {"Стол 1.prn", true},
+        {"a", true},
+        {"name with spaces and.more.dots", true},
+        {"name.", true},
+        {" leading space", true},
+        {"a\u00A0b", true},                           // U+00A0 is above the refused range
+        {"emoji \U0001F600.txt", true},
+        {std::string(120, 'a'), true},                // 120 bytes
+        {std::string(121, 'a'), false},               // 121 bytes
+        {repeat("ж", 60), true},                      // 60 Cyrillic letters = 120 bytes
+        {repeat("ж", 61), false},                     // 122 bytes
+        {std::string(119, 'a') + "ж", false},         // 121 bytes, 120 characters
+        {std::string(118, 'a') + "ж", true},          // 120 bytes
+        {repeat("€", 40), true},                      // 3-byte letters, 120 bytes
+        {repeat("\U0001F600", 30), true},             // 4-byte letters, 120 bytes
+        {repeat("\U0001F600", 30) + "a", false},
+        {"", false},
+        {".hidden", false},
+        {"..\\x.txt", false},
+        {"a:b", false},
+        {"a\tb", false},
+        {"a\"b", false},
+        {"a*b", false},
+        {"a/b", false},
+        {"a<b", false},
+        {"a>b", false},
+        {"a?b", false},
+        {"a\\b", false},
+        {"a|b", false},
+        {std::string("a\0b", 3), false},
+        {"a\x1F", false},
+        {"a\x7F", false},
+        {"a\u0080", false},
+        {"a\u0085b", false},
+        {"a\u009F", false},
+        {"a\xFF", false},                             // not UTF-8
+        {"a\xC0\xAF", false},                         // overlong "/"
+        {"a\xED\xA0\x80", false},                     // surrogate
+        {"a\xD0", false},                             // cut sequence
+    };
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE("case " + std::to_string(i) + ": " + c.name);
+        EXPECT_EQ(isAcceptedFileName(c.name), c.accepted);
+        // HostError carries its message as a C string, so a NUL ends it.
+        const std::string refused = "bad file name: " + c.name;
+        EXPECT_EQ(failureOf([&] { checkFileName(c.name); }),
+                  c.accepted ? "" : std::string(refused.c_str()));
+    }
+}
+
+TEST(FilesNames, FixedNames)
+{
+    EXPECT_EQ(temporaryFileName("0087x084x1.nc"), ".0087x084x1.nc.kamuro-part");
+    EXPECT_EQ(temporaryFileName("Стол 1.prn"), ".Стол 1.prn.kamuro-part");
+    EXPECT_EQ(kProbeFileName, ".kamuro-check");
+    EXPECT_EQ(kProbeFileContent, "ok");
+}
+
+TEST(FilesRules, TrimsFolderTexts)
+{
+    struct Case {
+        std::string text, trimmed;
+    };
+    const Case kCases[] = {
+        {"  D:\\CNC  ", "D:\\CNC"},
+        {"\t\n/srv/cnc\r\n", "/srv/cnc"},
+        {"\u3000/srv/cnc\u00A0", "/srv/cnc"},
+        {"\uFEFF\u2003/srv/cnc\u2028\u205F", "/srv/cnc"},
+        {" /srv/my folder ", "/srv/my folder"},
+        {"/srv/a\u00A0b", "/srv/a\u00A0b"},
+        {"/srv/папка ", "/srv/папка"},
+        {"", ""},
+        {" \t ", ""},
+        {" /srv/\xFF ", "/srv/\xFF"},
+        {"\u200B/srv\u200B", "\u200B/srv\u200B"},  // zero width space is not white space
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(trimFolderText(c.text), c.trimmed);
+    }
+}
+
+TEST(FilesRules, JoinsFolderAndName)
+{
+    struct Case {
+        std::string folder, name;
+        PathStyle style;
+        std::string joined;
+    };
+    const Case kCases[] = {
+        {"/srv/cnc", "x.nc", PathStyle::Posix, "/srv/cnc/x.nc"},
+        {"/srv/cnc/", "x.nc", PathStyle::Posix, "/srv/cnc/x.nc"},
+        {"/", "x.nc", PathStyle::Posix, "/x.nc"},
+        {"cnc", "x.nc", PathStyle::Posix, "cnc/x.nc"},
+        {"", "x.nc", PathStyle::Posix, "x.nc"},
+        {"cnc\\", "x.nc", PathStyle::Posix, "cnc\\/x.nc"},
+        {"D:\\CNC", "x.nc", PathStyle::Windows, "D:\\CNC\\x.nc"},
+        {"D:\\CNC\\", "x.nc", PathStyle::Windows, "D:\\CNC\\x.nc"},
+        {"D:/CNC/", "x.nc", PathStyle::Windows, "D:/CNC/x.nc"},
+        {"\\\\server\\share", "Стол 1.prn", PathStyle::Windows, "\\\\server\\share\\Стол 1.prn"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(joinPath(c.folder, c.name, c.style), c.joined);
+    }
+}
+
+TEST(FilesRules, ReadLimitIs64MiB)
+{
+    EXPECT_EQ(kMaxReadFileBytes, 67108864u);
+    EXPECT_FALSE(isTooBigToRead(0));
+    EXPECT_FALSE(isTooBigToRead(67108864));
+    EXPECT_TRUE(isTooBigToRead(67108865));
+}
+
+TEST(FilesRules, PdfExtensionIgnoresCase)
+{
+    EXPECT_TRUE(hasPdfExtension("/out/LABELS-17.PDF"));
+    EXPECT_TRUE(hasPdfExtension("/out/labels.pdf"));
+    EXPECT_TRUE(hasPdfExtension("/Out/Этикетки.Pdf"));
+    EXPECT_FALSE(hasPdfExtension("/out/labels.prn"));
+    EXPECT_FALSE(hasPdfExtension("/out/labels.pdf "));
+    EXPECT_FALSE(hasPdfExtension("/out/labelspdf"));
+    EXPECT_FALSE(hasPdfExtension("pdf"));
+    EXPECT_FALSE(hasPdfExtension(""));
+}
+
+TEST(FilesRules, ContainingFolder)
+{
+    struct Case {
+        std::string path, folder;
+    };
+    const Case kCases[] = {
+        {"/out/labels/a.pdf", "/out/labels"},
+        {"/out/labels//a.pdf", "/out/labels"},
+        {"/out/labels/", "/out"},
+        {"/a.pdf", "/"},
+        {"/", "/"},
+        {"a.pdf", "."},
+        {"", "."},
+        {"out/my \"x\" folder/a b.pdf", "out/my \"x\" folder"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(containingFolder(c.path), c.folder);
+    }
+}
+
+TEST(FilesOsError, StrerrorWithTheCode)
+{
+    EXPECT_EQ(osErrorText(ENOENT), "No such file or directory (os error 2)");
+    EXPECT_EQ(osErrorText(EACCES), "Permission denied (os error 13)");
+    EXPECT_EQ(osErrorText(EISDIR), "Is a directory (os error 21)");
+    EXPECT_EQ(osErrorText(99999), "Unknown error 99999 (os error 99999)");
+}
+
+// ---- write_file ------------------------------------------------------------
+
+TEST(FilesWrite, WritesIntoTheTrimmedFolder)
+{
+    TempFolder dir;
+    const std::string bytes("G0 X1\n\0\xFF", 8);
+    const std::string answer = writeFileService("  " + dir.str() + "  ", "Стол 1.prn", bytes);
+    EXPECT_EQ(answer, dir.str() + "/Стол 1.prn");
+    EXPECT_EQ(readBytes(answer), bytes);
+    EXPECT_FALSE(fs::exists(dir / ".Стол 1.prn.kamuro-part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(FilesWrite, FolderEndingWithSeparatorGetsNoSecond)
+{
+    TempFolder dir;
+    EXPECT_EQ(writeFileService(dir.str() + "/", "a.nc", "x"), dir.str() + "/a.nc");
+}
+
+TEST(FilesWrite, EmptyDataGivesAnEmptyFile)
+{
+    TempFolder dir;
+    const std::string answer = writeFileService(dir.str(), "empty.nc", "");
+    EXPECT_TRUE(fs::is_regular_file(answer));
+    EXPECT_EQ(fs::file_size(answer), 0u);
+}
+
+TEST(FilesWrite, ReplacesAnExistingFileInOneStep)
+{
+    TempFolder dir;
+    const std::string target = dir / "0087x084x1.nc";
+    writeBytes(target, "old content");
+    const ino_t oldInode = inodeOf(target);
+    // A reader that opened the old file keeps reading the old bytes whole:
+    // the new bytes went into another file that was renamed over the name.
+    const int reader = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+
+    EXPECT_EQ(writeFileService(dir.str(), "0087x084x1.nc", "new"), target);
+
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_NE(inodeOf(target), oldInode);
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0)), "old content");
+}
+
+TEST(FilesWrite, WritesThroughTheTemporaryNameAndRenamesIt)
+{
+    TempFolder dir;
+    // A temporary file left behind by a failed write: the next write of the
+    // name empties that very file, fills it and renames it to the name.
+    const std::string leftover = dir / ".0087x084x1.nc.kamuro-part";
+    writeBytes(leftover, "half a file from an earlier failure");
+    const ino_t leftoverInode = inodeOf(leftover);
+
+    const std::string answer = writeFileService(dir.str(), "0087x084x1.nc", "whole");
+
+    EXPECT_EQ(readBytes(answer), "whole");
+    EXPECT_EQ(inodeOf(answer), leftoverInode);
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
+TEST(FilesWrite, FailedWriteLeavesTheOldFile)
+{
+    TempFolder dir;
+    const std::string target = dir / "a.nc";
+    writeBytes(target, "old");
+    // A folder standing at the temporary name makes step 4 fail for anyone.
+    fs::create_directory(dir / ".a.nc.kamuro-part");
+
+    EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }),
+              "Is a directory (os error 21)");
+    EXPECT_EQ(readBytes(target), "old");
+}
+
+TEST(FilesWrite, NeverWritesThroughALinkAtTheTemporaryName)
+{
+    TempFolder dir;
+    TempFolder elsewhere;
+    const std::string outside = elsewhere / "outside.txt";
+    writeBytes(outside, "untouched");
+    fs::create_symlink(outside, dir / ".a.nc.kamuro-part");
+
+    EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }),
+              "Too many levels of symbolic links (os error 40)");
+    EXPECT_EQ(readBytes(outside), "untouched");
+    EXPECT_FALSE(fs::exists(dir / "a.nc"));
+}
+
+TEST(FilesWrite, FailedRenameRemovesTheTemporaryFile)
+{
+    TempFolder dir;
+    fs::create_directory(dir / "a.nc");
+    writeBytes(dir / "a.nc/inside.txt", "kept");
+
+    EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }),
+              "Is a directory (os error 21)");
+    EXPECT_FALSE(fs::exists(dir / ".a.nc.kamuro-part"));
+    EXPECT_EQ(readBytes(dir / "a.nc/inside.txt"), "kept");
+}
+
+TEST(FilesWrite, MissingFolderFailsWithTheTrimmedText)
+{
+    TempFolder dir;
+    const std::string missing = dir / "missing";
+    EXPECT_EQ(failureOf([&] { writeFileService(" " + missing + "\t", "a.nc", "x"); }),
+              "no folder: " + missing);
+    EXPECT_EQ(failureOf([&] { writeFileService("", "a.nc", "x"); }), "no folder: ");
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(FilesWrite, FolderUnderAFileCannotBeWrittenByAnyone)
+{
+    TempFolder dir;
+    const std::string file = dir / "plain.txt";
+    writeBytes(file, "x");
+    EXPECT_EQ(failureOf([&] { writeFileService(file + "/sub", "a.nc", "x"); }),
+              "no folder: " + file + "/sub");
+    EXPECT_EQ(failureOf([&] { writeFileService(file, "a.nc", "x"); }), "no folder: " + file);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(FilesWrite, NameIsCheckedBeforeTheFolder)
+{
+    EXPECT_EQ(failureOf([] { writeFileService("/no/such/folder", "..\\x.txt", "x"); }),
+              "bad file name: ..\\x.txt");
+    EXPECT_EQ(failureOf([] { writeFileService("/no/such/folder", "", "x"); }), "bad file name: ");
+}
+
+TEST(FilesWrite, ReadOnlyFolderFailsWithTheSystemText)
+{
+    TempFolder base;
+    fs::permissions(base.path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    const std::string folder = base / "read-only";
+    fs::create_directory(folder);
+    writeBytes(folder + "/a.nc", "old");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder + "/a.nc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const std::string answer = runWithoutPrivileges([&] {
+        return failureOf([&] { writeFileService(folder, "a.nc", "new"); });
+    });
+    EXPECT_EQ(answer, "Permission denied (os error 13)");
+    EXPECT_EQ(readBytes(folder + "/a.nc"), "old");
+    EXPECT_FALSE(fs::exists(folder + "/.a.nc.kamuro-part"));
+}
+
+// ---- read_file -------------------------------------------------------------
+
+TEST(FilesRead, MissingFileOrFolderGivesNone)
+{
+    TempFolder dir;
+    EXPECT_EQ(readFileService(dir.str(), "missing.nc"), std::nullopt);
+    EXPECT_EQ(readFileService(dir / "missing", "a.nc"), std::nullopt);
+    writeBytes(dir / "plain.txt", "x");
+    EXPECT_EQ(readFileService(dir / "plain.txt", "a.nc"), std::nullopt);
+}
+
+TEST(FilesRead, EmptyFileGivesEmptyText)
+{
+    TempFolder dir;
+    writeBytes(dir / "empty.nc", "");
+    const std::optional<std::string> bytes = readFileService(dir.str(), "empty.nc");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, "");
+}
+
+TEST(FilesRead, ReadsAllBytesFromTheTrimmedFolder)
+{
+    TempFolder dir;
+    const std::string content("G1 X10\r\n\0\xFF\xFE end", 15);
+    writeBytes(dir / "Стол 1.prn", content);
+    EXPECT_EQ(readFileService("\u00A0 " + dir.str() + "/ \n", "Стол 1.prn"), content);
+}
+
+TEST(FilesRead, FollowsLinks)
+{
+    TempFolder dir;
+    writeBytes(dir / "real.nc", "real");
+    fs::create_symlink(dir / "real.nc", dir / "link.nc");
+    EXPECT_EQ(readFileService(dir.str(), "link.nc"), "real");
+}
+
+TEST(FilesRead, FolderIsNotAFile)
+{
+    TempFolder dir;
+    fs::create_directory(dir / "sub.nc");
+    EXPECT_EQ(failureOf([&] { readFileService(" " + dir.str(), "sub.nc"); }),
+              "not a file: " + dir.str() + "/sub.nc");
+}
+
+TEST(FilesRead, BadNameIsRefused)
+{
+    EXPECT_EQ(failureOf([] { readFileService("/no/such/folder", ".kamuro-check"); }),
+              "bad file name: .kamuro-check");
+    EXPECT_EQ(failureOf([] { readFileService("/tmp", "a:b"); }), "bad file name: a:b");
+}
+
+TEST(FilesRead, ExactlyTheLimitIsReadOneByteMoreIsTooBig)
+{
+    TempFolder dir;
+    const std::string path = dir / "big.prn";
+    writeBytes(path, "");
+    fs::resize_file(path, kMaxReadFileBytes);  // sparse: no memory, little disk
+    {
+        const std::optional<std::string> bytes = readFileService(dir.str(), "big.prn");
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(bytes->size(), kMaxReadFileBytes);
+    }
+    fs::resize_file(path, kMaxReadFileBytes + 1);
+    EXPECT_EQ(failureOf([&] { readFileService(dir.str(), "big.prn"); }), "too big: " + path);
+}
+
+TEST(FilesRead, UnreadableFileFailsWithTheSystemText)
+{
+    TempFolder base;
+    fs::permissions(base.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const std::string path = base / "secret.nc";
+    writeBytes(path, "x");
+    fs::permissions(path, fs::perms::none);
+    const std::string answer = runWithoutPrivileges([&] {
+        return failureOf([&] { readFileService(base.str(), "secret.nc"); });
+    });
+    EXPECT_EQ(answer, "Permission denied (os error 13)");
+}
+
+// ---- check_dir -------------------------------------------------------------
+
+TEST(FilesCheckDir, WritableFolderLeavesNoProbe)
+{
+    TempFolder dir;
+    EXPECT_EQ(describe(checkDirService(" " + dir.str() + " ")), "exists,writable,null");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(FilesCheckDir, MissingFolderOrFileOrEmptyText)
+{
+    TempFolder dir;
+    writeBytes(dir / "plain.txt", "x");
+    EXPECT_EQ(describe(checkDirService(dir / "missing")), "missing,read-only,null");
+    EXPECT_EQ(describe(checkDirService(dir / "plain.txt")), "missing,read-only,null");
+    EXPECT_EQ(describe(checkDirService(dir / "plain.txt/sub")), "missing,read-only,null");
+    EXPECT_EQ(describe(checkDirService("")), "missing,read-only,null");
+    EXPECT_EQ(describe(checkDirService(" \t ")), "missing,read-only,null");
+}
+
+TEST(FilesCheckDir, ProbeThatCannotBeWrittenGivesTheSystemText)
+{
+    TempFolder dir;
+    // A folder at the probe's name refuses the probe for any user.
+    fs::create_directory(dir / ".kamuro-check");
+    EXPECT_EQ(describe(checkDirService(dir.str())), "exists,read-only,Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(dir / ".kamuro-check"));
+}
+
+TEST(FilesCheckDir, ReadOnlyFolderIsAccessDenied)
+{
+    TempFolder base;
+    fs::permissions(base.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const std::string folder = base / "read-only";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string answer = runWithoutPrivileges([&] { return describe(checkDirService(folder)); });
+    EXPECT_EQ(answer, "exists,read-only,Permission denied (os error 13)");
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// ---- open_path and reveal --------------------------------------------------
+
+TEST(FilesOpen, HandsTheExactPathToTheOpener)
+{
+    StandInOpener opener;
+    PathGuard path(opener.binFolder());
+    TempFolder dir;
+    const std::string file = dir / "it's \"my\" $HOME label; 17.PDF";
+    writeBytes(file, "%PDF-1.4");
+
+    openPathService(file);
+    EXPECT_EQ(opener.awaitRecord(), "1\n" + file);
+}
+
+TEST(FilesOpen, OnlyAnExistingPdfFile)
+{
+    StandInOpener opener;
+    PathGuard path(opener.binFolder());
+    TempFolder dir;
+    writeBytes(dir / "labels.prn", "x");
+    writeBytes(dir / "real.pdf", "x");
+    fs::create_symlink(dir / "real.pdf", dir / "link.pdf");
+    fs::create_directory(dir / "folder.pdf");
+    for (const char* name : {"labels.prn", "missing.pdf", "link.pdf", "folder.pdf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failureOf([&] { openPathService(dir / name); }), "only a PDF the app saved");
+    }
+}
+
+TEST(FilesOpen, OpenerThatCannotStartGivesTheSystemText)
+{
+    TempFolder dir;
+    writeBytes(dir / "a.pdf", "x");
+    TempFolder emptyBin;
+    const char* old = std::getenv("PATH");
+    const std::string oldPath = old ? old : "";
+    ::setenv("PATH", emptyBin.str().c_str(), 1);
+    const std::string missing = failureOf([&] { openPathService(dir / "a.pdf"); });
+    const std::string revealMissing = failureOf([&] { revealService(dir / "a.pdf"); });
+    writeBytes(emptyBin / "xdg-open", "#!/bin/sh\n");
+    fs::permissions(emptyBin / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string notExecutable = failureOf([&] { openPathService(dir / "a.pdf"); });
+    if (old)
+        ::setenv("PATH", oldPath.c_str(), 1);
+    else
+        ::unsetenv("PATH");
+
+    EXPECT_EQ(missing, "No such file or directory (os error 2)");
+    EXPECT_EQ(revealMissing, "No such file or directory (os error 2)");
+    EXPECT_EQ(notExecutable, "Permission denied (os error 13)");
+}
+
+TEST(FilesReveal, OpensTheContainingFolderOfAMissingFile)
+{
+    StandInOpener opener;
+    PathGuard path(opener.binFolder());
+    TempFolder dir;
+    const std::string folder = dir / "my \"quoted\" folder 'x'";
+    revealService(folder + "/no such file.pdf");
+    EXPECT_EQ(opener.awaitRecord(), "1\n" + folder);
+}
+
+TEST(FilesReveal, PathStartingWithADashIsNotAnOption)
+{
+    StandInOpener opener;
+    PathGuard path(opener.binFolder());
+    revealService("-rf/a.pdf");
+    EXPECT_EQ(opener.awaitRecord(), "1\n./-rf");
+}
+
+} // namespace

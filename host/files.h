@@ -1,0 +1,97 @@
+#pragma once
+// Folder and file services behind write_file, read_file, check_dir,
+// open_path and reveal: the portable rules (names, folder texts, limits,
+// fixed names, failure texts) and the services of this platform.
+//
+// Every failure is a HostError whose message is the exact text the command
+// answers; system failures carry osErrorText (host/os_error.h).
+
+#include "host/host_services.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kamuro::host {
+
+// Fixed names and limits.
+inline constexpr std::size_t   kMaxFileNameBytes = 120;        // UTF-8 bytes of a file name
+inline constexpr std::uint64_t kMaxReadFileBytes = 67'108'864; // 64 MiB; a file of exactly this size is read
+inline constexpr std::string_view kTemporaryFileSuffix = ".kamuro-part";
+inline constexpr std::string_view kProbeFileName = ".kamuro-check";
+inline constexpr std::string_view kProbeFileContent = "ok";
+inline constexpr std::string_view kOnlySavedPdfText = "only a PDF the app saved";
+
+// ---- Portable rules -------------------------------------------------------
+
+// A file name is 1 to 120 bytes of well-formed UTF-8, does not begin with
+// ".", and holds none of " * / : < > ? \ | nor U+0000-U+001F, U+007F-U+009F.
+bool isAcceptedFileName(std::string_view name);
+// Throws HostError("bad file name: {name}") when the name is refused.
+void checkFileName(std::string_view name);
+
+// A folder text with Unicode white space and line terminators removed from
+// both ends; the bytes between are kept exactly (nothing is normalised).
+std::string trimFolderText(std::string_view dir);
+
+// How paths of a platform are joined: POSIX separates with "/", Windows with
+// "\" and also accepts "/" at the end of the folder.
+enum class PathStyle { Posix, Windows };
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+#endif
+
+// The folder joined with the name: one separator between them, none added
+// when the folder already ends with one; an empty folder gives the name.
+std::string joinPath(std::string_view folder, std::string_view name, PathStyle style);
+
+// "." + name + ".kamuro-part": where write_file puts the bytes before the
+// rename, in the target folder.
+std::string temporaryFileName(std::string_view name);
+
+// Whether read_file refuses a file of `size` bytes as too big.
+bool isTooBigToRead(std::uint64_t size);
+
+// Whether the path, lower-cased, ends with ".pdf".
+bool hasPdfExtension(std::string_view path);
+
+// The folder that holds a POSIX path: "/a/b/c.pdf" -> "/a/b", "c.pdf" -> ".",
+// "/c.pdf" -> "/"; trailing "/" are ignored. Nothing else is normalised.
+std::string containingFolder(std::string_view path);
+
+// Failure texts; the value is written as given.
+std::string badFileNameText(std::string_view name);  // "bad file name: {name}"
+std::string noFolderText(std::string_view folder);   // "no folder: {folder}"
+std::string notAFileText(std::string_view path);     // "not a file: {path}"
+std::string tooBigText(std::string_view path);       // "too big: {path}"
+
+// ---- Services of this platform (files_posix.cpp) --------------------------
+
+// write_file: checks the name, trims the folder, writes the bytes into the
+// temporary file in that folder and renames it over `name`, so the target
+// never holds partial content. Answers the joined path. Throws "bad file
+// name: ", "no folder: " or the system error text.
+std::string writeFileService(std::string_view dir, std::string_view name, std::string_view bytes);
+
+// read_file: the bytes of the file, or none when its attributes cannot be
+// read (missing file or folder, no access). Throws "bad file name: ",
+// "not a file: ", "too big: " or the system error text of the read.
+std::optional<std::string> readFileService(std::string_view dir, std::string_view name);
+
+// check_dir: whether the trimmed folder exists and takes a probe file.
+// Never throws for a problem of the folder; it is reported in the record.
+DirCheck checkDirService(std::string_view dir);
+
+// open_path: hands an existing regular (not linked) .pdf file to the desktop
+// opener (xdg-open) and does not wait for it. Throws "only a PDF the app
+// saved" or the system error text of the start.
+void openPathService(std::string_view path);
+
+// reveal: opens the folder that holds `path` with the desktop opener; the
+// path is not checked. Throws the system error text of the start.
+void revealService(std::string_view path);
+
+} // namespace kamuro::host

@@ -1,0 +1,13 @@
+#pragma once
+// The text of a failing system call, as every host service reports it: the
+// system's own message for the code (in the user's language, trailing white
+// space removed) followed by " (os error {code})" with the code in decimal.
+
+#include <string>
+
+namespace kamuro::host {
+
+// `code` is an errno value on POSIX; thread-safe.
+std::string osErrorText(int code);
+
+} // namespace kamuro::host
