@@ -1,1 +1,247 @@
-// in progress
+#include "host/commands.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "host/base64.h"
+#include "host/host_error.h"
+
+namespace kamuro::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// One command being decoded: its name for the error texts and its arguments.
+struct Call {
+    const std::string& name;
+    const Json& arguments;
+};
+
+// How a value that did not fit is shown in a reason: numbers as written,
+// anything else by its JSON type.
+std::string describe(const Json& value)
+{
+    return value.is_number() ? value.dump() : std::string(value.type_name());
+}
+
+[[noreturn]] void invalidArgument(const Call& call, std::string_view key, const std::string& reason)
+{
+    throw HostError("invalid args `" + std::string(key) + "` for command `" + call.name + "`: " + reason);
+}
+
+// The member under `key`, or nullptr when there is none.
+const Json* member(const Call& call, std::string_view key)
+{
+    if (call.arguments.is_null())
+        return nullptr;
+    const auto it = call.arguments.find(key);
+    return it == call.arguments.end() ? nullptr : &*it;
+}
+
+const Json& required(const Call& call, std::string_view key)
+{
+    const Json* value = member(call, key);
+    if (value == nullptr)
+        invalidArgument(call, key, "missing field `" + std::string(key) + "`");
+    return *value;
+}
+
+std::string textArgument(const Call& call, std::string_view key)
+{
+    const Json& value = required(call, key);
+    if (!value.is_string())
+        invalidArgument(call, key, "expected a string, found " + describe(value));
+    return value.get<std::string>();
+}
+
+// A text or null; an absent member counts as null.
+std::optional<std::string> optionalTextArgument(const Call& call, std::string_view key)
+{
+    const Json* value = member(call, key);
+    if (value == nullptr || value->is_null())
+        return std::nullopt;
+    if (!value->is_string())
+        invalidArgument(call, key, "expected a string or null, found " + describe(*value));
+    return value->get<std::string>();
+}
+
+// Any JSON number with a whole value in 0..65535, so 9100 and 9100.0 both fit.
+std::optional<int> portValue(const Json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n <= 65535 ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return n >= 0 && n <= 65535 ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+    }
+    if (value.is_number_float()) {
+        const double n = value.get<double>();
+        const bool whole = std::isfinite(n) && std::floor(n) == n;
+        return whole && n >= 0 && n <= 65535 ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+int portArgument(const Call& call, std::string_view key)
+{
+    const Json& value = required(call, key);
+    const std::optional<int> port = portValue(value);
+    if (!port)
+        invalidArgument(call, key, "expected a whole number from 0 to 65535, found " + describe(value));
+    return *port;
+}
+
+Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json hostInfo(HostServices& services, const Call&)
+{
+    const HostInfo info = services.info();
+    Json answer = Json::object();
+    answer["host"] = info.host;
+    answer["os"] = info.os;
+    answer["version"] = info.version;
+    answer["docs"] = info.docs;
+    return answer;
+}
+
+Json listPrinters(HostServices& services, const Call&)
+{
+    Json answer = Json::array();
+    for (const std::string& printer : services.listPrinters())
+        answer.push_back(printer);
+    return answer;
+}
+
+// Every argument is decoded before the Base64 of `data`: a missing argument is
+// reported as such even when `data` is not valid Base64 either.
+Json printRaw(HostServices& services, const Call& call)
+{
+    const std::string printer = textArgument(call, "printer");
+    const std::string data = textArgument(call, "data");
+    const std::string title = textArgument(call, "title");
+    return services.printRaw(printer, base64Decode(data), title);
+}
+
+Json tcpSend(HostServices& services, const Call& call)
+{
+    const std::string host = textArgument(call, "host");
+    const int port = portArgument(call, "port");
+    const std::string data = textArgument(call, "data");
+    services.tcpSend(host, port, base64Decode(data));
+    return nullptr;
+}
+
+Json writeFile(HostServices& services, const Call& call)
+{
+    const std::string dir = textArgument(call, "dir");
+    const std::string name = textArgument(call, "name");
+    const std::string data = textArgument(call, "data");
+    return services.writeFile(dir, name, base64Decode(data));
+}
+
+Json readFile(HostServices& services, const Call& call)
+{
+    const std::string dir = textArgument(call, "dir");
+    const std::string name = textArgument(call, "name");
+    const std::optional<std::string> bytes = services.readFile(dir, name);
+    return bytes ? Json(base64Encode(*bytes)) : Json(nullptr);
+}
+
+Json checkDir(HostServices& services, const Call& call)
+{
+    const DirCheck check = services.checkDir(textArgument(call, "dir"));
+    Json answer = Json::object();
+    answer["exists"] = check.exists;
+    answer["writable"] = check.writable;
+    answer["error"] = optionalText(check.error);
+    return answer;
+}
+
+Json stateRead(HostServices& services, const Call& call)
+{
+    return optionalText(services.stateRead(textArgument(call, "name")));
+}
+
+Json stateWrite(HostServices& services, const Call& call)
+{
+    const std::string name = textArgument(call, "name");
+    const std::string text = textArgument(call, "text");
+    services.stateWrite(name, text);
+    return nullptr;
+}
+
+Json secretGet(HostServices& services, const Call&) { return optionalText(services.secretGet()); }
+
+Json secretSet(HostServices& services, const Call& call)
+{
+    services.secretSet(optionalTextArgument(call, "value"));
+    return nullptr;
+}
+
+Json openPath(HostServices& services, const Call& call)
+{
+    services.openPath(textArgument(call, "path"));
+    return nullptr;
+}
+
+Json reveal(HostServices& services, const Call& call)
+{
+    services.reveal(textArgument(call, "path"));
+    return nullptr;
+}
+
+Json openSupport(HostServices& services, const Call& call)
+{
+    const std::string wa = textArgument(call, "wa");
+    const std::string text = textArgument(call, "text");
+    services.openSupport(wa, text);
+    return nullptr;
+}
+
+using Handler = Json (*)(HostServices&, const Call&);
+
+// The fourteen host commands.
+constexpr std::array<std::pair<std::string_view, Handler>, 14> kCommands = {{
+    {"host_info",     hostInfo},
+    {"list_printers", listPrinters},
+    {"print_raw",     printRaw},
+    {"tcp_send",      tcpSend},
+    {"write_file",    writeFile},
+    {"read_file",     readFile},
+    {"check_dir",     checkDir},
+    {"state_read",    stateRead},
+    {"state_write",   stateWrite},
+    {"secret_get",    secretGet},
+    {"secret_set",    secretSet},
+    {"open_path",     openPath},
+    {"reveal",        reveal},
+    {"open_support",  openSupport},
+}};
+
+Handler findHandler(const std::string& name)
+{
+    for (const auto& [command, handler] : kCommands) {
+        if (command == name)
+            return handler;
+    }
+    throw HostError("unknown command `" + name + "`");
+}
+
+} // namespace
+
+Json dispatch(HostServices& services, const std::string& name, const Json& arguments)
+{
+    const Handler handler = findHandler(name);
+    if (!arguments.is_object() && !arguments.is_null())
+        throw HostError("invalid args for command `" + name + "`: expected an object, found " +
+                        std::string(arguments.type_name()));
+    return handler(services, Call{name, arguments});
+}
+
+} // namespace kamuro::host
