@@ -23,6 +23,7 @@ bench: build
 	$(BUILD_DIR)/bench/kamuro_bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	for lang in zpl tspl ezpl; do $(BUILD_DIR)/bench/kamuro_printer_memory $$lang; done
+	$(BUILD_DIR)/bench/kamuro_bench_host --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
 asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMURO_SANITIZE=ON -DKAMURO_BUILD_BENCH=OFF
