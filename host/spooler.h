@@ -1,0 +1,33 @@
+#pragma once
+// The printer services behind list_printers and print_raw. On Windows they
+// talk to the print spooler; on Linux to the CUPS scheduler, where a document
+// is always sent as a raw job and the answer is "RAW".
+//
+// Every failure is a HostError whose message is the exact text the command
+// answers:
+//   the printer list cannot be read      {error}
+//   the printer cannot be opened         "принтер «{printer}» не найден: {error}"
+//   the spooler refuses the document     "StartDocPrinter: {error}"
+//   the write fails or is short          "WritePrinter: {written} of {length} bytes"
+// where {error} is the system's own text (on Linux CUPS's last error text).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kamuro::host {
+
+// The data type text of a raw document.
+inline constexpr std::string_view kRawDataType = "RAW";
+
+// The printer names the system knows, each once, in byte order of the names.
+// No printers is an empty list, not an error.
+std::vector<std::string> listPrintersService();
+
+// Sends `bytes` unchanged as one document named `title` to `printer` (the
+// name exactly as given: no trimming, never the default printer) and answers
+// the data type it was sent under.
+std::string printRawService(const std::string& printer, std::string_view bytes,
+                            const std::string& title);
+
+} // namespace kamuro::host
