@@ -4,17 +4,13 @@
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/process.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kamuro::host {
 
@@ -100,24 +96,6 @@ std::string asOperand(std::string path)
     return !path.empty() && path.front() == '-' ? "./" + path : path;
 }
 
-// Starts `program` (looked up on PATH, no shell) with `argument` as its one
-// argument and does not wait for it; a thread reaps it when it ends.
-void startDetached(const char* program, const std::string& argument)
-{
-    std::string programText(program);
-    std::string argumentText(argument);
-    std::vector<char*> argv{programText.data(), argumentText.data(), nullptr};
-    pid_t pid = 0;
-    // glibc reports a failed exec (missing or not executable program) here.
-    const int code = ::posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
-    if (code != 0)
-        failWithOsError(code);
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-}
 
 } // namespace
 

@@ -93,6 +93,21 @@ if command -v qpdf >/dev/null; then
     qpdf --check "$work/two.pdf" >/dev/null || { echo "FAIL qpdf --check"; failures=$((failures + 1)); }
 fi
 
+# host: one host command with this machine's services, state in a test folder
+export KAMURO_DATA_DIR="$work/data"
+run host state_write '{"name": "journal", "text": "[1]"}'
+check "host state_write" "0|null" "$rc|$out"
+run host state_read '{"name": "journal"}'
+check "host state_read" '"[1]"' "$out"
+check "host data folder mode" "700" "$(stat -c %a "$work/data")"
+run host write_file "{\"dir\": \"$work\", \"name\": \"a.nc\", \"data\": \"aGVsbG8=\"}"
+check "host write_file" "\"$work/a.nc\"|hello" "$out|$(cat "$work/a.nc")"
+run host write_file "{\"dir\": \"$work\", \"name\": \"b.nc\"}"
+check "host refuses" "1|error: invalid args \`data\` for command \`write_file\`: missing field \`data\`" "$rc|$err"
+run host no_such_command
+check "host unknown" "1|error: unknown command \`no_such_command\`" "$rc|$err"
+unset KAMURO_DATA_DIR
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

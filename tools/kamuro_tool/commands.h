@@ -14,5 +14,6 @@ int testLabelCommand(const std::vector<std::string>& args);
 int printCommand(const std::vector<std::string>& args);
 int pdfCommand(const std::vector<std::string>& args);
 int previewCommand(const std::vector<std::string>& args);
+int hostCommand(const std::vector<std::string>& args);
 
 } // namespace kamuro::tool

@@ -19,7 +19,8 @@ const char* const kUsage =
     "  test-label [--size 58x40] [--code CODE] -o LAYOUT.json\n"
     "  print LAYOUTS.json --profile PROFILE.json [--copies N] -o OUT\n"
     "  pdf LAYOUTS.json [--pages label|a4] [--title TEXT] -o OUT.pdf\n"
-    "  preview FILE [--dpi 203|300] [-o DIR]\n";
+    "  preview FILE [--dpi 203|300] [-o DIR]\n"
+    "  host COMMAND ['JSON']\n";
 
 } // namespace
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
         {"print", kamuro::tool::printCommand},
         {"pdf", kamuro::tool::pdfCommand},
         {"preview", kamuro::tool::previewCommand},
+        {"host", kamuro::tool::hostCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << kUsage;

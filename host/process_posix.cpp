@@ -1,0 +1,34 @@
+#include "host/process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include "host/host_error.h"
+#include "host/os_error.h"
+
+extern char** environ;
+
+namespace kamuro::host {
+
+void startDetached(const char* program, const std::string& argument)
+{
+    std::string programText(program);
+    std::string argumentText(argument);
+    std::vector<char*> argv{programText.data(), argumentText.data(), nullptr};
+    pid_t pid = 0;
+    // glibc reports a failed exec (missing or not executable program) here.
+    const int code = ::posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
+    if (code != 0) throw HostError(osErrorText(code));
+    // A thread reaps the program when it ends, so no zombie is left.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace kamuro::host
