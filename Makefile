@@ -1,9 +1,11 @@
 # Entry points: `make test` installs what is needed, builds and runs every test.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+WIN_DIR   ?= build-win
+WINE      ?= /usr/lib/wine/wine64
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps configure build test bench asan clean
+.PHONY: all deps configure build test windows bench asan clean
 
 all: build
 
@@ -18,6 +20,17 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) windows
+
+# The host layer cross-built for Windows with mingw-w64, its tests run under
+# Wine. The Wine prefix is made first (about 15 s the first time) so that the
+# test runs do not race to create it.
+windows: deps
+	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.toolchain.cmake -DKAMURO_HOST_ONLY=ON
+	WINEDEBUG=-all $(WINE) cmd /c exit
+	cmake --build $(WIN_DIR) -j $(JOBS)
+	ctest --test-dir $(WIN_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD_DIR)/bench/kamuro_bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
@@ -31,4 +44,4 @@ asan: deps
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR)

@@ -7,7 +7,8 @@
 
 namespace kamuro::host {
 
-// `code` is an errno value on POSIX; thread-safe.
+// `code` is an errno value on POSIX and a system error code (GetLastError,
+// WSAGetLastError) on Windows; thread-safe.
 std::string osErrorText(int code);
 
 } // namespace kamuro::host
