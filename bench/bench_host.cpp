@@ -46,15 +46,20 @@ std::string randomBytes(std::size_t size)
     return bytes;
 }
 
-// A 100 KB printer file as the caller sends it: encoded, dispatched, decoded.
-void printRawCommand(benchmark::State& state)
+// The command layer's own cost for a 100 KB printer file: argument checks,
+// Base64 decoding, the call. The caller's encoding is measured on its own.
+void printRawDispatch(benchmark::State& state)
 {
     IdleServices services;
+    const nlohmann::ordered_json args = {
+        {"printer", "Xprinter XP-365B"}, {"data", base64Encode(randomBytes(100 * 1024))}, {"title", "KAMURO"}};
+    for (auto _ : state) benchmark::DoNotOptimize(dispatch(services, "print_raw", args));
+}
+
+void base64Encode100KB(benchmark::State& state)
+{
     const std::string file = randomBytes(100 * 1024);
-    for (auto _ : state) {
-        nlohmann::ordered_json args = {{"printer", "Xprinter XP-365B"}, {"data", base64Encode(file)}, {"title", "KAMURO"}};
-        benchmark::DoNotOptimize(dispatch(services, "print_raw", args));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(base64Encode(file));
 }
 
 // A journal of 300 entries written as the engine stores it: a temporary
@@ -75,7 +80,8 @@ void stateWriteJournal(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(printRawCommand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(printRawDispatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(base64Encode100KB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stateWriteJournal)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,0 +1,71 @@
+// Printer services on Windows (winspool); runs under Wine in the cross-build,
+// where no printer is installed.
+
+#include "host/spooler.h"
+
+#include "host/host_error.h"
+#include "host/os_error_win.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <winspool.h>
+
+#include <functional>
+#include <string>
+
+namespace kamuro::host {
+namespace {
+
+std::string errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const HostError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(SpoolerWin, ListPrintersAnswersTheSpoolersNames)
+{
+    std::vector<std::string> names;
+    ASSERT_NO_THROW(names = listPrintersService());
+    // The same spooler asked directly: as many names as it has records.
+    DWORD needed = 0;
+    DWORD count = 0;
+    ::EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed == 0) {
+        EXPECT_TRUE(names.empty());
+        return;
+    }
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(::EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, buffer.data(),
+                                needed, &needed, &count));
+    ASSERT_EQ(names.size(), count);
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        EXPECT_EQ(names[i], toUtf8(printers[i].pPrinterName));
+}
+
+TEST(SpoolerWin, PrintRawToUnknownPrinterNamesItWithTheSystemText)
+{
+    struct Case { std::string printer; };
+    const Case cases[] = {{"no-such-printer"}, {"Этикетки Цех 3"}, {" no-such-printer "}};
+    for (const Case& c : cases) {
+        const std::string error = errorOf([&] { (void)printRawService(c.printer, "^XA^XZ", "label"); });
+        const std::string head = "принтер «" + c.printer + "» не найден: ";
+        EXPECT_EQ(error.rfind(head, 0), 0u) << error;
+        EXPECT_TRUE(endsWith(error, " (0x80070709)")) << error;
+        EXPECT_EQ(error, head + hresultErrorText(ERROR_INVALID_PRINTER_NAME));
+    }
+}
+
+} // namespace
+} // namespace kamuro::host

@@ -1,0 +1,120 @@
+// Raw TCP output on Windows sockets, against listeners on 127.0.0.1; runs
+// under Wine in the cross-build.
+
+#include "host/tcp.h"
+
+#include "host/host_error.h"
+#include "host/os_error.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace kamuro::host {
+namespace {
+
+std::string errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const HostError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+class TcpSendWin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WSADATA data{};
+        ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &data), 0);
+    }
+    void TearDown() override { ::WSACleanup(); }
+
+    // A socket bound to 127.0.0.1 on a port the system picks; its port.
+    static SOCKET boundLoopbackSocket(int& port)
+    {
+        const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return INVALID_SOCKET;
+        int length = sizeof address;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ::ntohs(address.sin_port);
+        return s;
+    }
+};
+
+std::string patternBytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+TEST_F(TcpSendWin, DeliversEveryByteInOrder)
+{
+    struct Case { std::string host; std::string bytes; };
+    const Case cases[] = {
+        {"127.0.0.1", "^XA^FO20,20^A0N,30,30^FDЦех 1^FS^XZ"},
+        {"127.0.0.1", patternBytes(3'000'000)},
+        {"127.0.0.1", ""},
+    };
+    for (const Case& c : cases) {
+        int port = 0;
+        const SOCKET listener = boundLoopbackSocket(port);
+        ASSERT_NE(listener, INVALID_SOCKET);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::string received;
+        bool accepted = false;
+        std::thread reader([&] {
+            const SOCKET peer = ::accept(listener, nullptr, nullptr);
+            if (peer == INVALID_SOCKET)
+                return;
+            accepted = true;
+            char buffer[65536];
+            for (;;) {
+                const int got = ::recv(peer, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                received.append(buffer, static_cast<std::size_t>(got));
+            }
+            ::closesocket(peer);
+        });
+        EXPECT_EQ(errorOf([&] { tcpSendService(c.host, port, c.bytes); }), "(no error)");
+        reader.join();
+        ::closesocket(listener);
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(received.size(), c.bytes.size());
+        EXPECT_TRUE(received == c.bytes);
+    }
+}
+
+TEST_F(TcpSendWin, ClosedPortAnswersTheRefusal)
+{
+    int port = 0;
+    const SOCKET unused = boundLoopbackSocket(port);
+    ASSERT_NE(unused, INVALID_SOCKET);
+    ::closesocket(unused);  // nothing listens there now
+
+    const auto started = std::chrono::steady_clock::now();
+    const std::string error = errorOf([&] { tcpSendService("127.0.0.1", port, "^XA^XZ"); });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(error, osErrorText(WSAECONNREFUSED));
+    EXPECT_NE(error.find(" (os error 10061)"), std::string::npos) << error;
+    EXPECT_EQ(error.size() - error.rfind(" (os error 10061)"), std::string(" (os error 10061)").size());
+    EXPECT_LT(waited, std::chrono::seconds(4));  // not the connection time-out
+}
+
+} // namespace
+} // namespace kamuro::host
