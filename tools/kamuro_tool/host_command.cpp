@@ -3,7 +3,6 @@
 
 #include <iostream>
 
-#include "cli.h"
 #include "commands.h"
 #include "host/commands.h"
 #include "host/host_error.h"
