@@ -5,6 +5,7 @@
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/os_error_win.h"
+#include "host/win_handle.h"
 #include "host/process.h"
 
 #include <windows.h>
@@ -27,28 +28,6 @@ bool isFolder(const std::wstring& path)
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    // Closes now; answers false when the system reports a failure.
-    bool close()
-    {
-        if (m_handle == INVALID_HANDLE_VALUE)
-            return true;
-        const BOOL ok = ::CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-        return ok != FALSE;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 // Creates `path` or empties it, then writes all the bytes. Answers 0 or the
 // Windows error code of the failing call.

@@ -15,6 +15,7 @@
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/os_error_win.h"
+#include "host/win_handle.h"
 
 #include <windows.h>
 
@@ -40,25 +41,6 @@ constexpr const wchar_t* kSecretDescription = L"KAMURO \u0426\u0435\u0445";
 {
     throw HostError(hresultErrorText(code));
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    void close()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 // Memory the data-protection calls hand back; wiped before it is freed.
 class ProtectedBuffer {
