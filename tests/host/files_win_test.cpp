@@ -2,6 +2,7 @@
 
 #include "host/files.h"
 #include "host/host_error.h"
+#include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +18,9 @@
 namespace kamuro::host {
 namespace {
 
+using namespace kamuro::host::test;
+
 namespace fs = std::filesystem;
-
-std::string utf8Of(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path pathOf(const std::string& utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const HostError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 class FilesWin : public ::testing::Test {
 protected:

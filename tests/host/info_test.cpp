@@ -1,6 +1,7 @@
 #include "host/info.h"
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,32 +23,9 @@ using namespace kamuro::host;
 
 namespace {
 
+using namespace kamuro::host::test;
+
 // ---- Helpers ---------------------------------------------------------------
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "kamuro-info-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string str() const { return m_path.string(); }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
 
 // Sets or removes an environment variable for the life of the guard and puts
 // the old value back afterwards.

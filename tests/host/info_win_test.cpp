@@ -4,6 +4,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error_win.h"
+#include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,7 @@
 namespace kamuro::host {
 namespace {
 
-// The environment variable for the duration of a test (null removes it),
-// then as it was.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : m_name(name)
-    {
-        const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-        if (size != 0) {
-            std::wstring old(size, L'\0');
-            old.resize(::GetEnvironmentVariableW(name, old.data(), size));
-            m_old = old;
-        }
-        ::SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedEnvironment() { ::SetEnvironmentVariableW(m_name, m_old ? m_old->c_str() : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const wchar_t* m_name;
-    std::optional<std::wstring> m_old;
-};
+using namespace kamuro::host::test;
 
 TEST(InfoWin, ComputerNameFromTheEnvironment)
 {

@@ -5,6 +5,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error_win.h"
+#include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,7 @@
 namespace kamuro::host {
 namespace {
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const HostError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using namespace kamuro::host::test;
 
 bool endsWith(const std::string& text, const std::string& tail)
 {

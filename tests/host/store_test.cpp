@@ -4,6 +4,7 @@
 #include "host/store.h"
 
 #include "host/host_error.h"
+#include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ using kamuro::host::SecretBinding;
 
 namespace {
 
+using namespace kamuro::host::test;
+
 // Runs `action`, expects a HostError and returns its text.
 template <typename Action>
 std::string failureText(Action&& action)
@@ -29,18 +32,6 @@ std::string failureText(Action&& action)
     }
     ADD_FAILURE() << "no HostError";
     return {};
-}
-
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 fs::perms permsOf(const fs::path& path)

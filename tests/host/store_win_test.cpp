@@ -5,6 +5,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error_win.h"
+#include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,57 +24,9 @@
 namespace kamuro::host {
 namespace {
 
+using namespace kamuro::host::test;
+
 namespace fs = std::filesystem;
-
-std::string utf8Of(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const HostError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The environment variable for the duration of a test, then as it was.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : m_name(name)
-    {
-        const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-        if (size != 0) {
-            std::wstring old(size, L'\0');
-            old.resize(::GetEnvironmentVariableW(name, old.data(), size));
-            m_old = old;
-        }
-        ::SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedEnvironment() { ::SetEnvironmentVariableW(m_name, m_old ? m_old->c_str() : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const wchar_t* m_name;
-    std::optional<std::wstring> m_old;
-};
 
 const std::string kSecret = "dev-7Qx!секрет-\xF0\x9F\x94\x91";
 
