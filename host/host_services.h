@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host_types.h"
+
 namespace kamuro::host {
-
-struct HostInfo {
-    std::string host, os, version, docs;
-};
-
-struct DirCheck {
-    bool exists = false;
-    bool writable = false;
-    std::optional<std::string> error;  // why the probe failed; none when it did not or was not tried
-};
 
 class HostServices {
 public:

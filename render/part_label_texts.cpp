@@ -6,6 +6,7 @@
 
 #include "part_label.h"
 #include "part_label_detail.h"
+#include "stations.h"
 #include "text.h"
 
 namespace kamuro {
@@ -69,12 +70,7 @@ LabelTexts makeSystemTexts()
         return fromTable(kind, {{"dowel", "ш"}, {"confirmat", "к"}, {"hinge", "п"}, {"shelf_pin", "пд"}, {"cam", "э"}},
                          "");
     };
-    t.station = [](const std::string& id) {
-        return fromTable(id, {{"saw", "Распил"}, {"edge", "Кромка"}, {"drill", "Присадка"}, {"cnc", "ЧПУ"},
-                              {"assembly", "Сборка"}, {"pack", "Упаковка"}, {"ship", "Отгрузка"},
-                              {"install", "Монтаж"}},
-                         "");
-    };
+    t.station = [](const std::string& id) { return std::string(stationName(id).value_or("")); };
     t.edgeName = stripEdgeWord;
     return t;
 }

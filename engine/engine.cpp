@@ -1,0 +1,185 @@
+// Construction, publication and persistence of the engine's state.
+
+#include "engine/engine.h"
+
+#include <algorithm>
+
+#include "engine/time_text.h"
+#include "engine/timer_sleep.h"
+#include "host/base64.h"
+#include "host/host_error.h"
+#include "render/text.h"
+
+namespace kamuro {
+
+namespace {
+
+// The detail of a job that was running when the program stopped.
+constexpr const char* kInterruptedText =
+    "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
+
+// Compact JSON; a text that is not valid UTF-8 (a host message, a path) is
+// stored with U+FFFD in place of the bad bytes instead of failing the write.
+std::string compactJson(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+Engine::Engine(EngineDeps deps)
+    : m_host(deps.host),
+      m_fetch(deps.fetch ? std::move(deps.fetch) : makeNetworkFetch()),
+      m_fonts(deps.fonts ? std::move(deps.fonts) : FontProvider(&loadLabelFonts)),
+      m_sleep(deps.sleep ? std::move(deps.sleep) : Sleep(&timerSleep)),
+      m_now(deps.now ? std::move(deps.now) : Clock(&systemNowMs))
+{
+    m_state.config = normalizeWorkshopConfig(Json::object());
+}
+
+Engine::~Engine() { stop(); }
+
+std::function<void()> Engine::on(Listener listener)
+{
+    const auto id = m_nextListener++;
+    m_listeners.emplace_back(id, std::move(listener));
+    m_listeners.back().second(m_state);
+    return [this, id] {
+        std::erase_if(m_listeners, [id](const auto& item) { return item.first == id; });
+    };
+}
+
+void Engine::emit()
+{
+    m_state.waiting = {m_acks.size(), m_scans.size()};
+    // A listener may unregister itself (or another) while being called.
+    const auto listeners = m_listeners;
+    for (const auto& [id, listener] : listeners) listener(m_state);
+}
+
+std::optional<std::string> Engine::printed(const std::string& jobId) const
+{
+    const std::string* base64 = m_prints.find(jobId);
+    if (!base64) return std::nullopt;
+    try {
+        return host::base64Decode(*base64);
+    } catch (const host::HostError&) {
+        return std::nullopt;  // a damaged "prints" file: no preview rather than a wrong one
+    }
+}
+
+QCoro::Task<> Engine::save(std::string name, Json value)
+{
+    std::string text = compactJson(value);
+    co_await m_host.write(std::move(name), std::move(text));
+}
+
+void Engine::saveDetached(std::string name, Json value)
+{
+    // Not awaited by the caller: a failure here is dropped, and the value is
+    // written again with the next change of the same key.
+    [](HostApi& host, std::string key, std::string text) -> QCoro::Task<> {
+        try {
+            co_await host.write(std::move(key), std::move(text));
+        } catch (const std::exception&) {
+        }
+    }(m_host, std::move(name), compactJson(value));
+}
+
+// GCC 12 mishandles temporaries that live across a co_await (a known
+// coroutine bug), so engine coroutines await plain calls on named values.
+QCoro::Task<> Engine::saveJournal() { return save("journal", listToJson(m_state.journal)); }
+QCoro::Task<> Engine::saveAcks() { return save("acks", listToJson(m_acks)); }
+QCoro::Task<> Engine::saveScans() { return save("scans", listToJson(m_scans)); }
+QCoro::Task<> Engine::saveLink() { return save("link", m_state.link ? toJson(*m_state.link) : Json()); }
+QCoro::Task<> Engine::savePrints() { return save("prints", m_prints.toJson()); }
+QCoro::Task<> Engine::saveWritten() { return save("written", m_written.toJson()); }
+QCoro::Task<> Engine::saveAllowed() { return save("allowed", m_allowed.toJson()); }
+
+QCoro::Task<> Engine::saveConfig()
+{
+    Json stored = Json::object();
+    stored["config"] = toJson(m_state.config);
+    stored["workspace"] = m_state.workspace ? toJson(*m_state.workspace) : Json();
+    return save("config", std::move(stored));
+}
+
+JournalEntry* Engine::findEntry(const std::string& jobId)
+{
+    const auto found = std::find_if(m_state.journal.begin(), m_state.journal.end(),
+                                    [&](const JournalEntry& entry) { return entry.id == jobId; });
+    return found == m_state.journal.end() ? nullptr : &*found;
+}
+
+std::string Engine::nowText() const { return isoTime(m_now()); }
+
+QCoro::Task<std::optional<Json>> Engine::readKey(const std::string& name)
+{
+    // Missing, empty, unreadable or not JSON: the caller takes its default.
+    std::optional<std::string> text;
+    try {
+        text = co_await m_host.read(name);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+    if (!text || text->empty()) co_return std::nullopt;
+    Json value = Json::parse(*text, nullptr, false);
+    if (value.is_discarded()) co_return std::nullopt;
+    co_return value;
+}
+
+QCoro::Task<> Engine::loadKeys()
+{
+    if (auto link = co_await readKey("link")) m_state.link = linkFromJson(*link);
+    if (auto journal = co_await readKey("journal")) m_state.journal = journalFromJson(*journal);
+    if (auto acks = co_await readKey("acks")) m_acks = acksFromJson(*acks);
+    if (auto scans = co_await readKey("scans")) m_scans = scansFromJson(*scans);
+    if (auto prints = co_await readKey("prints")) m_prints = OrderedMap::fromJson(*prints);
+    if (auto written = co_await readKey("written")) m_written = OrderedMap::fromJson(*written);
+    if (auto allowed = co_await readKey("allowed")) m_allowed = OrderedMap::fromJson(*allowed);
+    if (auto supportWa = co_await readKey("supportWa"); supportWa && supportWa->is_string()) {
+        m_state.supportWa = supportWa->get<std::string>();
+    }
+    if (auto config = co_await readKey("config"); config && config->is_object()) {
+        m_state.config = normalizeWorkshopConfig(config->value("config", Json()));
+        const Json workspace = config->value("workspace", Json());
+        if (workspace.is_object()) m_state.workspace = workspaceFromJson(workspace);
+    }
+    // The journal keeps its newest entries even if a file held more.
+    if (m_state.journal.size() > kJournalLimit) m_state.journal.resize(kJournalLimit);
+}
+
+QCoro::Task<> Engine::load()
+{
+    try {
+        m_info = co_await m_host.info();
+    } catch (const std::exception&) {
+        m_info = {};
+    }
+    co_await loadKeys();
+
+    if (m_state.link) {
+        try {
+            m_key = co_await m_host.secretGet();
+        } catch (const std::exception&) {
+            m_key.reset();
+        }
+        if (!m_key || m_key->empty()) {
+            m_key.reset();
+            m_state.link.reset();  // the stored text stays until "link" is next written
+        }
+    }
+
+    // Jobs that a stop cut off: reported as failed; for labels nobody knows
+    // whether the printer printed.
+    std::vector<std::pair<std::string, bool>> interrupted;
+    for (const auto& entry : m_state.journal) {
+        if (entry.status == "working") interrupted.emplace_back(entry.id, entry.kind == "labels");
+    }
+    for (const auto& [id, isLabels] : interrupted) {
+        co_await settle(id, false, kInterruptedText, isLabels);
+    }
+    emit();
+}
+
+} // namespace kamuro

@@ -1,0 +1,207 @@
+#pragma once
+// The device engine: the one object that links this PC with the portal. It
+// keeps the pairing, the workshop configuration, the journal of jobs and the
+// queues of results and scans; stores each of them through the host's state
+// store; long-polls the portal and carries out what arrives, one job at a
+// time; and publishes its state to the window.
+//
+// Every operation runs on the main thread's event loop. Operations interleave
+// only at their `co_await`s (host commands and HTTP requests); nothing is
+// locked, so every step between two suspension points sees a consistent
+// state, and records are found again by id after each suspension.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "engine/abort_signal.h"
+#include "engine/engine_errors.h"
+#include "engine/fetch.h"
+#include "engine/host_api.h"
+#include "engine/ordered_map.h"
+#include "engine/portal_job.h"
+#include "engine/records.h"
+#include "engine/workshop_config.h"
+#include "render/fonts.h"
+
+namespace kamuro {
+
+// Limits of the stored state.
+inline constexpr std::size_t kJournalLimit = 300;
+inline constexpr std::size_t kPrintsLimit = 20;
+inline constexpr std::size_t kWrittenLimit = 5000;
+inline constexpr std::size_t kAckDetailLimit = 900;  // UTF-16 code units
+inline constexpr std::size_t kAcksPerPoll = 200;
+
+// The key under which a machine file's digests are remembered: the folder
+// trimmed and without trailing separators, "\", the name, all lower-cased
+// (full Unicode case mapping), so spellings of one path share a key.
+std::string pathKey(const std::string& folder, const std::string& name);
+
+// What the window shows; published after every change it shows.
+struct EngineState {
+    std::optional<LinkRecord> link;
+    bool online = false;
+    std::optional<std::string> lastOk;
+    std::string error;
+    WorkshopConfig config;
+    std::optional<WorkspaceInfo> workspace;
+    std::vector<JournalEntry> journal;  // newest first
+    struct Waiting {
+        std::size_t acks = 0, scans = 0;
+    } waiting;
+    bool revoked = false;
+    std::optional<std::string> working;
+    std::string supportWa;
+};
+
+// A delay of `ms` milliseconds that ends early when `wake` fires.
+using Sleep = std::function<QCoro::Task<>(std::int64_t ms, AbortSignal wake)>;
+// Milliseconds since 1970-01-01 UTC.
+using Clock = std::function<std::int64_t()>;
+using FontProvider = std::function<const LabelFonts&()>;
+
+struct EngineDeps {
+    HostApi& host;
+    Fetch fetch;         // empty: makeNetworkFetch()
+    FontProvider fonts;  // empty: loadLabelFonts
+    Sleep sleep;         // empty: timerSleep
+    Clock now;           // empty: the system clock
+};
+
+// What the scanner view shows for one scan.
+struct ScanResult {
+    std::string raw;
+    std::string at;
+    bool ok = false;
+    std::string text;
+    bool queued = false;
+
+    bool operator==(const ScanResult&) const = default;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineDeps deps);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- state and persistence ---
+    using Listener = std::function<void(const EngineState&)>;
+    // Calls `listener` at once and after every publication; the returned
+    // function unregisters it.
+    std::function<void()> on(Listener listener);
+    void emit();
+    const EngineState& state() const { return m_state; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> save(std::string name, Json value);
+    // The printer file kept for a label job, if any.
+    std::optional<std::string> printed(const std::string& jobId) const;
+
+    // --- portal protocol ---
+    QCoro::Task<> pair(std::string code, std::string server = defaultServer());
+    QCoro::Task<> repeat(std::string jobId);
+    static std::string defaultServer();
+
+    // --- poll loop and job handling ---
+    QCoro::Task<> run();
+    void stop();
+    void kick();
+    QCoro::Task<bool> pollOnce(int wait = 25);
+    QCoro::Task<> handle(PortalJob job);
+    QCoro::Task<> settle(std::string jobId, bool ok, std::string detail, bool uncertain = false);
+    QCoro::Task<> ack(std::string jobId);
+    QCoro::Task<> unlink(bool revoked = false);
+
+    // --- label print jobs ---
+    QCoro::Task<std::string> printJob(PortalJob job, std::optional<PrinterEntry> printer);
+
+    // --- machine file jobs ---
+    QCoro::Task<std::string> filesJob(Json payload, std::optional<MachineEntry> machine);
+    QCoro::Task<> replace(std::string jobId);
+    QCoro::Task<> keep(std::string jobId);
+
+    // --- station scans ---
+    QCoro::Task<ScanResult> scan(std::string text, std::string action = "done");
+    QCoro::Task<ScanResult> sendScan(ScanRecord record);
+    QCoro::Task<> flushScans();
+
+    // --- private state, read-only for views and tests ---
+    const std::vector<AckRecord>& acks() const { return m_acks; }
+    const std::vector<ScanRecord>& scans() const { return m_scans; }
+    const OrderedMap& prints() const { return m_prints; }
+    const OrderedMap& written() const { return m_written; }
+    const OrderedMap& allowed() const { return m_allowed; }
+    const std::vector<std::string>& printers() const { return m_printers; }
+    const HostInfo& info() const { return m_info; }
+    bool paired() const { return m_state.link && m_key; }
+    bool running() const { return m_running; }
+    HostApi& host() { return m_host; }
+
+private:
+    // Persistence helpers (engine.cpp).
+    QCoro::Task<> loadKeys();
+    QCoro::Task<std::optional<Json>> readKey(const std::string& name);
+    void saveDetached(std::string name, Json value);
+    // Not coroutines: each builds its value and returns save()'s task, so no
+    // temporary lives across a co_await (GCC 12 mishandles such temporaries).
+    QCoro::Task<> saveJournal();
+    QCoro::Task<> saveAcks();
+    QCoro::Task<> saveScans();
+    QCoro::Task<> saveLink();
+    QCoro::Task<> savePrints();
+    QCoro::Task<> saveWritten();
+    QCoro::Task<> saveAllowed();
+    QCoro::Task<> saveConfig();
+    JournalEntry* findEntry(const std::string& jobId);
+    std::string nowText() const;
+
+    // Portal requests (portal.cpp).
+    HttpRequest portalRequest(const std::string& path, std::string body, bool withCredential) const;
+
+    // Poll steps (poll_loop.cpp).
+    QCoro::Task<> delay(std::int64_t ms);
+    QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done);
+    QCoro::Task<> applyPollAnswer(const Json& answer);
+    QCoro::Task<> carryOut(const PortalJob& job, std::optional<PrinterEntry> printer,
+                           std::optional<MachineEntry> machine);
+
+    // Label jobs (label_job.cpp).
+    QCoro::Task<std::string> printPdf(const PortalJob& job, const PrinterEntry& printer,
+                                      const std::vector<LabelLayout>& layouts, int copies,
+                                      const std::string& baseName);
+    QCoro::Task<> keepPrinterFile(const std::string& jobId, const std::string& bytes);
+    QCoro::Task<std::string> sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
+                                             const std::string& bytes, const std::string& baseName);
+
+    HostApi& m_host;
+    Fetch m_fetch;
+    FontProvider m_fonts;
+    Sleep m_sleep;
+    Clock m_now;
+
+    EngineState m_state;
+    std::vector<AckRecord> m_acks;
+    std::vector<ScanRecord> m_scans;
+    OrderedMap m_prints;
+    OrderedMap m_written;
+    OrderedMap m_allowed;
+    std::optional<std::string> m_key;  // the device credential: never logged, stored only as the secret
+    std::vector<std::string> m_printers;
+    HostInfo m_info;
+    bool m_running = false;
+    std::optional<AbortSignal> m_abort;  // the current poll request
+    std::optional<AbortSignal> m_wake;   // the current delay
+
+    std::vector<std::pair<std::size_t, Listener>> m_listeners;
+    std::size_t m_nextListener = 1;
+};
+
+} // namespace kamuro

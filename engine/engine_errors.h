@@ -1,0 +1,32 @@
+#pragma once
+// How engine operations fail. Failure (shared with the renderers) carries the
+// text the user sees; ConflictError is the machine file job that met foreign
+// files; Cancelled is a request cut off on purpose (kick, stop, unlink, the
+// poll's deadline) and is never shown as a failure, so it is not a Failure.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+#include "render/failure.h"
+
+namespace kamuro {
+
+class ConflictError : public Failure {
+public:
+    ConflictError(const std::string& message, std::vector<FileConflict> conflicts)
+        : Failure(message), m_conflicts(std::move(conflicts)) {}
+
+    const std::vector<FileConflict>& conflicts() const { return m_conflicts; }
+
+private:
+    std::vector<FileConflict> m_conflicts;
+};
+
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+} // namespace kamuro

@@ -1,0 +1,62 @@
+#pragma once
+// The HTTP request function the engine sends every portal request through.
+// It completes once the answer's status has arrived; the body is read
+// separately, so a deadline can cover the wait for the status alone while an
+// abort still cuts the body read off.
+//
+// Failures: kamuro::Failure("Failed to fetch") when no answer came at all
+// (no connection, name not resolved, secure connection refused);
+// kamuro::Cancelled when the request's AbortSignal fired first.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "engine/abort_signal.h"
+
+namespace kamuro {
+
+inline constexpr const char* kFailedToFetch = "Failed to fetch";
+
+struct HttpRequest {
+    std::string url;                                          // always POST
+    std::vector<std::pair<std::string, std::string>> headers; // lower-case names
+    std::string body;
+};
+
+class HttpReply {
+public:
+    virtual ~HttpReply() = default;
+    virtual int status() const = 0;
+    // The whole body; throws Cancelled when the request's signal fires first.
+    virtual QCoro::Task<std::string> body() = 0;
+};
+
+// A reply whose body is already known (test portals, buffered answers).
+class BufferedReply : public HttpReply {
+public:
+    BufferedReply(int status, std::string body) : m_status(status), m_body(std::move(body)) {}
+    int status() const override { return m_status; }
+    QCoro::Task<std::string> body() override {
+        std::string body = m_body;  // a copy: GCC 12 moves from a member named in co_return
+        co_return body;
+    }
+
+private:
+    int m_status;
+    std::string m_body;
+};
+
+using Fetch = std::function<QCoro::Task<std::unique_ptr<HttpReply>>(HttpRequest, AbortSignal)>;
+
+// The product's fetch: QNetworkAccessManager with certificate verification
+// always on, redirects followed within the same origin only. The manager is
+// created on the calling (main) thread and shared by the copies of the
+// returned function.
+Fetch makeNetworkFetch();
+
+} // namespace kamuro

@@ -1,0 +1,52 @@
+#pragma once
+// The engine's and the window's one way to the machine: the fourteen host
+// operations, each awaited on the main thread's event loop. A failing
+// operation throws kamuro::Failure carrying the host's text unchanged.
+// Bytes are plain byte strings here; an implementation that crosses a
+// boundary encodes them itself.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "host/host_types.h"
+
+namespace kamuro {
+
+using host::DirCheck;
+using host::HostInfo;
+
+class HostApi {
+public:
+    virtual ~HostApi() = default;
+
+    // True for the machine's own services; false for the simulated host
+    // (the window then hides autostart and self-update).
+    virtual bool native() const = 0;
+
+    virtual QCoro::Task<HostInfo> info() = 0;                                   // host_info
+    virtual QCoro::Task<std::vector<std::string>> printers() = 0;               // list_printers
+    // Completes with the spooler data type used: "RAW" or "XPS_PASS".
+    virtual QCoro::Task<std::string> printRaw(std::string printer, std::string bytes,
+                                              std::string title) = 0;           // print_raw
+    virtual QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) = 0;  // tcp_send
+    // Completes with the full path written.
+    virtual QCoro::Task<std::string> writeFile(std::string dir, std::string name,
+                                               std::string bytes) = 0;          // write_file
+    // None when there is no such file; an existing empty file gives "".
+    virtual QCoro::Task<std::optional<std::string>> readFile(std::string dir,
+                                                             std::string name) = 0;  // read_file
+    virtual QCoro::Task<DirCheck> checkDir(std::string dir) = 0;               // check_dir
+    virtual QCoro::Task<std::optional<std::string>> read(std::string name) = 0;  // state_read
+    // Completes only once the text is stored.
+    virtual QCoro::Task<> write(std::string name, std::string text) = 0;       // state_write
+    virtual QCoro::Task<std::optional<std::string>> secretGet() = 0;           // secret_get
+    virtual QCoro::Task<> secretSet(std::optional<std::string> value) = 0;     // secret_set: none deletes
+    virtual QCoro::Task<> open(std::string path) = 0;                          // open_path
+    virtual QCoro::Task<> reveal(std::string path) = 0;                        // reveal
+    virtual QCoro::Task<> support(std::string wa, std::string text) = 0;       // open_support
+};
+
+} // namespace kamuro

@@ -1,0 +1,165 @@
+// Label print jobs: the payload's layouts rendered for the printer and
+// delivered by its connection kind, or written as a PDF document.
+
+#include "engine/engine.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "engine/safe_file_name.h"
+#include "host/base64.h"
+#include "printer/printer_file.h"
+#include "render/label_layout.h"
+#include "render/pdf_writer.h"
+#include "render/text.h"
+
+namespace kamuro {
+
+namespace {
+
+constexpr const char* kNoPrinterText =
+    "Принтер не найден в настройках этого компьютера (KAMURO → Цех → Настройки → Компьютеры цеха)";
+constexpr const char* kNoNetworkHostText = "Не указан адрес принтера в сети";
+constexpr int kDefaultPrinterPort = 9100;
+
+// Copies of each label: a missing value or one below 1 counts as 1; the
+// count is rounded and capped as the printer file does, so the journal
+// counts exactly what is printed.
+int labelCopies(const Json& payload)
+{
+    const Json copies = payload.value("copies", Json());
+    if (!copies.is_number()) return 1;
+    const double value = copies.get<double>();
+    if (!(value >= 1)) return 1;
+    return static_cast<int>(std::min(999.0, roundHalfUp(value)));
+}
+
+std::vector<LabelLayout> payloadLayouts(const Json& payload)
+{
+    std::vector<LabelLayout> layouts;
+    const Json list = payload.value("layouts", Json());
+    if (!list.is_array()) return layouts;
+    layouts.reserve(list.size());
+    for (const auto& layout : list) layouts.push_back(layoutFromJson(layout));
+    return layouts;
+}
+
+// The leading decimal number of a text, as a port: optional white space,
+// an optional sign, digits; none when there are no digits.
+std::optional<long long> leadingNumber(const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    long long value = 0;
+    bool digits = false;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        digits = true;
+        if (value < 1000000000LL) value = value * 10 + (text[at] - '0');
+    }
+    if (!digits) return std::nullopt;
+    return negative ? -value : value;
+}
+
+struct NetworkAddress {
+    std::string host;
+    int port = kDefaultPrinterPort;
+};
+
+// "host", "host:port" or "host:port:anything"; the port is 9100 when it is
+// missing, not a number or 0. A port outside 0 ... 65535 is passed on as
+// written, and the host refuses it naming the number.
+NetworkAddress networkAddress(const std::string& target)
+{
+    NetworkAddress address;
+    const auto colon = target.find(':');
+    address.host = target.substr(0, colon);
+    if (colon == std::string::npos) return address;
+    const auto next = target.find(':', colon + 1);
+    const auto port = leadingNumber(target.substr(colon + 1, next == std::string::npos ? next : next - colon - 1));
+    if (port && *port != 0) address.port = static_cast<int>(std::clamp<long long>(*port, -1000000000LL, 1000000000LL));
+    return address;
+}
+
+std::string upperCase(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEntry> printer)
+{
+    if (!printer) throw Failure(kNoPrinterText);
+    const std::vector<LabelLayout> layouts = payloadLayouts(job.payload);
+    const int copies = labelCopies(job.payload);
+    const std::string baseName =
+        safeFileName(job.title && !job.title->empty() ? *job.title : "labels-" + job.id);
+
+    if (printer->conn.kind == "pdf") {
+        std::string result = co_await printPdf(job, *printer, layouts, copies, baseName);
+        co_return result;
+    }
+
+    const std::string bytes = buildPrinterFile(layouts, printer->profile, m_fonts(), copies);
+    co_await keepPrinterFile(job.id, bytes);
+    const std::string countText = std::to_string(layouts.size() * copies) + " эт. (" +
+                                  upperCase(printer->profile.lang) + ", " +
+                                  std::to_string(printer->profile.dpi) + " dpi)";
+    const std::string destination = co_await sendPrinterFile(job, *printer, bytes, baseName);
+    co_return countText + destination;
+}
+
+QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEntry& printer,
+                                          const std::vector<LabelLayout>& layouts, int copies,
+                                          const std::string& baseName)
+{
+    std::vector<LabelLayout> pages;
+    pages.reserve(layouts.size() * copies);
+    for (const auto& layout : layouts) pages.insert(pages.end(), copies, layout);  // A, A, B, B
+    const std::string pdf = job.title ? renderPdf(pages, m_fonts(), printer.pdfPages.value_or("label"), *job.title)
+                                      : renderPdf(pages, m_fonts(), printer.pdfPages.value_or("label"));
+    const std::string folder = printer.conn.target.empty() ? m_info.docs : printer.conn.target;
+    const std::string name = baseName + "-" + job.id + ".pdf";
+    const std::string path = co_await m_host.writeFile(folder, name, pdf);
+    try {
+        co_await m_host.open(path);
+    } catch (const std::exception&) {
+        // the document is written; opening it is a convenience
+    }
+    co_return "PDF: " + path + " — открыт для печати";
+}
+
+QCoro::Task<> Engine::keepPrinterFile(const std::string& jobId, const std::string& bytes)
+{
+    // Kept before sending, so the preview exists even when sending fails.
+    m_prints.set(jobId, host::base64Encode(bytes));
+    m_prints.dropOldestBeyond(kPrintsLimit);
+    co_await savePrints();
+}
+
+QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
+                                                 const std::string& bytes, const std::string& baseName)
+{
+    const std::string& kind = printer.conn.kind;
+    if (kind == "tcp") {
+        const NetworkAddress address = networkAddress(printer.conn.target);
+        if (address.host.empty()) throw Failure(kNoNetworkHostText);
+        co_await m_host.tcpSend(address.host, address.port, bytes);
+        co_return " → " + address.host + ":" + std::to_string(address.port);
+    }
+    if (kind == "file") {
+        const std::string name = baseName + "-" + job.id + "." + printerFileExtension(printer.profile.lang);
+        const std::string path = co_await m_host.writeFile(printer.conn.target, name, bytes);
+        co_return " → файл " + path;
+    }
+    // "windows": a raw spooler document named after the job (its file base
+    // name when it has no title).
+    const std::string document = job.title && !job.title->empty() ? *job.title : baseName;
+    const std::string dataType = co_await m_host.printRaw(printer.conn.target, bytes, document);
+    co_return " → «" + printer.conn.target + "» (" + dataType + ")";
+}
+
+} // namespace kamuro

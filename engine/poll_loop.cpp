@@ -1,0 +1,328 @@
+// The poll loop: long-polls the portal, applies its answer, carries out the
+// jobs one at a time, records each in the journal and queues its result.
+
+#include "engine/engine.h"
+
+#include <algorithm>
+
+#include "engine/portal_texts.h"
+#include "render/text.h"
+
+namespace kamuro {
+
+namespace {
+
+constexpr std::int64_t kUnpairedCheckMs = 1000;
+constexpr std::int64_t kDeadlineExtraMs = 15000;  // the poll's deadline: wait + 15 s
+
+// 2, 4, 8, 16, 32 s, then 60 s for every further failure.
+std::int64_t backoffMs(int failures)
+{
+    const std::int64_t delay = 2000LL << std::min(5, failures - 1);
+    return std::min<std::int64_t>(60000, delay);
+}
+
+// Starts the deadline of one poll: when `stopped` has not fired within `ms`,
+// `request` is aborted. Runs on its own; `stopped` ends it early.
+QCoro::Task<> startDeadline(Sleep sleep, std::int64_t ms, AbortSignal stopped, AbortSignal request)
+{
+    co_await sleep(ms, stopped);
+    if (!stopped.aborted()) request.abort();
+}
+
+} // namespace
+
+QCoro::Task<> Engine::delay(std::int64_t ms)
+{
+    AbortSignal wake;
+    m_wake = wake;
+    co_await m_sleep(ms, wake);
+    if (m_wake && *m_wake == wake) m_wake.reset();
+}
+
+void Engine::stop()
+{
+    m_running = false;
+    if (m_abort) m_abort->abort();
+    if (m_wake) m_wake->abort();
+}
+
+void Engine::kick()
+{
+    if (m_abort) m_abort->abort();
+    if (m_wake) m_wake->abort();
+}
+
+QCoro::Task<> Engine::run()
+{
+    if (m_running) co_return;
+    m_running = true;
+    int failures = 0;
+    bool fresh = true;
+    while (m_running) {
+        if (!m_state.link) {
+            co_await delay(kUnpairedCheckMs);
+            fresh = true;
+            continue;
+        }
+        enum class Outcome { Done, Cancelled, Failed } outcome = Outcome::Done;
+        std::string message;
+        try {
+            co_await pollOnce(failures > 0 || fresh ? 0 : 25);
+            failures = 0;
+            fresh = false;
+        } catch (const Cancelled&) {
+            outcome = Outcome::Cancelled;
+        } catch (const std::exception& failure) {
+            outcome = Outcome::Failed;
+            message = failure.what();
+        }
+        if (outcome == Outcome::Done) continue;
+        if (!m_running) break;
+        if (outcome == Outcome::Cancelled) {
+            co_await delay(0);  // yield once to the event loop, counters unchanged
+            continue;
+        }
+        ++failures;
+        m_state.online = false;
+        m_state.error = message;
+        emit();
+        co_await delay(backoffMs(failures));
+    }
+}
+
+QCoro::Task<std::unique_ptr<HttpReply>> Engine::sendPoll(int wait, const std::vector<AckRecord>& done)
+{
+    // Built member by member: GCC 12 miscompiles JSON initializer lists
+    // inside coroutines.
+    Json body = Json::object();
+    body["version"] = m_info.version;
+    body["host"] = m_info.host;
+    body["os"] = m_info.os;
+    body["printers"] = m_printers;
+    body["done"] = listToJson(done);
+    body["wait"] = wait;
+    AbortSignal request;
+    m_abort = request;
+    // The deadline covers the wait for the status only; the body read stays
+    // cancellable through `request` (kick, stop, unlink).
+    AbortSignal statusArrived;
+    startDeadline(m_sleep, wait * 1000LL + kDeadlineExtraMs, statusArrived, request);
+    HttpRequest poll = portalRequest("api/device/poll", body.dump(-1, ' ', false, Json::error_handler_t::replace), true);
+    std::unique_ptr<HttpReply> reply;
+    try {
+        reply = co_await m_fetch(std::move(poll), request);
+    } catch (...) {
+        statusArrived.abort();
+        throw;
+    }
+    statusArrived.abort();
+    co_return reply;
+}
+
+QCoro::Task<bool> Engine::pollOnce(int wait)
+{
+    if (!paired()) co_return false;
+    try {
+        m_printers = co_await m_host.printers();
+    } catch (const std::exception&) {
+        // keep the previous list
+    }
+    const std::vector<AckRecord> done(m_acks.begin(),
+                                      m_acks.begin() + std::min(m_acks.size(), kAcksPerPoll));
+    const auto reply = co_await sendPoll(wait, done);
+    if (reply->status() == 401) {
+        co_await unlink(true);
+        co_return false;
+    }
+    if (!isSuccess(reply->status())) throw Failure(portalStatusText(reply->status()));
+    const std::string text = co_await reply->body();
+    Json answer = Json::parse(text, nullptr, false);
+    if (answer.is_discarded()) throw Failure(kPollNotJsonText);
+    if (!answer.is_object()) answer = Json::object();
+    co_await applyPollAnswer(answer);
+
+    const Json jobs = answer.value("jobs", Json());
+    if (jobs.is_array()) {
+        for (const auto& item : jobs) {
+            PortalJob job = portalJobFromJson(item);
+            co_await handle(std::move(job));
+        }
+    }
+    co_await flushScans();
+    co_return true;
+}
+
+QCoro::Task<> Engine::applyPollAnswer(const Json& answer)
+{
+    const Json acked = answer.value("acked", Json());
+    if (acked.is_array() && !acked.empty()) {
+        std::erase_if(m_acks, [&](const AckRecord& ack) {
+            return std::any_of(acked.begin(), acked.end(), [&](const Json& id) { return idText(id) == ack.id; });
+        });
+        co_await saveAcks();
+    }
+
+    const Json device = answer.value("device", Json());
+    m_state.config = normalizeWorkshopConfig(device.is_object() ? device.value("config", Json()) : Json());
+
+    const Json supportWa = answer.value("supportWa", Json());
+    if (supportWa.is_string() && supportWa.get<std::string>() != m_state.supportWa) {
+        m_state.supportWa = supportWa.get<std::string>();
+        saveDetached("supportWa", supportWa);
+    }
+
+    if (const Json workspace = answer.value("workspace", Json()); workspace.is_object()) {
+        m_state.workspace = workspaceFromJson(workspace);
+    }
+
+    const Json name = device.is_object() ? device.value("name", Json()) : Json();
+    if (m_state.link && name.is_string() && !name.get<std::string>().empty() &&
+        name.get<std::string>() != m_state.link->deviceName) {
+        m_state.link->deviceName = name.get<std::string>();
+        co_await saveLink();
+    }
+
+    co_await saveConfig();
+    m_state.online = true;
+    m_state.lastOk = nowText();
+    m_state.error.clear();
+    emit();
+}
+
+QCoro::Task<> Engine::handle(PortalJob job)
+{
+    if (const JournalEntry* known = findEntry(job.id)) {
+        // Never carried out twice; a finished job whose result was already
+        // accepted is reported again so the portal can close it.
+        const bool queued = std::any_of(m_acks.begin(), m_acks.end(),
+                                        [&](const AckRecord& ack) { return ack.id == job.id; });
+        if (known->status != "working" && !queued) co_await ack(job.id);
+        co_return;
+    }
+
+    std::optional<PrinterEntry> printer;
+    std::optional<MachineEntry> machine;
+    if (job.kind == "labels") {
+        if (const auto* found = findPrinter(m_state.config, job.target)) printer = *found;
+    } else if (job.kind == "files") {
+        if (const auto* found = findMachine(m_state.config, job.target)) machine = *found;
+    }
+
+    JournalEntry entry;
+    entry.id = job.id;
+    entry.kind = job.kind;
+    entry.target = job.target;
+    entry.targetName = printer ? printer->name : machine ? machine->name : job.target;
+    entry.title = job.title;
+    entry.by = job.by;
+    entry.sentAt = job.at;
+    entry.status = "working";
+    entry.at = nowText();
+    entry.test = job.kind == "labels" && job.payload.value("test", Json()) == true;
+    if (printer) {
+        entry.lang = printer->conn.kind == "pdf" ? std::string("pdf") : printer->profile.lang;
+        entry.dpi = printer->profile.dpi;
+    }
+    m_state.journal.insert(m_state.journal.begin(), std::move(entry));
+    if (m_state.journal.size() > kJournalLimit) m_state.journal.resize(kJournalLimit);
+    m_state.working = job.id;
+
+    try {
+        co_await saveJournal();
+    } catch (...) {
+        // Nothing was started: forget the entry so the job is carried out
+        // when the portal sends it again, instead of sitting "working".
+        std::erase_if(m_state.journal, [&](const JournalEntry& e) { return e.id == job.id; });
+        m_state.working.reset();
+        emit();
+        throw;
+    }
+    emit();
+
+    try {
+        co_await carryOut(job, printer, machine);
+    } catch (...) {
+        m_state.working.reset();
+        emit();
+        throw;
+    }
+    m_state.working.reset();
+    emit();
+}
+
+QCoro::Task<> Engine::carryOut(const PortalJob& job, std::optional<PrinterEntry> printer,
+                               std::optional<MachineEntry> machine)
+{
+    bool ok = false;
+    std::string detail;
+    std::optional<std::vector<FileConflict>> conflicts;
+    try {
+        if (job.kind == "labels") {
+            detail = co_await printJob(job, std::move(printer));
+        } else {
+            detail = co_await filesJob(job.payload, std::move(machine));
+        }
+        ok = true;
+    } catch (const ConflictError& conflict) {
+        conflicts = conflict.conflicts();
+        detail = conflict.what();
+    } catch (const std::exception& failure) {
+        // Any failure of the work (a host text, a drawing that cannot be
+        // made, a malformed payload) becomes the job's result.
+        detail = failure.what();
+    }
+    if (conflicts) {
+        if (JournalEntry* entry = findEntry(job.id)) entry->conflicts = std::move(conflicts);
+    }
+    const std::string id = job.id;
+    co_await settle(id, ok, std::move(detail));
+}
+
+QCoro::Task<> Engine::settle(std::string jobId, bool ok, std::string detail, bool uncertain)
+{
+    JournalEntry* entry = findEntry(jobId);
+    if (!entry) co_return;
+    entry->status = ok ? "done" : "failed";
+    entry->detail = std::move(detail);
+    entry->uncertain = uncertain;
+    entry->at = nowText();
+    co_await saveJournal();
+    co_await ack(jobId);
+}
+
+QCoro::Task<> Engine::ack(std::string jobId)
+{
+    const JournalEntry* entry = findEntry(jobId);
+    if (!entry) co_return;
+    std::erase_if(m_acks, [&](const AckRecord& ack) { return ack.id == jobId; });
+    m_acks.push_back(AckRecord{entry->id, entry->status == "done", utf16Prefix(entry->detail, kAckDetailLimit),
+                               entry->at, entry->uncertain.value_or(false)});
+    co_await saveAcks();
+    emit();
+}
+
+QCoro::Task<> Engine::unlink(bool revoked)
+{
+    m_key.reset();
+    m_state.link.reset();
+    m_state.revoked = revoked;
+    m_acks.clear();
+    m_scans.clear();
+    // The request in flight and the window learn of it even when the store
+    // fails below.
+    if (m_abort) m_abort->abort();
+    std::exception_ptr failure;
+    try {
+        co_await m_host.secretSet(std::nullopt);
+        co_await saveLink();
+        co_await saveAcks();
+        co_await saveScans();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    emit();
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace kamuro

@@ -1,0 +1,25 @@
+#pragma once
+// A job as the portal delivers it in a poll answer.
+
+#include <optional>
+#include <string>
+
+#include "engine/records.h"
+
+namespace kamuro {
+
+struct PortalJob {
+    std::string id;                    // used as a text (file names, the repeat path)
+    std::string kind;                  // "labels" or "files"
+    std::string target;                // a printer id or a machine id
+    std::optional<std::string> title;
+    std::optional<std::string> by;
+    std::optional<std::string> at;     // when the portal sent it
+    Json payload = Json::object();     // labels: layouts, copies, test; files: files
+};
+
+// Takes what it can: members of the wrong type count as missing; an id that
+// is a number is used in its JSON text form.
+PortalJob portalJobFromJson(const Json& value);
+
+} // namespace kamuro

@@ -1,0 +1,20 @@
+#pragma once
+// Small pieces of the portal protocol shared by the engine's files.
+
+#include <string>
+
+namespace kamuro {
+
+// A successful pairing answer without a device id or key.
+inline constexpr const char* kPairingIncompleteText =
+    "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз";
+// A poll answer whose body is not JSON.
+inline constexpr const char* kPollNotJsonText = "KAMURO прислал непонятный ответ";
+
+bool isSuccess(int status);                 // 200 ... 299
+std::string portalStatusText(int status);   // "KAMURO ответил {status}"
+// `text` as one URL path segment: letters, digits, "-" and "_" as they are,
+// every other byte percent-encoded.
+std::string pathSegment(const std::string& text);
+
+} // namespace kamuro

@@ -1,0 +1,206 @@
+#include "engine/records.h"
+#include "engine/portal_job.h"
+
+namespace kamuro {
+
+namespace {
+
+// Member `key` when it is a text.
+std::optional<std::string> textOf(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::string textOr(const Json& object, const char* key, std::string fallback = {})
+{
+    return textOf(object, key).value_or(std::move(fallback));
+}
+
+std::optional<bool> boolOf(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_boolean()) return std::nullopt;
+    return found->get<bool>();
+}
+
+void putOptional(Json& object, const char* key, const std::optional<std::string>& value)
+{
+    if (value) object[key] = *value;
+}
+
+std::optional<FileConflict> conflictFromJson(const Json& value)
+{
+    if (!value.is_object()) return std::nullopt;
+    return FileConflict{textOr(value, "path"), textOr(value, "dir"), textOr(value, "name"),
+                        textOr(value, "sha")};
+}
+
+template <typename T, typename Parse>
+std::vector<T> listFromJson(const Json& value, Parse parse)
+{
+    std::vector<T> items;
+    if (!value.is_array()) return items;
+    for (const auto& element : value) {
+        if (auto item = parse(element)) items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+} // namespace
+
+std::string idText(const Json& value)
+{
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    return {};
+}
+
+Json toJson(const LinkRecord& link)
+{
+    return Json{{"server", link.server},
+                {"deviceId", link.deviceId},
+                {"deviceName", link.deviceName},
+                {"workspace", link.workspace}};
+}
+
+std::optional<LinkRecord> linkFromJson(const Json& value)
+{
+    if (!value.is_object()) return std::nullopt;
+    LinkRecord link;
+    link.server = textOr(value, "server");
+    link.deviceId = value.value("deviceId", Json());
+    link.deviceName = textOr(value, "deviceName");
+    link.workspace = value.value("workspace", Json());
+    return link;
+}
+
+Json toJson(const FileConflict& conflict)
+{
+    return Json{{"path", conflict.path}, {"dir", conflict.dir}, {"name", conflict.name}, {"sha", conflict.sha}};
+}
+
+Json toJson(const JournalEntry& entry)
+{
+    Json json{{"id", entry.id}, {"kind", entry.kind}, {"target", entry.target}, {"targetName", entry.targetName}};
+    putOptional(json, "title", entry.title);
+    putOptional(json, "by", entry.by);
+    putOptional(json, "sentAt", entry.sentAt);
+    json["status"] = entry.status;
+    json["detail"] = entry.detail;
+    json["at"] = entry.at;
+    json["test"] = entry.test;
+    putOptional(json, "lang", entry.lang);
+    if (entry.dpi) json["dpi"] = *entry.dpi;
+    if (entry.uncertain) json["uncertain"] = *entry.uncertain;
+    if (entry.conflicts) json["conflicts"] = listToJson(*entry.conflicts);
+    if (entry.kept) json["kept"] = *entry.kept;
+    return json;
+}
+
+std::optional<JournalEntry> journalEntryFromJson(const Json& value)
+{
+    if (!value.is_object()) return std::nullopt;
+    const auto id = value.find("id");
+    if (id == value.end() || !(id->is_string() || id->is_number())) return std::nullopt;
+    JournalEntry entry;
+    entry.id = idText(*id);
+    entry.kind = textOr(value, "kind");
+    entry.target = textOr(value, "target");
+    entry.targetName = textOr(value, "targetName");
+    entry.title = textOf(value, "title");
+    entry.by = textOf(value, "by");
+    entry.sentAt = textOf(value, "sentAt");
+    entry.status = textOr(value, "status", "failed");
+    entry.detail = textOr(value, "detail");
+    entry.at = textOr(value, "at");
+    entry.test = boolOf(value, "test").value_or(false);
+    entry.lang = textOf(value, "lang");
+    if (const auto dpi = value.find("dpi"); dpi != value.end() && dpi->is_number_integer()) entry.dpi = dpi->get<int>();
+    entry.uncertain = boolOf(value, "uncertain");
+    if (const auto conflicts = value.find("conflicts"); conflicts != value.end() && conflicts->is_array()) {
+        entry.conflicts = listFromJson<FileConflict>(*conflicts, conflictFromJson);
+    }
+    entry.kept = boolOf(value, "kept");
+    return entry;
+}
+
+Json toJson(const AckRecord& ack)
+{
+    Json json{{"id", ack.id}, {"ok", ack.ok}, {"detail", ack.detail}, {"at", ack.at}};
+    if (ack.uncertain) json["uncertain"] = true;
+    return json;
+}
+
+std::optional<AckRecord> ackFromJson(const Json& value)
+{
+    if (!value.is_object()) return std::nullopt;
+    const auto id = value.find("id");
+    if (id == value.end() || !(id->is_string() || id->is_number())) return std::nullopt;
+    return AckRecord{idText(*id), boolOf(value, "ok").value_or(false), textOr(value, "detail"),
+                     textOr(value, "at"), boolOf(value, "uncertain").value_or(false)};
+}
+
+Json toJson(const ScanRecord& scan)
+{
+    return Json{{"clientId", scan.clientId}, {"raw", scan.raw}, {"action", scan.action}, {"at", scan.at}};
+}
+
+std::optional<ScanRecord> scanFromJson(const Json& value)
+{
+    if (!value.is_object() || !textOf(value, "clientId")) return std::nullopt;
+    return ScanRecord{textOr(value, "clientId"), textOr(value, "raw"), textOr(value, "action", "done"),
+                      textOr(value, "at")};
+}
+
+Json toJson(const WorkspaceInfo& workspace)
+{
+    Json json = Json::object();
+    if (workspace.name) json["name"] = *workspace.name;
+    if (workspace.codeTemplate) json["codeTemplate"] = *workspace.codeTemplate;
+    if (workspace.labelSize) json["labelSize"] = *workspace.labelSize;
+    return json;
+}
+
+WorkspaceInfo workspaceFromJson(const Json& value)
+{
+    WorkspaceInfo workspace;
+    if (!value.is_object()) return workspace;
+    auto member = [&](const char* key) -> std::optional<Json> {
+        const auto found = value.find(key);
+        if (found == value.end()) return std::nullopt;
+        return *found;
+    };
+    workspace.name = member("name");
+    workspace.codeTemplate = member("codeTemplate");
+    workspace.labelSize = member("labelSize");
+    return workspace;
+}
+
+PortalJob portalJobFromJson(const Json& value)
+{
+    PortalJob job;
+    if (!value.is_object()) return job;
+    job.id = idText(value.value("id", Json()));
+    job.kind = textOr(value, "kind");
+    job.target = textOr(value, "target");
+    job.title = textOf(value, "title");
+    job.by = textOf(value, "by");
+    job.at = textOf(value, "at");
+    if (const auto payload = value.find("payload"); payload != value.end() && payload->is_object()) {
+        job.payload = *payload;
+    }
+    return job;
+}
+
+std::vector<JournalEntry> journalFromJson(const Json& value)
+{
+    return listFromJson<JournalEntry>(value, journalEntryFromJson);
+}
+
+std::vector<AckRecord> acksFromJson(const Json& value) { return listFromJson<AckRecord>(value, ackFromJson); }
+
+std::vector<ScanRecord> scansFromJson(const Json& value) { return listFromJson<ScanRecord>(value, scanFromJson); }
+
+} // namespace kamuro

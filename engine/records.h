@@ -1,0 +1,108 @@
+#pragma once
+// The engine's records and their JSON forms. `toJson` writes the keys in
+// their stored order and leaves absent optionals out (never null);
+// `fromJson` takes what it can from any JSON value: a member of the wrong
+// type counts as missing, so a damaged state file loads what is sound.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kamuro {
+
+using Json = nlohmann::ordered_json;
+
+// A job id or a device id as a text: strings as they are, numbers in their
+// JSON form, anything else empty.
+std::string idText(const Json& value);
+
+struct LinkRecord {
+    std::string server;      // base URL, always ending in "/"
+    Json deviceId;           // as the portal gave it
+    std::string deviceName;
+    Json workspace;          // the pairing answer's workspace record, whole
+
+    bool operator==(const LinkRecord&) const = default;
+};
+Json toJson(const LinkRecord& link);
+std::optional<LinkRecord> linkFromJson(const Json& value);  // none for null or a non-object
+
+struct FileConflict {
+    std::string path;  // folder as configured + "\" + name
+    std::string dir;   // folder as configured
+    std::string name;  // the file name after safeFileName
+    std::string sha;   // SHA-256 of the foreign file, 64 lower-case hex digits
+
+    bool operator==(const FileConflict&) const = default;
+};
+Json toJson(const FileConflict& conflict);
+
+struct JournalEntry {
+    std::string id;
+    std::string kind;        // "labels" or "files", as received
+    std::string target;
+    std::string targetName;
+    std::optional<std::string> title;
+    std::optional<std::string> by;
+    std::optional<std::string> sentAt;
+    std::string status;      // "working", "done" or "failed"
+    std::string detail;
+    std::string at;          // created, then settled
+    bool test = false;
+    std::optional<std::string> lang;  // label jobs with a configured printer
+    std::optional<int> dpi;
+    std::optional<bool> uncertain;    // written at settling
+    std::optional<std::vector<FileConflict>> conflicts;
+    std::optional<bool> kept;
+
+    bool operator==(const JournalEntry&) const = default;
+};
+Json toJson(const JournalEntry& entry);
+std::optional<JournalEntry> journalEntryFromJson(const Json& value);  // none without a text id
+
+struct AckRecord {
+    std::string id;
+    bool ok = false;
+    std::string detail;      // at most 900 UTF-16 code units
+    std::string at;
+    bool uncertain = false;  // written only when true
+
+    bool operator==(const AckRecord&) const = default;
+};
+Json toJson(const AckRecord& ack);
+std::optional<AckRecord> ackFromJson(const Json& value);
+
+struct ScanRecord {
+    std::string clientId;
+    std::string raw;
+    std::string action;
+    std::string at;
+
+    bool operator==(const ScanRecord&) const = default;
+};
+Json toJson(const ScanRecord& scan);
+std::optional<ScanRecord> scanFromJson(const Json& value);
+
+struct WorkspaceInfo {
+    std::optional<Json> name, codeTemplate, labelSize;  // each as received
+
+    bool operator==(const WorkspaceInfo&) const = default;
+};
+Json toJson(const WorkspaceInfo& workspace);
+WorkspaceInfo workspaceFromJson(const Json& value);
+
+// Lists: elements that do not parse are skipped.
+template <typename T>
+Json listToJson(const std::vector<T>& items) {
+    Json list = Json::array();
+    for (const auto& item : items) list.push_back(toJson(item));
+    return list;
+}
+std::vector<JournalEntry> journalFromJson(const Json& value);
+std::vector<AckRecord> acksFromJson(const Json& value);
+std::vector<ScanRecord> scansFromJson(const Json& value);
+
+} // namespace kamuro

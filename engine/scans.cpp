@@ -1,0 +1,147 @@
+// Station scans: delivered at once when the portal answers, else queued on
+// disk and delivered in order after a later successful poll.
+
+#include "engine/engine.h"
+
+#include <random>
+
+#include "engine/portal_texts.h"
+#include "engine/time_text.h"
+#include "render/text.h"
+
+namespace kamuro {
+
+namespace {
+
+constexpr const char* kQueuedText = "Нет связи — скан сохранён, уйдёт сам";
+
+// "pc-", the time in base 36, "-", 8 random base-36 characters.
+std::string newClientId(std::int64_t nowMs)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix += kDigits[random() % 36];
+    return "pc-" + base36(nowMs) + "-" + suffix;
+}
+
+std::string rejectionText(const Json& answer, int status)
+{
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {"no_part", "Нет такой детали"},
+        {"cancelled", "Этикетка отменена (заказ изменён)"},
+        {"unreadable", "Не читается"},
+        {"other_workspace", "Деталь другой мастерской"},
+        {"no_station", "Участок этого компьютера не выбран в KAMURO"},
+        {"station", "Не ваш участок"},
+        {"no_box", "Нет такого короба"},
+    };
+    const Json code = answer.value("error", Json());
+    for (const auto& [key, text] : kTexts) {
+        if (code == key) return text;
+    }
+    return "Ошибка " + std::to_string(status);
+}
+
+// A number in its shortest form, a text as it is, anything else empty.
+std::string fieldText(const Json& record, const char* key)
+{
+    if (!record.is_object()) return {};
+    const Json value = record.value(key, Json());
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return numberText(value.get<double>());
+    return {};
+}
+
+// "№{order} · {pos}/{total} {name} {L}×{W}" and the warning suffix; without
+// `info` the name and size are left out.
+std::string countedText(const Json& answer, bool& ok)
+{
+    const Json part = answer.value("part", Json());
+    const Json info = part.is_object() ? part.value("info", Json()) : Json();
+    std::string text = "№" + fieldText(answer.value("order", Json()), "number") + " · " + fieldText(part, "pos") +
+                       "/" + fieldText(answer, "total");
+    if (info.is_object()) {
+        text += " " + fieldText(info, "name") + " " + fieldText(info, "L") + "×" + fieldText(info, "W");
+    }
+    const Json warn = answer.value("warn", Json());
+    ok = warn.is_null() || (warn.is_string() && warn.get<std::string>().empty());
+    if (warn == "repeat") {
+        text += " · повтор, не засчитан";
+    } else if (warn.is_string() && !warn.get<std::string>().empty()) {
+        text += " · " + warn.get<std::string>();
+    }
+    return text;
+}
+
+ScanResult answerResult(const ScanRecord& record, const Json& answer)
+{
+    ScanResult result{record.raw, record.at, true, {}, false};
+    if (answer.value("duplicate", Json()) == true) {
+        result.text = "Уже засчитан";
+    } else if (!answer.contains("part")) {
+        const Json box = answer.value("box", Json());
+        result.text = box.is_object() ? "Короб " + fieldText(box, "code") : "Принято";
+    } else {
+        result.text = countedText(answer, result.ok);
+    }
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<ScanResult> Engine::scan(std::string text, std::string action)
+{
+    const std::int64_t now = m_now();
+    ScanRecord record{newClientId(now), trimText(text), std::move(action), isoTime(now)};
+    bool delivered = false;
+    ScanResult result;
+    try {
+        result = co_await sendScan(record);
+        delivered = true;
+    } catch (const std::exception&) {
+        // queued below, whatever the reason
+    }
+    if (delivered) co_return result;
+    m_scans.push_back(record);
+    co_await saveScans();
+    emit();
+    co_return ScanResult{record.raw, record.at, true, kQueuedText, true};
+}
+
+QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
+{
+    if (!paired()) throw Failure("not linked");
+    HttpRequest request =
+        portalRequest("api/device/scan", toJson(record).dump(-1, ' ', false, Json::error_handler_t::replace), true);
+    auto reply = co_await m_fetch(std::move(request), AbortSignal());
+    const std::string text = co_await reply->body();
+    Json answer = Json::parse(text, nullptr, false);
+    if (!answer.is_object()) answer = Json::object();
+    const int status = reply->status();
+    if (status >= 500) throw Failure(std::to_string(status));
+    if (status == 401) {
+        co_await unlink(true);
+        throw Failure("revoked");
+    }
+    if (!isSuccess(status)) co_return ScanResult{record.raw, record.at, false, rejectionText(answer, status), false};
+    co_return answerResult(record, answer);
+}
+
+QCoro::Task<> Engine::flushScans()
+{
+    while (!m_scans.empty()) {
+        const ScanRecord first = m_scans.front();
+        try {
+            co_await sendScan(first);
+        } catch (const std::exception&) {
+            co_return;  // stays first; the next successful poll tries again
+        }
+        // Found by its id: an unpairing meanwhile may have emptied the queue.
+        std::erase_if(m_scans, [&](const ScanRecord& scan) { return scan.clientId == first.clientId; });
+        co_await saveScans();
+        emit();
+    }
+}
+
+} // namespace kamuro

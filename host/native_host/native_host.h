@@ -1,0 +1,54 @@
+#pragma once
+// HostApi over the machine's own services. Every operation becomes one host
+// command (name + JSON arguments, bytes as Base64) run by the command layer
+// on the host thread: one worker that carries each command to its end before
+// it takes the next, in arrival order. Only tcp_send runs on a small pool of
+// its own, so a slow network peer never holds up the queue (and a slow
+// spooler never holds up a send). Each awaiting coroutine resumes on the
+// thread that started it (the main thread's event loop).
+
+#include <QThreadPool>
+
+#include "engine/host_api.h"
+
+namespace kamuro::host {
+class HostServices;
+}
+
+namespace kamuro {
+
+class NativeHost : public HostApi {
+public:
+    // `services` answers the commands; it must outlive this object. Threads
+    // are started on first use.
+    explicit NativeHost(host::HostServices& services);
+    // Waits for every command already queued to finish.
+    ~NativeHost() override;
+
+    NativeHost(const NativeHost&) = delete;
+    NativeHost& operator=(const NativeHost&) = delete;
+
+    bool native() const override { return true; }
+
+    QCoro::Task<HostInfo> info() override;
+    QCoro::Task<std::vector<std::string>> printers() override;
+    QCoro::Task<std::string> printRaw(std::string printer, std::string bytes, std::string title) override;
+    QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
+    QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
+    QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
+    QCoro::Task<DirCheck> checkDir(std::string dir) override;
+    QCoro::Task<std::optional<std::string>> read(std::string name) override;
+    QCoro::Task<> write(std::string name, std::string text) override;
+    QCoro::Task<std::optional<std::string>> secretGet() override;
+    QCoro::Task<> secretSet(std::optional<std::string> value) override;
+    QCoro::Task<> open(std::string path) override;
+    QCoro::Task<> reveal(std::string path) override;
+    QCoro::Task<> support(std::string wa, std::string text) override;
+
+private:
+    host::HostServices& m_services;
+    QThreadPool m_hostThread;  // one thread, FIFO: every command but tcp_send
+    QThreadPool m_sendPool;    // tcp_send only
+};
+
+} // namespace kamuro

@@ -1,0 +1,282 @@
+#include "tests/engine/engine_fixture.h"
+
+#include <QCoreApplication>
+
+#include "engine/async_event.h"
+#include "host/base64.h"
+
+namespace kamuro::test {
+
+void drainEvents()
+{
+    // A chain of continuations posts one event per step; a few hundred
+    // rounds end every chain the engine makes between two delays.
+    for (int round = 0; round < 300; ++round) QCoreApplication::processEvents();
+}
+
+// --- FakeHost -------------------------------------------------------------
+
+void FakeHost::failIf(const std::string& operation) const
+{
+    if (const auto found = failures.find(operation); found != failures.end()) throw Failure(found->second);
+}
+
+std::string FakeHost::pathOf(const std::string& dir, const std::string& name) { return dir + "\\" + name; }
+
+Json FakeHost::stored(const std::string& name) const
+{
+    const auto found = state.find(name);
+    return found == state.end() ? Json() : Json::parse(found->second);
+}
+
+QCoro::Task<HostInfo> FakeHost::info()
+{
+    failIf("info");
+    HostInfo answer = hostInfo;  // a copy: GCC 12 moves from a member named in co_return
+    co_return answer;
+}
+
+QCoro::Task<std::vector<std::string>> FakeHost::printers()
+{
+    failIf("printers");
+    std::vector<std::string> answer = printerNames;  // a copy: GCC 12 moves from a member named in co_return
+    co_return answer;
+}
+
+QCoro::Task<std::string> FakeHost::printRaw(std::string printer, std::string bytes, std::string title)
+{
+    failIf("printRaw");
+    printed.push_back({printer, bytes, title});
+    co_return "RAW";
+}
+
+QCoro::Task<> FakeHost::tcpSend(std::string host, int port, std::string bytes)
+{
+    failIf("tcpSend");
+    sent.push_back({host, port, bytes});
+    co_return;
+}
+
+QCoro::Task<std::string> FakeHost::writeFile(std::string dir, std::string name, std::string bytes)
+{
+    failIf("writeFile");
+    ++fileWrites;
+    const std::string path = pathOf(dir, name);
+    files[path] = bytes;
+    co_return path;
+}
+
+QCoro::Task<std::optional<std::string>> FakeHost::readFile(std::string dir, std::string name)
+{
+    failIf("readFile");
+    const auto found = files.find(pathOf(dir, name));
+    if (found == files.end()) co_return std::nullopt;
+    co_return found->second;
+}
+
+QCoro::Task<DirCheck> FakeHost::checkDir(std::string)
+{
+    failIf("checkDir");
+    co_return DirCheck{true, true, std::nullopt};
+}
+
+QCoro::Task<std::optional<std::string>> FakeHost::read(std::string name)
+{
+    failIf("read:" + name);
+    const auto found = state.find(name);
+    if (found == state.end()) co_return std::nullopt;
+    co_return found->second;
+}
+
+QCoro::Task<> FakeHost::write(std::string name, std::string text)
+{
+    failIf("write:" + name);
+    writes.push_back(name);
+    state[name] = text;
+    co_return;
+}
+
+QCoro::Task<std::optional<std::string>> FakeHost::secretGet()
+{
+    failIf("secretGet");
+    std::optional<std::string> answer = secret;  // a copy: GCC 12 moves from a member named in co_return
+    co_return answer;
+}
+
+QCoro::Task<> FakeHost::secretSet(std::optional<std::string> value)
+{
+    failIf("secretSet");
+    secret = value;
+    co_return;
+}
+
+QCoro::Task<> FakeHost::open(std::string path)
+{
+    failIf("open");
+    opened.push_back(path);
+    co_return;
+}
+
+QCoro::Task<> FakeHost::reveal(std::string) { co_return; }
+QCoro::Task<> FakeHost::support(std::string, std::string) { co_return; }
+
+// --- FakePortal -----------------------------------------------------------
+
+std::string FakePortal::Request::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key == name) return value;
+    }
+    return {};
+}
+
+std::vector<FakePortal::Request> FakePortal::requestsTo(const std::string& path) const
+{
+    std::vector<Request> matching;
+    for (const auto& request : requests) {
+        if (request.path == path) matching.push_back(request);
+    }
+    return matching;
+}
+
+FakePortal::Answer FakePortal::answerFor(const std::string& path)
+{
+    if (auto queued = m_queued.find(path); queued != m_queued.end() && !queued->second.empty()) {
+        Answer answer = queued->second.front();
+        queued->second.pop_front();
+        return answer;
+    }
+    if (auto standing = m_standing.find(path); standing != m_standing.end()) return standing->second;
+    return Answer{};
+}
+
+Fetch FakePortal::fetch()
+{
+    return [this](HttpRequest request, AbortSignal abort) -> QCoro::Task<std::unique_ptr<HttpReply>> {
+        const std::string path =
+            request.url.rfind(m_base, 0) == 0 ? request.url.substr(m_base.size()) : request.url;
+        requests.push_back(Request{path, request.headers, Json::parse(request.body, nullptr, false)});
+        const Answer answer = answerFor(path);
+        // Like a real request, the answer comes from the event loop.
+        AsyncEvent arrived;
+        const auto ticket = abort.onAbort([arrived]() mutable { arrived.fire(); });
+        if (!answer.silent) arrived.fire();
+        co_await arrived;
+        abort.forget(ticket);
+        if (abort.aborted()) throw Cancelled();
+        if (answer.noAnswer) throw Failure(kFailedToFetch);
+        co_return std::make_unique<BufferedReply>(answer.status, answer.body);
+    };
+}
+
+// --- FakeClock ------------------------------------------------------------
+
+Sleep FakeClock::sleep()
+{
+    return [this](std::int64_t ms, AbortSignal wake) -> QCoro::Task<> {
+        sleeps.push_back(ms);
+        AsyncEvent done;
+        const std::uint64_t order = ++m_order;
+        m_timers[order] = Timer{m_now + ms, order, [done]() mutable { done.fire(); }};
+        const auto ticket = wake.onAbort([done]() mutable { done.fire(); });
+        co_await done;
+        wake.forget(ticket);
+        m_timers.erase(order);
+    };
+}
+
+bool FakeClock::runUntil(const std::function<bool()>& done, int maxDelays)
+{
+    for (int step = 0; step <= maxDelays; ++step) {
+        drainEvents();
+        if (done()) return true;
+        if (m_timers.empty()) return false;
+        auto next = m_timers.begin();
+        for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+            if (it->second.due < next->second.due) next = it;
+        }
+        m_now = std::max(m_now, next->second.due);
+        auto fire = next->second.fire;
+        m_timers.erase(next);
+        fire();
+    }
+    return false;
+}
+
+void FakeClock::finishAll()
+{
+    while (!m_timers.empty()) {
+        auto fire = m_timers.begin()->second.fire;
+        m_timers.erase(m_timers.begin());
+        fire();
+        drainEvents();
+    }
+}
+
+// --- EngineRig ------------------------------------------------------------
+
+EngineRig::EngineRig()
+{
+    engine = std::make_unique<Engine>(EngineDeps{host, portal.fetch(), {}, clock.sleep(), clock.clock()});
+}
+
+EngineRig::~EngineRig()
+{
+    engine->stop();
+    clock.finishAll();
+    drainEvents();
+}
+
+void EngineRig::load() { run(engine->load()); }
+
+void EngineRig::loadPaired()
+{
+    host.state["link"] = Json{{"server", portal.base()},
+                              {"deviceId", "d1"},
+                              {"deviceName", "ПК у пилы"},
+                              {"workspace", {{"name", "Цех"}}}}
+                             .dump();
+    host.secret = "d1.secret-key";
+    load();
+}
+
+// --- payloads -------------------------------------------------------------
+
+Json labelJobJson(const std::string& id, const std::string& target, int count, int copies)
+{
+    Json layouts = Json::array();
+    for (int i = 0; i < count; ++i) {
+        layouts.push_back({{"w", 58}, {"h", 40},
+                           {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + std::to_string(i + 1)},
+                                       {"size", 4}}}}});
+    }
+    return {{"id", id}, {"kind", "labels"}, {"target", target}, {"title", "Заказ 12"}, {"by", "Мастер"},
+            {"at", "2026-12-13T09:00:00.000Z"}, {"payload", {{"layouts", layouts}, {"copies", copies}}}};
+}
+
+Json filesJobJson(const std::string& id, const std::string& target,
+                  const std::vector<std::pair<std::string, std::string>>& files)
+{
+    Json list = Json::array();
+    for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", host::base64Encode(bytes)}});
+    return {{"id", id}, {"kind", "files"}, {"target", target}, {"title", "Программы"}, {"by", "Технолог"},
+            {"at", "2026-12-13T09:00:00.000Z"}, {"payload", {{"files", list}}}};
+}
+
+Json sampleConfig(const std::string& folder)
+{
+    return {{"printers",
+             {{{"id", "win"}, {"name", "Склад"}, {"conn", {{"kind", "windows"}, {"target", "Xprinter"}}},
+               {"profile", {{"lang", "zpl"}, {"dpi", 203}}}},
+              {{"id", "net"}, {"name", "Сеть"}, {"conn", {{"kind", "tcp"}, {"target", "10.0.0.5"}}},
+               {"profile", {{"lang", "tspl"}, {"dpi", 300}}}},
+              {{"id", "dir"}, {"name", "Папка"}, {"conn", {{"kind", "file"}, {"target", "C:\\labels"}}},
+               {"profile", {{"lang", "ezpl"}}}},
+              {{"id", "pdf"}, {"name", "PDF"}, {"conn", {{"kind", "pdf"}, {"target", ""}}}}}},
+            {"machines",
+             {{{"id", "cnc"}, {"name", "Раскрой"}, {"folder", folder}},
+              {{"id", "nofolder"}, {"name", "Пресс"}, {"folder", ""}}}},
+            {"station", "saw"}};
+}
+
+} // namespace kamuro::test

@@ -1,0 +1,374 @@
+// The poll loop: waits, back-off, cancellation, results, jobs and 401.
+
+#include <gtest/gtest.h>
+
+#include "engine/time_text.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace kamuro::test {
+namespace {
+
+using Answer = FakePortal::Answer;
+constexpr const char* kPoll = "api/device/poll";
+
+std::vector<int> pollWaits(const FakePortal& portal)
+{
+    std::vector<int> waits;
+    for (const auto& request : portal.requestsTo(kPoll)) waits.push_back(request.body["wait"].get<int>());
+    return waits;
+}
+
+// The loop's own delays: the fake clock also sees each poll's deadline
+// (wait + 15 s), which these tests look at separately.
+std::vector<std::int64_t> loopDelays(const FakeClock& clock)
+{
+    std::vector<std::int64_t> delays;
+    for (auto ms : clock.sleeps) {
+        if (ms != 15000 && ms != 40000) delays.push_back(ms);
+    }
+    return delays;
+}
+
+Answer json(const Json& body, int status = 200) { return Answer{status, body.dump()}; }
+
+TEST(PollLoop, WaitsAreZeroFirstAndAfterFailureThenTwentyFive)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kPoll, json(Json::object()));
+    rig.portal.queue(kPoll, json(Json::object()));
+    rig.portal.queue(kPoll, Answer{503, "busy"});
+    rig.portal.queue(kPoll, json(Json::object()));
+    rig.portal.answer(kPoll, Answer{.silent = true});
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 5; });
+    EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 25, 25, 0, 25}));
+    EXPECT_EQ(loopDelays(rig.clock), (std::vector<std::int64_t>{2000}));
+    EXPECT_TRUE(rig.engine->state().online);
+    EXPECT_EQ(rig.engine->state().lastOk, isoTime(rig.clock.now()));
+}
+
+TEST(PollLoop, BackOffDoublesToSixtySecondsAndResets)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    for (int i = 0; i < 8; ++i) rig.portal.queue(kPoll, Answer{.noAnswer = true});
+    rig.portal.queue(kPoll, json(Json::object()));
+    rig.portal.queue(kPoll, Answer{500, ""});
+    rig.portal.answer(kPoll, Answer{.silent = true});
+    std::vector<std::string> errors;
+    auto off = rig.engine->on([&](const EngineState& state) {
+        if (!state.error.empty() && (errors.empty() || errors.back() != state.error)) errors.push_back(state.error);
+    });
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 11; });
+    EXPECT_EQ(loopDelays(rig.clock),
+              (std::vector<std::int64_t>{2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 2000}));
+    EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 25, 0}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Failed to fetch", "KAMURO ответил 500"}));
+    EXPECT_FALSE(rig.engine->state().online);
+    off();
+}
+
+TEST(PollLoop, SilentPortalIsAskedAgainAfterTheDeadlineWithoutBackOff)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kPoll, json(Json::object()));
+    rig.portal.answer(kPoll, Answer{.silent = true});
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 4; });
+    // The first poll (wait 0) answers; the next ones hang for 40 s each.
+    EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 25, 25, 25}));
+    EXPECT_EQ(rig.clock.now() - FakeClock::kStart, 80000);
+    EXPECT_EQ(loopDelays(rig.clock), (std::vector<std::int64_t>{0, 0})) << "one yield per cancelled poll";
+    EXPECT_TRUE(rig.engine->state().online) << "a cancelled poll changes nothing shown";
+    EXPECT_EQ(rig.engine->state().error, "");
+}
+
+TEST(PollLoop, SilentPortalWithWaitZeroIsAskedAgainAfterFifteenSeconds)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.answer(kPoll, Answer{.silent = true});
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 3; });
+    EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(rig.clock.now() - FakeClock::kStart, 30000);
+}
+
+TEST(PollLoop, KickCutsTheLongPollAndTheBackOffShort)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kPoll, json(Json::object()));
+    rig.portal.queue(kPoll, Answer{.silent = true});
+    rig.portal.queue(kPoll, Answer{502, ""});
+    rig.portal.answer(kPoll, Answer{.silent = true});
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 2; });
+    rig.engine->kick();  // cancels the held poll: asked again at once
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 3; });
+    EXPECT_EQ(loopDelays(rig.clock), (std::vector<std::int64_t>{0, 2000})) << "a yield, then the 502 backs off";
+    rig.engine->kick();  // cuts the back-off short
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 4; });
+    EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 25, 25, 0}));
+    EXPECT_EQ(rig.clock.now(), FakeClock::kStart) << "no fake time passed";
+}
+
+TEST(PollLoop, StopEndsTheLoop)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.answer(kPoll, Answer{.silent = true});
+    auto loop = rig.engine->run();
+    drainEvents();
+    rig.engine->stop();
+    rig.run(std::move(loop));
+    EXPECT_FALSE(rig.engine->running());
+    EXPECT_EQ(rig.portal.requestsTo(kPoll).size(), 1u);
+}
+
+TEST(PollLoop, PollRequestCarriesHostPrintersAndCredential)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    EXPECT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    const auto request = rig.portal.requestsTo(kPoll).at(0);
+    EXPECT_EQ(request.body.dump(),
+              R"({"version":"0.10.0","host":"ЦЕХ-1","os":"Windows 10","printers":["Xprinter"],"done":[],"wait":0})");
+    EXPECT_EQ(request.header("authorization"), "Device d1.secret-key");
+    EXPECT_EQ(request.header("content-type"), "application/json");
+}
+
+TEST(PollLoop, AnswerIsAppliedAndAnswerWithoutConfigEmptiesIt)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kPoll, json({{"device", {{"name", "ПК у кромки"}, {"config", sampleConfig()}}},
+                                  {"supportWa", "+7 900 000-00-00"},
+                                  {"workspace", {{"name", "Цех"}, {"codeTemplate", "{order:4}x{part:3}"}, {"labelSize", "58x40"}}}}));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    const EngineState& state = rig.engine->state();
+    EXPECT_EQ(state.config.printers.size(), 4u);
+    EXPECT_EQ(state.config.station, "saw");
+    EXPECT_EQ(state.supportWa, "+7 900 000-00-00");
+    EXPECT_EQ(state.link->deviceName, "ПК у кромки");
+    EXPECT_EQ(rig.host.stored("link")["deviceName"], "ПК у кромки");
+    EXPECT_EQ(rig.host.stored("supportWa"), "+7 900 000-00-00");
+    EXPECT_EQ(rig.host.stored("config")["config"]["printers"].size(), 4u);
+
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));  // no device, no workspace
+    EXPECT_TRUE(rig.engine->state().config.printers.empty());
+    EXPECT_FALSE(rig.engine->state().config.station);
+    ASSERT_TRUE(rig.engine->state().workspace);
+    EXPECT_EQ(toJson(*rig.engine->state().workspace)["labelSize"], "58x40") << "kept without a new one";
+    EXPECT_EQ(rig.engine->state().link->deviceName, "ПК у кромки");
+}
+
+TEST(PollLoop, FailedPollAppliesNothing)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        std::string error;
+    };
+    const Case kCases[] = {
+        {"not JSON", Answer{200, "<html>"}, "KAMURO прислал непонятный ответ"},
+        {"server error", Answer{500, R"({"device":{"config":{}}})"}, "KAMURO ответил 500"},
+        {"not found", Answer{404, ""}, "KAMURO ответил 404"},
+        {"no answer", Answer{.noAnswer = true}, "Failed to fetch"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.host.state["config"] = Json{{"config", sampleConfig()}, {"workspace", nullptr}}.dump();
+        rig.loadPaired();
+        rig.portal.queue(kPoll, c.answer);
+        try {
+            rig.run(rig.engine->pollOnce(0));
+            ADD_FAILURE() << "the poll must fail";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), c.error);
+        }
+        EXPECT_EQ(rig.engine->state().config.printers.size(), 4u);
+    }
+}
+
+TEST(PollLoop, ResultsGoTwoHundredPerPollOldestFirstUntilAcked)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    Json journal = Json::array();
+    Json acks = Json::array();
+    for (int i = 0; i < 250; ++i) {
+        const std::string id = "j" + std::to_string(i);
+        acks.push_back({{"id", id}, {"ok", true}, {"detail", "ok"}, {"at", "x"}});
+    }
+    rig.host.state["acks"] = acks.dump();
+    rig.load();
+    ASSERT_EQ(rig.engine->acks().size(), 250u);
+    Json acked = Json::array();
+    for (int i = 0; i < 200; ++i) acked.push_back("j" + std::to_string(i));
+    rig.portal.queue(kPoll, json({{"acked", acked}}));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    const auto first = rig.portal.requestsTo(kPoll).at(0).body["done"];
+    EXPECT_EQ(first.size(), 200u);
+    EXPECT_EQ(first.front()["id"], "j0");
+    EXPECT_EQ(first.back()["id"], "j199");
+    EXPECT_EQ(rig.engine->acks().size(), 50u);
+    EXPECT_EQ(rig.host.stored("acks").size(), 50u);
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_EQ(rig.portal.requestsTo(kPoll).at(1).body["done"].front()["id"], "j200");
+    EXPECT_EQ(rig.engine->acks().size(), 50u) << "still queued until listed in acked";
+}
+
+TEST(PollLoop, ResultDetailIsCutToNineHundredUnits)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    std::string detail;
+    for (int i = 0; i < 1000; ++i) detail += "ж";
+    rig.host.state.clear();
+    Json entry = {{"id", "j1"}, {"kind", "files"}, {"target", "m"}, {"targetName", "m"}, {"status", "working"},
+                  {"detail", ""}, {"at", "x"}, {"test", false}};
+    rig.host.state["journal"] = Json::array({entry}).dump();
+    rig.load();
+    rig.run(rig.engine->settle("j1", false, detail));
+    EXPECT_EQ(rig.engine->state().journal[0].detail.size(), 2000u) << "the journal keeps all 1000";
+    EXPECT_EQ(rig.engine->acks().back().detail.size(), 1800u);
+    EXPECT_EQ(toJson(rig.engine->acks().back()).contains("uncertain"), false);
+}
+
+TEST(PollLoop, KnownJobIsNeverCarriedOutAgain)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    const Json config = {{"device", {{"config", sampleConfig()}}}};
+    Json first = config;
+    first["jobs"] = Json::array({labelJobJson("L1", "net")});
+    rig.portal.queue(kPoll, json(first));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    ASSERT_EQ(rig.host.sent.size(), 1u);
+    ASSERT_EQ(rig.engine->acks().size(), 1u);
+
+    // Sent again while its result is queued: nothing changes.
+    rig.portal.queue(kPoll, json(first));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_EQ(rig.host.sent.size(), 1u);
+    EXPECT_EQ(rig.engine->acks().size(), 1u);
+
+    // Acked, then sent again: the result is queued again, nothing printed.
+    Json acked = first;
+    acked["acked"] = {"L1"};
+    acked.erase("jobs");
+    rig.portal.queue(kPoll, json(acked));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_TRUE(rig.engine->acks().empty());
+    rig.portal.queue(kPoll, json(first));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_EQ(rig.host.sent.size(), 1u);
+    ASSERT_EQ(rig.engine->acks().size(), 1u);
+    EXPECT_EQ(rig.engine->acks()[0].id, "L1");
+    EXPECT_TRUE(rig.engine->acks()[0].ok);
+    EXPECT_EQ(rig.engine->state().journal.size(), 1u);
+}
+
+TEST(PollLoop, JobsAreRecordedInTheJournal)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    Json answer = {{"device", {{"config", sampleConfig()}}}};
+    answer["jobs"] = Json::array({labelJobJson("L1", "net", 2, 3), labelJobJson("L2", "nowhere"),
+                                  Json{{"id", "X1"}, {"kind", "paint"}, {"target", "cnc"}}});
+    rig.portal.queue(kPoll, json(answer));
+    std::vector<std::optional<std::string>> working;
+    auto off = rig.engine->on([&](const EngineState& state) {
+        if (working.empty() || working.back() != state.working) working.push_back(state.working);
+    });
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    off();
+    const auto& journal = rig.engine->state().journal;
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(toJson(journal[2]).dump(),
+              R"({"id":"L1","kind":"labels","target":"net","targetName":"Сеть","title":"Заказ 12","by":"Мастер",)"
+              R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 эт. (TSPL, 300 dpi) → 10.0.0.5:9100",)"
+              R"("at":"2026-12-13T10:00:00.000Z","test":false,"lang":"tspl","dpi":300,"uncertain":false})");
+    EXPECT_EQ(journal[1].targetName, "nowhere");
+    EXPECT_EQ(journal[1].status, "failed");
+    EXPECT_FALSE(journal[1].lang);
+    EXPECT_EQ(journal[0].detail, "Станок не найден в настройках этого компьютера");
+    EXPECT_EQ(working, (std::vector<std::optional<std::string>>{std::nullopt, "L1", std::nullopt, "L2",
+                                                                 std::nullopt, "X1", std::nullopt}));
+    EXPECT_EQ(rig.host.stored("journal").size(), 3u);
+}
+
+TEST(PollLoop, FailedJournalWriteFailsThePollAndKeepsTheJobForLater)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    Json answer = {{"device", {{"config", sampleConfig()}}}};
+    answer["jobs"] = Json::array({labelJobJson("L1", "net"), labelJobJson("L2", "net")});
+    rig.portal.answer(kPoll, json(answer));
+    rig.host.failures["write:journal"] = "No space left on device (os error 28)";
+    EXPECT_THROW(rig.run(rig.engine->pollOnce(0)), Failure);
+    EXPECT_TRUE(rig.host.sent.empty());
+    EXPECT_TRUE(rig.engine->state().journal.empty());
+    EXPECT_FALSE(rig.engine->state().working);
+    rig.host.failures.clear();
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    EXPECT_EQ(rig.host.sent.size(), 2u) << "carried out once the journal can be written";
+}
+
+TEST(PollLoop, RevokedCredentialUnpairsAndKeepsTheJournal)
+{
+    EngineRig rig;
+    rig.host.state["journal"] =
+        R"([{"id":"D1","kind":"labels","target":"p","targetName":"p","status":"done","detail":"ok","at":"x","test":false}])";
+    rig.host.state["acks"] = R"([{"id":"D1","ok":true,"detail":"ok","at":"x"}])";
+    rig.host.state["scans"] = R"([{"clientId":"pc-1-a","raw":"123","action":"done","at":"x"}])";
+    rig.loadPaired();
+    rig.portal.queue(kPoll, Answer{401, R"({"jobs":[{"id":"N1","kind":"labels","target":"p"}]})"});
+    EXPECT_FALSE(rig.run(rig.engine->pollOnce(0)));
+    const EngineState& state = rig.engine->state();
+    EXPECT_FALSE(state.link);
+    EXPECT_TRUE(state.revoked);
+    EXPECT_EQ(state.journal.size(), 1u);
+    EXPECT_TRUE(rig.engine->acks().empty());
+    EXPECT_TRUE(rig.engine->scans().empty());
+    EXPECT_FALSE(rig.host.secret);
+    EXPECT_EQ(rig.host.stored("link"), Json());
+    EXPECT_EQ(rig.host.stored("acks"), Json::array());
+    EXPECT_EQ(rig.host.stored("scans"), Json::array());
+    EXPECT_FALSE(rig.run(rig.engine->pollOnce(0))) << "nothing is sent while unpaired";
+    EXPECT_EQ(rig.portal.requestsTo(kPoll).size(), 1u);
+}
+
+TEST(PollLoop, UnpairedLoopChecksEverySecond)
+{
+    EngineRig rig;
+    rig.load();
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.clock.sleeps.size() >= 3; });
+    EXPECT_EQ(rig.clock.sleeps, (std::vector<std::int64_t>{1000, 1000, 1000}));
+    EXPECT_TRUE(rig.portal.requests.empty());
+}
+
+TEST(PollLoop, CredentialNeverReachesStateFiles)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    Json answer = {{"device", {{"config", sampleConfig()}}}};
+    answer["jobs"] = Json::array({labelJobJson("L1", "dir"), labelJobJson("L2", "win")});
+    rig.portal.queue(kPoll, json(answer));
+    rig.portal.queue(kPoll, Answer{500, ""});
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    EXPECT_THROW(rig.run(rig.engine->pollOnce(0)), Failure);
+    for (const auto& [name, text] : rig.host.state) {
+        EXPECT_EQ(text.find("secret-key"), std::string::npos) << name;
+    }
+    EXPECT_EQ(rig.engine->state().error.find("secret-key"), std::string::npos);
+}
+
+} // namespace
+} // namespace kamuro::test
