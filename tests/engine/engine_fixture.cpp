@@ -71,7 +71,8 @@ QCoro::Task<std::optional<std::string>> FakeHost::readFile(std::string dir, std:
     failIf("readFile");
     const auto found = files.find(pathOf(dir, name));
     if (found == files.end()) co_return std::nullopt;
-    co_return found->second;
+    std::optional<std::string> bytes = found->second;  // a copy: GCC 12 moves what co_return names
+    co_return bytes;
 }
 
 QCoro::Task<DirCheck> FakeHost::checkDir(std::string)
@@ -85,7 +86,8 @@ QCoro::Task<std::optional<std::string>> FakeHost::read(std::string name)
     failIf("read:" + name);
     const auto found = state.find(name);
     if (found == state.end()) co_return std::nullopt;
-    co_return found->second;
+    std::optional<std::string> text = found->second;  // a copy, as above
+    co_return text;
 }
 
 QCoro::Task<> FakeHost::write(std::string name, std::string text)

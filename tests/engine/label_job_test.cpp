@@ -1,0 +1,171 @@
+// Label print jobs by connection kind: what is sent where, and the texts.
+
+#include <gtest/gtest.h>
+
+#include "engine/safe_file_name.h"
+#include "printer/printer_reader.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace kamuro::test {
+namespace {
+
+constexpr const char* kNoPrinter =
+    "Принтер не найден в настройках этого компьютера (KAMURO → Цех → Настройки → Компьютеры цеха)";
+
+PortalJob job(const std::string& id, const std::string& target, int layouts, int copies,
+              std::optional<std::string> title = "Заказ 12")
+{
+    PortalJob parsed = portalJobFromJson(labelJobJson(id, target, layouts, copies));
+    parsed.title = std::move(title);
+    return parsed;
+}
+
+struct Rig : EngineRig {
+    Rig(const std::string& netTarget = "10.0.0.5")
+    {
+        Json config = sampleConfig();
+        config["printers"][1]["conn"]["target"] = netTarget;
+        host.state["config"] = Json{{"config", config}}.dump();
+        load();
+    }
+    std::optional<PrinterEntry> printer(const std::string& id) const
+    {
+        const PrinterEntry* found = findPrinter(engine->state().config, id);
+        return found ? std::optional(*found) : std::nullopt;
+    }
+    std::string print(const PortalJob& job, const std::string& printerId)
+    {
+        return run(engine->printJob(job, printer(printerId)));
+    }
+};
+
+TEST(LabelJob, EachConnectionKindDeliversAndReports)
+{
+    Rig rig;
+    EXPECT_EQ(rig.print(job("L1", "win", 2, 3), "win"), "6 эт. (ZPL, 203 dpi) → «Xprinter» (RAW)");
+    ASSERT_EQ(rig.host.printed.size(), 1u);
+    EXPECT_EQ(rig.host.printed[0].printer, "Xprinter");
+    EXPECT_EQ(rig.host.printed[0].title, "Заказ 12");
+    const auto labels = readPrinterFile(rig.host.printed[0].bytes);
+    EXPECT_EQ(labels.labels.size(), 2u);
+    EXPECT_EQ(labels.copies, (std::vector<int>{3, 3}));
+
+    EXPECT_EQ(rig.print(job("L2", "net", 1, 1), "net"), "1 эт. (TSPL, 300 dpi) → 10.0.0.5:9100");
+    ASSERT_EQ(rig.host.sent.size(), 1u);
+    EXPECT_EQ(rig.host.sent[0].port, 9100);
+
+    EXPECT_EQ(rig.print(job("L3", "dir", 1, 1, "Шкаф: кухня/верх"), "dir"),
+              "1 эт. (EZPL, 203 dpi) → файл C:\\labels\\Шкаф_ кухня_верх-L3.prn");
+    EXPECT_EQ(rig.print(job("L4", "dir", 1, 0, std::nullopt), "dir"),
+              "1 эт. (EZPL, 203 dpi) → файл C:\\labels\\labels-L4-L4.prn");
+
+    // Every printer file is kept for the preview, as sent.
+    EXPECT_EQ(rig.engine->printed("L1"), rig.host.printed[0].bytes);
+    EXPECT_EQ(rig.engine->printed("L2"), rig.host.sent[0].bytes);
+    EXPECT_EQ(rig.engine->printed("L3"), rig.host.files.at("C:\\labels\\Шкаф_ кухня_верх-L3.prn"));
+    EXPECT_EQ(rig.host.stored("prints").size(), 4u);
+}
+
+TEST(LabelJob, NetworkTargets)
+{
+    struct Case {
+        const char* target;
+        std::string host;
+        int port;
+    };
+    const Case kCases[] = {
+        {"printer.local", "printer.local", 9100},
+        {"printer.local:6101", "printer.local", 6101},
+        {"10.0.0.9:abc", "10.0.0.9", 9100},
+        {"10.0.0.9:0", "10.0.0.9", 9100},
+        {"10.0.0.9:9101:extra", "10.0.0.9", 9101},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.target);
+        Rig rig(c.target);
+        EXPECT_EQ(rig.print(job("N1", "net", 1, 1), "net"),
+                  "1 эт. (TSPL, 300 dpi) → " + c.host + ":" + std::to_string(c.port));
+        ASSERT_EQ(rig.host.sent.size(), 1u);
+        EXPECT_EQ(rig.host.sent[0].host, c.host);
+        EXPECT_EQ(rig.host.sent[0].port, c.port);
+    }
+}
+
+TEST(LabelJob, FailuresCarryTheirTextAndKeepThePreview)
+{
+    {
+        Rig rig(":9100");
+        try {
+            rig.print(job("N1", "net", 1, 1), "net");
+            ADD_FAILURE() << "an empty host must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "Не указан адрес принтера в сети");
+        }
+    }
+    {
+        Rig rig;
+        rig.host.failures["tcpSend"] = "Connection refused (os error 111)";
+        EXPECT_THROW(rig.print(job("N2", "net", 1, 1), "net"), Failure);
+        EXPECT_TRUE(rig.engine->printed("N2")) << "the file is kept even when sending fails";
+    }
+    {
+        Rig rig;
+        try {
+            rig.run(rig.engine->printJob(job("N3", "nowhere", 1, 1), std::nullopt));
+            ADD_FAILURE() << "no printer must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), kNoPrinter);
+        }
+        EXPECT_FALSE(rig.engine->printed("N3"));
+    }
+}
+
+TEST(LabelJob, PdfGoesToTheDocumentsFolderAndOpens)
+{
+    Rig rig;
+    rig.host.failures["open"] = "no viewer";
+    const std::string result = rig.print(job("P1", "pdf", 2, 2), "pdf");
+    const std::string path = "C:\\Users\\Цех\\Documents\\Заказ 12-P1.pdf";
+    EXPECT_EQ(result, "PDF: " + path + " — открыт для печати");
+    const std::string& pdf = rig.host.files.at(path);
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("/Count 4"), std::string::npos) << "two layouts, two copies each: 4 pages";
+    EXPECT_FALSE(rig.engine->printed("P1")) << "PDFs are not kept for the preview";
+}
+
+TEST(LabelJob, PrintsKeepsTheTwentyNewestFiles)
+{
+    Rig rig;
+    for (int i = 1; i <= 21; ++i) rig.print(job("J" + std::to_string(i), "dir", 1, 1), "dir");
+    EXPECT_EQ(rig.engine->prints().size(), 20u);
+    EXPECT_FALSE(rig.engine->printed("J1"));
+    EXPECT_TRUE(rig.engine->printed("J2"));
+    EXPECT_EQ(rig.host.stored("prints").size(), 20u);
+    EXPECT_FALSE(rig.host.stored("prints").contains("J1"));
+}
+
+TEST(LabelJob, SafeFileNames)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const Case kCases[] = {
+        {"a:b/c\\d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+        {"..\\evil", "_evil"},
+        {"...hidden", "hidden"},
+        {"  spaced  ", "spaced"},
+        {"line\nbreak\t", "line_break_"},
+        {"", "file"},
+        {"...", "file"},
+        {" . ", "."},  // full stops go before trimming
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(safeFileName(c.text), c.name);
+    }
+    EXPECT_EQ(safeFileName(std::string(130, 'x')).size(), 120u);
+}
+
+} // namespace
+} // namespace kamuro::test

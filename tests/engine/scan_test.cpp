@@ -1,0 +1,139 @@
+// Station scans: texts shown, the offline queue and its delivery.
+
+#include <gtest/gtest.h>
+
+#include "engine/time_text.h"
+#include "render/text.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace kamuro::test {
+namespace {
+
+using Answer = FakePortal::Answer;
+constexpr const char* kScan = "api/device/scan";
+constexpr const char* kQueued = "Нет связи — скан сохранён, уйдёт сам";
+
+TEST(Scan, AnswersBecomeTexts)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool ok;
+        std::string text;
+    };
+    const std::string part = R"("part":{"pos":3,"info":{"name":"Боковина","L":720,"W":560.5}},"order":{"number":12},"total":8)";
+    const Case kCases[] = {
+        {"counted", Answer{200, "{" + part + "}"}, true, "№12 · 3/8 Боковина 720×560.5"},
+        {"repeat", Answer{200, "{" + part + R"(,"warn":"repeat"})"}, false, "№12 · 3/8 Боковина 720×560.5 · повтор, не засчитан"},
+        {"other warning", Answer{200, "{" + part + R"(,"warn":"не по маршруту"})"}, false,
+         "№12 · 3/8 Боковина 720×560.5 · не по маршруту"},
+        {"no info", Answer{200, R"({"part":{"pos":1},"order":{"number":"A-5"},"total":2})"}, true, "№A-5 · 1/2"},
+        {"duplicate", Answer{200, R"({"duplicate":true,"part":{}})"}, true, "Уже засчитан"},
+        {"box", Answer{200, R"({"box":{"code":"B-7"}})"}, true, "Короб B-7"},
+        {"accepted", Answer{200, "not json"}, true, "Принято"},
+        {"no part", Answer{404, R"({"error":"no_part"})"}, false, "Нет такой детали"},
+        {"cancelled", Answer{410, R"({"error":"cancelled"})"}, false, "Этикетка отменена (заказ изменён)"},
+        {"unreadable", Answer{400, R"({"error":"unreadable"})"}, false, "Не читается"},
+        {"other workspace", Answer{403, R"({"error":"other_workspace"})"}, false, "Деталь другой мастерской"},
+        {"no station", Answer{409, R"({"error":"no_station"})"}, false, "Участок этого компьютера не выбран в KAMURO"},
+        {"station", Answer{409, R"({"error":"station"})"}, false, "Не ваш участок"},
+        {"no box", Answer{404, R"({"error":"no_box"})"}, false, "Нет такого короба"},
+        {"unknown code", Answer{422, R"({"error":"weird"})"}, false, "Ошибка 422"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.loadPaired();
+        rig.portal.queue(kScan, c.answer);
+        const ScanResult result = rig.run(rig.engine->scan("  0012x003x1 \n"));
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_FALSE(result.queued);
+        EXPECT_EQ(result.raw, "0012x003x1");
+        EXPECT_TRUE(rig.engine->scans().empty());
+    }
+}
+
+TEST(Scan, RecordIsSentWithCredential)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.run(rig.engine->scan(" 0012x003x1 "));
+    const auto request = rig.portal.requestsTo(kScan).at(0);
+    EXPECT_EQ(request.header("authorization"), "Device d1.secret-key");
+    const Json& body = request.body;
+    EXPECT_EQ(std::vector<std::string>({body.begin().key(), std::next(body.begin()).key()}),
+              (std::vector<std::string>{"clientId", "raw"}));
+    EXPECT_EQ(body["raw"], "0012x003x1");
+    EXPECT_EQ(body["action"], "done");
+    EXPECT_EQ(body["at"], isoTime(FakeClock::kStart));
+    const std::string clientId = body["clientId"];
+    EXPECT_EQ(clientId.rfind("pc-" + base36(FakeClock::kStart) + "-", 0), 0u) << clientId;
+    EXPECT_EQ(clientId.size(), 3 + base36(FakeClock::kStart).size() + 1 + 8);
+}
+
+TEST(Scan, UndeliveredScansQueueAndGoOutInOrderAfterAPoll)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kScan, Answer{.noAnswer = true});
+    rig.portal.queue(kScan, Answer{503, ""});
+    rig.portal.queue(kScan, Answer{.noAnswer = true});
+    std::vector<std::string> raws;
+    for (const char* raw : {"A1", "A2", "A3"}) {
+        const ScanResult result = rig.run(rig.engine->scan(raw));
+        EXPECT_TRUE(result.queued);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.text, kQueued);
+        rig.clock.advance(1000);
+    }
+    EXPECT_EQ(rig.engine->state().waiting.scans, 3u);
+    EXPECT_EQ(rig.host.stored("scans").size(), 3u);
+
+    // The first queued scan meets a 503 during the flush: all three wait.
+    rig.portal.queue(kScan, Answer{503, ""});
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    EXPECT_EQ(rig.engine->scans().size(), 3u);
+
+    // Next poll: delivered oldest first, a rejected one is simply removed.
+    rig.portal.queue(kScan, Answer{200, "{}"});
+    rig.portal.queue(kScan, Answer{404, R"({"error":"no_part"})"});
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_TRUE(rig.engine->scans().empty());
+    EXPECT_EQ(rig.engine->state().waiting.scans, 0u);
+    EXPECT_EQ(rig.host.stored("scans"), Json::array());
+    const auto sent = rig.portal.requestsTo(kScan);
+    ASSERT_EQ(sent.size(), 7u);
+    for (std::size_t i = 4; i < 7; ++i) raws.push_back(sent[i].body["raw"]);
+    EXPECT_EQ(raws, (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(sent[0].body["clientId"], sent[4].body["clientId"]) << "the same clientId on every attempt";
+    EXPECT_EQ(sent[4].body["at"], isoTime(FakeClock::kStart)) << "the scan's own time";
+}
+
+TEST(Scan, RevokedWhileScanningUnpairsAndKeepsThatScan)
+{
+    EngineRig rig;
+    rig.host.state["scans"] = R"([{"clientId":"pc-old-1","raw":"OLD","action":"done","at":"x"}])";
+    rig.loadPaired();
+    rig.portal.queue(kScan, Answer{401, ""});
+    const ScanResult result = rig.run(rig.engine->scan("NEW"));
+    EXPECT_TRUE(result.queued);
+    EXPECT_EQ(result.text, kQueued);
+    EXPECT_FALSE(rig.engine->state().link);
+    EXPECT_TRUE(rig.engine->state().revoked);
+    ASSERT_EQ(rig.engine->scans().size(), 1u);
+    EXPECT_EQ(rig.engine->scans()[0].raw, "NEW");
+}
+
+TEST(Scan, UnpairedScanIsQueuedWithoutARequest)
+{
+    EngineRig rig;
+    rig.load();
+    const ScanResult result = rig.run(rig.engine->scan("X"));
+    EXPECT_TRUE(result.queued);
+    EXPECT_TRUE(rig.portal.requests.empty());
+    EXPECT_THROW(rig.run(rig.engine->sendScan(rig.engine->scans()[0])), Failure);
+}
+
+} // namespace
+} // namespace kamuro::test
