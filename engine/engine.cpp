@@ -68,9 +68,10 @@ std::optional<std::string> Engine::printed(const std::string& jobId) const
     }
 }
 
-QCoro::Task<> Engine::save(std::string name, Json value)
+QCoro::Task<> Engine::save(std::string name, Json value) { return saveText(std::move(name), compactJson(value)); }
+
+QCoro::Task<> Engine::saveText(std::string name, std::string text)
 {
-    std::string text = compactJson(value);
     co_await m_host.write(std::move(name), std::move(text));
 }
 
@@ -92,9 +93,9 @@ QCoro::Task<> Engine::saveJournal() { return save("journal", listToJson(m_state.
 QCoro::Task<> Engine::saveAcks() { return save("acks", listToJson(m_acks)); }
 QCoro::Task<> Engine::saveScans() { return save("scans", listToJson(m_scans)); }
 QCoro::Task<> Engine::saveLink() { return save("link", m_state.link ? toJson(*m_state.link) : Json()); }
-QCoro::Task<> Engine::savePrints() { return save("prints", m_prints.toJson()); }
-QCoro::Task<> Engine::saveWritten() { return save("written", m_written.toJson()); }
-QCoro::Task<> Engine::saveAllowed() { return save("allowed", m_allowed.toJson()); }
+QCoro::Task<> Engine::savePrints() { return saveText("prints", m_prints.toJsonText()); }
+QCoro::Task<> Engine::saveWritten() { return saveText("written", m_written.toJsonText()); }
+QCoro::Task<> Engine::saveAllowed() { return saveText("allowed", m_allowed.toJsonText()); }
 
 QCoro::Task<> Engine::saveConfig()
 {

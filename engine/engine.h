@@ -102,6 +102,8 @@ public:
 
     QCoro::Task<> load();
     QCoro::Task<> save(std::string name, Json value);
+    // The same with the JSON text already made.
+    QCoro::Task<> saveText(std::string name, std::string text);
     // The printer file kept for a label job, if any.
     std::optional<std::string> printed(const std::string& jobId) const;
 

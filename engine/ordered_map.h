@@ -65,6 +65,31 @@ public:
         for (const auto& [key, value] : m_items) members.emplace_back(key, value);
         return object;
     }
+    // The same object as compact JSON text. Values made only of characters
+    // that JSON never escapes (Base64, hex digests) are copied as they are,
+    // which keeps saving 20 printer files cheap.
+    std::string toJsonText() const {
+        std::size_t size = 2;
+        for (const auto& [key, value] : m_items) size += key.size() + value.size() + 6;
+        std::string text;
+        text.reserve(size);
+        text += '{';
+        for (const auto& [key, value] : m_items) {
+            if (text.size() > 1) text += ',';
+            text += nlohmann::ordered_json(key).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            text += ':';
+            if (needsNoEscape(value)) {
+                text += '"';
+                text += value;
+                text += '"';
+            } else {
+                text += nlohmann::ordered_json(value).dump(-1, ' ', false,
+                                                           nlohmann::ordered_json::error_handler_t::replace);
+            }
+        }
+        return text + "}";
+    }
+
     // Members whose value is not a text are skipped; a non-object gives an
     // empty map.
     static OrderedMap fromJson(const nlohmann::ordered_json& value) {
@@ -77,6 +102,13 @@ public:
     }
 
 private:
+    static bool needsNoEscape(const std::string& value) {
+        for (unsigned char c : value) {
+            if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
+        }
+        return true;
+    }
+
     std::list<std::pair<std::string, std::string>> m_items;
     std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> m_index;
 };

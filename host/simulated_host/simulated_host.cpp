@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "host/base64.h"
 #include "render/failure.h"
@@ -68,9 +69,11 @@ Json loadStorage(const QString& path)
     return storage;
 }
 
-// QSaveFile writes a temporary file in the same folder and renames it over
-// the target on commit, so a killed process leaves the old or the new file,
-// never half of one.
+// Written under a temporary name in the same folder and renamed over the
+// target, so a killed process leaves the old or the new file, never half of
+// one. Not synced to disk: this stands in for browser storage, which is not
+// either, and a sync on every state write would make the simulated host
+// slower than the machine it stands in for.
 void saveStorage(const QString& path, const Json& storage)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -78,10 +81,20 @@ void saveStorage(const QString& path, const Json& storage)
     // than failing the dump: the file must stay readable JSON.
     const std::string text = storage.dump(-1, ' ', false, Json::error_handler_t::replace);
     const auto size = static_cast<qint64>(text.size());
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit();
-    if (!written)
-        throw Failure("cannot save " + path.toStdString() + ": " + file.errorString().toStdString());
+    const QString temporary = path + ".tmp";
+    QFile file(temporary);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.data(), size) == size;
+    QString error = file.errorString();
+    file.close();
+    std::error_code renamed;
+    if (written) {
+        std::filesystem::rename(temporary.toStdU16String(), path.toStdU16String(), renamed);
+        if (renamed) error = QString::fromStdString(renamed.message());
+    }
+    if (!written || renamed) {
+        QFile::remove(temporary);
+        throw Failure("cannot save " + path.toStdString() + ": " + error.toStdString());
+    }
 }
 
 } // namespace

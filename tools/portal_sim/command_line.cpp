@@ -1,0 +1,74 @@
+#include "tools/portal_sim/command_line.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kamuro::portal_sim {
+
+namespace {
+
+int portOf(const std::string& text)
+{
+    const bool digits = !text.empty() && text.size() <= 5 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoi(text) > 65535) throw std::invalid_argument("--port needs a number 0...65535");
+    return std::stoi(text);
+}
+
+std::string codeOf(const std::string& text)
+{
+    const bool six = text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!six) throw std::invalid_argument("--code needs six digits");
+    return text;
+}
+
+} // namespace
+
+SimOptions parseCommandLine(const std::vector<std::string>& args)
+{
+    SimOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "-h" || option == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) throw std::invalid_argument("unknown option or missing value: " + option);
+        const std::string& value = args[++i];
+        if (option == "--port") {
+            options.port = portOf(value);
+        } else if (option == "--base") {
+            options.base = normalizedBase(value);
+        } else if (option == "--demo") {
+            options.demoDir = std::filesystem::absolute(value).lexically_normal();
+        } else if (option == "--code") {
+            options.code = codeOf(value);
+        } else if (option == "--port-file") {
+            options.portFile = value;
+        } else {
+            throw std::invalid_argument("unknown option: " + option);
+        }
+    }
+    return options;
+}
+
+std::string usageText()
+{
+    return "usage: portal-sim [--port N] [--base /kamuro/app/] [--demo DIR] [--code 123456] [--port-file FILE]\n"
+           "  --port N        listen on 127.0.0.1:N (default 0: a free port)\n"
+           "  --base PATH     path of the device endpoints (default /kamuro/app/)\n"
+           "  --demo DIR      demo: configure each paired device with folders under DIR and send it jobs\n"
+           "  --code CODE     issue this pairing code at start (six digits)\n"
+           "  --port-file F   write the port number into F once listening\n"
+           "admin interface: http://127.0.0.1:PORT/admin/ (see tools/portal_sim/README.md)\n";
+}
+
+std::string normalizedBase(const std::string& base)
+{
+    std::string normalized = base;
+    if (normalized.empty() || normalized.front() != '/') normalized.insert(normalized.begin(), '/');
+    if (normalized.back() != '/') normalized += '/';
+    return normalized;
+}
+
+} // namespace kamuro::portal_sim
