@@ -92,6 +92,14 @@ void stateWriteService(const std::string& dataDir, const std::string& name, cons
 // real user id. Throws the system error text when no machine id can be read.
 SecretBinding currentSecretBinding();
 
+// The data protection the secret is stored under, for any bytes: on Windows
+// user-scope CryptProtectData / CryptUnprotectData, elsewhere the libsodium
+// sealing under currentSecretBinding(). The blob opens only for the same user
+// on the same machine. Both throw HostError with the system's (or the
+// unsealing) text; the text never carries any of the bytes.
+std::string protectBytes(std::string_view bytes);
+std::string unprotectBytes(std::string_view blob);
+
 // secret_get: the secret, or none when device.key is missing or unreadable.
 // Throws the unseal error text when the file was sealed for another user or
 // machine or is damaged, and the UTF-8 error text when it unseals to bytes

@@ -192,17 +192,18 @@ std::string seal(std::string_view text, const SecretBinding& binding)
     return blob;
 }
 
-// The failure text never carries any byte of the file or of the secret.
-[[noreturn]] void throwUnsealError()
+// The failure text never carries any byte of the sealed blob or of the secret;
+// `subject` names what failed to open ("device.key" for the secret).
+[[noreturn]] void throwUnsealError(std::string_view subject)
 {
-    throw HostError("cannot unseal device.key: " + osErrorText(EBADMSG));
+    throw HostError("cannot unseal " + std::string(subject) + ": " + osErrorText(EBADMSG));
 }
 
-std::string unseal(const std::string& blob, const SecretBinding& binding)
+std::string unseal(std::string_view blob, const SecretBinding& binding, std::string_view subject)
 {
     requireSodium();
     constexpr std::size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (blob.size() < overhead) throwUnsealError();
+    if (blob.size() < overhead) throwUnsealError(subject);
     SealKey key = deriveSealKey(binding);
     const auto* in = reinterpret_cast<const unsigned char*>(blob.data());
     std::string text(blob.size() - overhead, '\0');
@@ -210,7 +211,7 @@ std::string unseal(const std::string& blob, const SecretBinding& binding)
                                                   in + crypto_secretbox_NONCEBYTES,
                                                   blob.size() - crypto_secretbox_NONCEBYTES, in, key.data());
     sodium_memzero(key.data(), key.size());
-    if (opened != 0) throwUnsealError();
+    if (opened != 0) throwUnsealError(subject);
     return text;
 }
 
@@ -219,7 +220,7 @@ std::optional<std::string> secretGet(const std::string& dataDir, const std::func
     ensureDataDir(dataDir);
     std::string blob;
     if (readWholeFile(joinPath(dataDir, kSecretFile, PathStyle::Posix), blob) != 0) return std::nullopt;
-    std::string text = unseal(blob, binding());
+    std::string text = unseal(blob, binding(), kSecretFile);
     if (auto bad = utf8ErrorText(text)) {
         sodium_memzero(text.data(), text.size());
         throw HostError(*bad);
@@ -304,6 +305,16 @@ SecretBinding currentSecretBinding()
         if (!id.empty()) return SecretBinding{std::move(id), static_cast<unsigned long>(getuid())};
     }
     throwOsError(failure);
+}
+
+std::string protectBytes(std::string_view bytes)
+{
+    return seal(bytes, currentSecretBinding());
+}
+
+std::string unprotectBytes(std::string_view blob)
+{
+    return unseal(blob, currentSecretBinding(), "protected bytes");
 }
 
 std::optional<std::string> secretGetService(const std::string& dataDir)

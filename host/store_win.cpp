@@ -146,26 +146,12 @@ DWORD codeOfHresult(HRESULT result)
     return static_cast<DWORD>(result);
 }
 
-std::string protect(const std::string& text)
+// The data-protection calls read their input without changing it; DATA_BLOB
+// only lacks the const.
+DATA_BLOB inputBlob(std::string_view bytes)
 {
-    DATA_BLOB input{static_cast<DWORD>(text.size()),
-                    reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))};
-    ProtectedBuffer output;
-    if (!::CryptProtectData(&input, kSecretDescription, nullptr, nullptr, nullptr,
-                            CRYPTPROTECT_UI_FORBIDDEN, &output.blob))
-        failWithProtectionError(::GetLastError());
-    return output.bytes();
-}
-
-std::string unprotect(const std::string& blob)
-{
-    DATA_BLOB input{static_cast<DWORD>(blob.size()),
-                    reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()))};
-    ProtectedBuffer output;
-    if (!::CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                              &output.blob))
-        failWithProtectionError(::GetLastError());
-    return output.bytes();
+    return DATA_BLOB{static_cast<DWORD>(bytes.size()),
+                     reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
 }
 
 // The temporary path of a replacement; the extension rule applies to the
@@ -179,6 +165,26 @@ std::string windowsTemporaryPath(const std::string& path)
 }
 
 } // namespace
+
+std::string protectBytes(std::string_view bytes)
+{
+    DATA_BLOB input = inputBlob(bytes);
+    ProtectedBuffer output;
+    if (!::CryptProtectData(&input, kSecretDescription, nullptr, nullptr, nullptr,
+                            CRYPTPROTECT_UI_FORBIDDEN, &output.blob))
+        failWithProtectionError(::GetLastError());
+    return output.bytes();
+}
+
+std::string unprotectBytes(std::string_view blob)
+{
+    DATA_BLOB input = inputBlob(blob);
+    ProtectedBuffer output;
+    if (!::CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                              &output.blob))
+        failWithProtectionError(::GetLastError());
+    return output.bytes();
+}
 
 std::string dataDirService()
 {
@@ -257,7 +263,7 @@ std::optional<std::string> secretGetService(const std::string& dataDir)
     std::string blob;
     if (readWholeFile(joinPath(dataDir, kSecretFile, PathStyle::Windows), blob) != 0)
         return std::nullopt;
-    std::string text = unprotect(blob);
+    std::string text = unprotectBytes(blob);
     if (auto bad = utf8ErrorText(text)) {
         ::SecureZeroMemory(text.data(), text.size());
         throw HostError(*bad);
@@ -273,7 +279,7 @@ void secretSetService(const std::string& dataDir, const std::optional<std::strin
         (void)::DeleteFileW(toWide(path).c_str());
         return;
     }
-    replaceFileSafely(path, protect(*value));
+    replaceFileSafely(path, protectBytes(*value));
 }
 
 } // namespace kamuro::host

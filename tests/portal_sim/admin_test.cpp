@@ -49,9 +49,9 @@ TEST_F(PortalAdmin, TheRequestLogKeepsHeadersAndBodies)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.query);
+        const Json requests = admin("GET", std::string("/admin/requests") + c.query).at("requests");
         std::vector<int> seqs;
-        for (const Json& entry : admin("GET", std::string("/admin/requests") + c.query).at("requests"))
-            seqs.push_back(entry.at("seq"));
+        for (const Json& entry : requests) seqs.push_back(entry.at("seq"));
         EXPECT_EQ(seqs, c.seqs);
     }
 }
@@ -132,7 +132,9 @@ TEST_F(PortalAdmin, ForcedAnswersComeInOrderThenNormalOnes)
         SCOPED_TRACE(c.status);
         const Answer answer = poll(device);
         EXPECT_EQ(answer.status, c.status);
-        if (c.body) EXPECT_EQ(answer.body, c.body);
+        if (c.body) {
+            EXPECT_EQ(answer.body, c.body);
+        }
     }
     // The forced 401 did not revoke anything.
     EXPECT_EQ(admin("GET", "/admin/devices/" + device.id).at("revoked"), false);

@@ -30,7 +30,9 @@ TEST(PortalCommandLine, Options)
         EXPECT_EQ(options.code.value_or(""), c.code);
         EXPECT_EQ(options.portFile.value_or("").string(), c.portFile);
         EXPECT_EQ(options.demoDir.has_value(), c.demo);
-        if (options.demoDir) EXPECT_TRUE(options.demoDir->is_absolute());
+        if (options.demoDir) {
+            EXPECT_TRUE(options.demoDir->is_absolute());
+        }
     }
 }
 

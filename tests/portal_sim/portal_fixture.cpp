@@ -28,6 +28,7 @@ httplib::Client PortalFixture::client()
     httplib::Client client("127.0.0.1", m_port);
     // A safety net only: no assertion depends on how long anything takes.
     client.set_read_timeout(std::chrono::seconds(60));
+    client.set_tcp_nodelay(true);
     return client;
 }
 

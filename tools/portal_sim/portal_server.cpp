@@ -26,6 +26,9 @@ void configure(httplib::Server& server)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     server.set_socket_options(listenSocketOptions);
+    // Headers and body leave in separate writes; without this each answer on a
+    // kept-alive connection waits for the peer's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
     server.set_payload_max_length(kMaxBodyBytes);
 }

@@ -1,0 +1,51 @@
+#pragma once
+// A program started by a test: its standard output read line by line on a
+// thread of its own, so the test can wait for a line, and stopped with a
+// signal of the test's choice.
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kamuro::test {
+
+class ChildProcess {
+public:
+    // Starts `program` with `arguments`; `environment` entries are added to
+    // (or replace those of) this process's environment.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment = {});
+    ~ChildProcess();  // SIGKILL if still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The first output line containing `text` (searching every line seen so
+    // far), or none when `timeout` passes first or the program ended.
+    std::optional<std::string> waitForLine(const std::string& text,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::vector<std::string> lines() const;
+    bool sawLine(const std::string& text) const;
+
+    void signal(int number);
+    // Waits for the end; the exit code, or 128 + signal; none on timeout.
+    std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    int pid() const { return m_pid; }
+
+private:
+    void readOutput(int fd);
+
+    int m_pid = -1;
+    std::optional<int> m_status;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+    bool m_outputEnded = false;
+};
+
+} // namespace kamuro::test
