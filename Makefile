@@ -5,7 +5,7 @@ WIN_DIR   ?= build-win
 WINE      ?= /usr/lib/wine/wine64
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps configure build test windows bench asan clean
+.PHONY: all deps configure build test run windows bench asan clean
 
 all: build
 
@@ -22,6 +22,11 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) windows
 
+# The stand-in portal in demo mode and the agent paired to it; results land
+# in demo-out/. Ctrl-C stops both.
+run: build
+	scripts/run-demo $(BUILD_DIR) demo-out
+
 # The host layer cross-built for Windows with mingw-w64, its tests run under
 # Wine. The Wine prefix is made first (about 15 s the first time) so that the
 # test runs do not race to create it.
@@ -37,6 +42,7 @@ bench: build
 	$(BUILD_DIR)/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	for lang in zpl tspl ezpl; do $(BUILD_DIR)/bench/kamuro_printer_memory $$lang; done
 	$(BUILD_DIR)/bench/kamuro_bench_host --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+	$(BUILD_DIR)/bench/kamuro_bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMURO_SANITIZE=ON -DKAMURO_BUILD_BENCH=OFF
