@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "host/shell/console_commands.h"
 #include "host/shell/headless_report.h"
 #include "host/shell/stop_signals.h"
 
@@ -46,6 +47,7 @@ QCoro::Task<int> runHeadless(Engine& engine, CommandLine line)
         co_return 1;
     }
     onStopRequest([&engine] { engine.stop(); });
+    startConsoleCommands(engine);
     co_await engine.run();
     unsubscribe();
     std::cout << "stopped" << std::endl;

@@ -42,10 +42,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const std::map<std::string, std::string>& environment)
 {
     int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int input[2];
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = mergedEnvironment(environment);
@@ -53,6 +55,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                                      pointers(envp).data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
+    ::close(input[0]);
+    m_input = input[1];
     if (failed != 0) {
         ::close(output[0]);
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(failed));
@@ -62,6 +66,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
 ChildProcess::~ChildProcess()
 {
+    if (m_input >= 0) ::close(m_input);
     if (!m_status) {
         ::kill(m_pid, SIGKILL);
         wait(std::chrono::seconds(10));
@@ -108,6 +113,18 @@ std::optional<std::string> ChildProcess::waitForLine(const std::string& text, st
     return found;
 }
 
+bool ChildProcess::waitForLines(const std::string& text, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    auto enough = [&] {
+        std::size_t seen = 0;
+        for (const auto& line : m_lines) seen += line.find(text) != std::string::npos;
+        return seen >= count;
+    };
+    m_changed.wait_for(lock, timeout, [&] { return enough() || m_outputEnded; });
+    return enough();
+}
+
 std::vector<std::string> ChildProcess::lines() const
 {
     std::lock_guard lock(m_mutex);
@@ -120,6 +137,16 @@ bool ChildProcess::sawLine(const std::string& text) const
         if (line.find(text) != std::string::npos) return true;
     }
     return false;
+}
+
+void ChildProcess::write(const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(m_input, text.data() + done, text.size() - done);
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
+    }
 }
 
 void ChildProcess::signal(int number)

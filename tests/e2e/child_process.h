@@ -28,9 +28,14 @@ public:
     // far), or none when `timeout` passes first or the program ended.
     std::optional<std::string> waitForLine(const std::string& text,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Whether `count` lines containing `text` appeared within `timeout`.
+    bool waitForLines(const std::string& text, std::size_t count,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::vector<std::string> lines() const;
     bool sawLine(const std::string& text) const;
 
+    // Writes to the program's standard input.
+    void write(const std::string& text);
     void signal(int number);
     // Waits for the end; the exit code, or 128 + signal; none on timeout.
     std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -40,6 +45,7 @@ private:
     void readOutput(int fd);
 
     int m_pid = -1;
+    int m_input = -1;
     std::optional<int> m_status;
     std::thread m_reader;
     mutable std::mutex m_mutex;

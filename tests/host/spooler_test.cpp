@@ -6,6 +6,7 @@
 #include "host/spooler.h"
 
 #include "host/host_error.h"
+#include "tests/support/print_peers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,172 +35,31 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kSchedulerStartLimit = 15s;
 constexpr auto kDeliveryLimit = 60s;
-constexpr const char* kCupsd = "/usr/sbin/cupsd";
 
-struct CommandResult {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
-
-CommandResult runCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 512> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), got);
-    result.status = ::pclose(pipe);
-    return result;
-}
-
-bool schedulerRuns()
-{
-    // lpstat exits with 0 either way; only its words tell.
-    const CommandResult r = runCommand("lpstat -r");
-    return r.output.find("scheduler is running") != std::string::npos;
-}
-
-// Empty when the scheduler answers (already, or after starting it), else why not.
-std::string ensureScheduler()
-{
-    if (schedulerRuns())
-        return {};
-    if (::access(kCupsd, X_OK) != 0)
-        return std::string("no CUPS scheduler runs and ") + kCupsd + " is missing";
-    if (::geteuid() != 0)
-        return "no CUPS scheduler runs and starting cupsd needs root";
-    // With its default configuration cupsd puts itself in the background.
-    const CommandResult started = runCommand(kCupsd);
-    const auto deadline = Clock::now() + kSchedulerStartLimit;
-    while (Clock::now() < deadline) {
-        if (schedulerRuns())
-            return {};
-        std::this_thread::sleep_for(200ms);
-    }
-    return "cupsd did not start within 15 s: " + started.output;
-}
-
-// A listening socket on 127.0.0.1 with a port of the system's choice.
-class LoopbackListener {
-public:
-    LoopbackListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_fd, 8) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        m_port = ntohs(address.sin_port);
-    }
-    ~LoopbackListener()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
-
-    bool ok() const { return m_fd >= 0; }
-    int port() const { return m_port; }
-
-    // Accepts one connection and reads it to its end. None when nothing came
-    // or the peer did not finish before the deadline.
-    std::optional<std::string> receiveOne(Clock::duration limit) const
-    {
-        const auto deadline = Clock::now() + limit;
-        if (!waitReadable(m_fd, deadline))
-            return std::nullopt;
-        const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0)
-            return std::nullopt;
-        std::string received;
-        std::array<char, 4096> buffer{};
-        bool ended = false;
-        while (waitReadable(peer, deadline)) {
-            const ssize_t got = ::recv(peer, buffer.data(), buffer.size(), 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                ended = got == 0;
-                break;
-            }
-            received.append(buffer.data(), static_cast<std::size_t>(got));
-        }
-        ::close(peer);
-        if (!ended)
-            return std::nullopt;
-        return received;
-    }
-
-    // Whether a connection waits to be accepted within `limit`.
-    bool connectionWaits(Clock::duration limit) const
-    {
-        return waitReadable(m_fd, Clock::now() + limit);
-    }
-
-private:
-    static bool waitReadable(int fd, Clock::time_point deadline)
-    {
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd p{fd, POLLIN, 0};
-            const int r = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (r > 0)
-                return true;
-            if (r < 0 && errno != EINTR)
-                return false;
-        }
-    }
-
-    int m_fd = -1;
-    int m_port = 0;
-};
+using test::LoopbackListener;
+using test::runCommand;
 
 // One raw queue per test process, pointing at the loopback listener.
 class SpoolerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_skipReason = ensureScheduler();
-        if (!s_skipReason.empty())
-            return;
         s_listener = new LoopbackListener();
         if (!s_listener->ok()) {
             s_skipReason = std::string("no loopback listener: ") + std::strerror(errno);
             return;
         }
-        s_queue = "kamuro-test-" + std::to_string(::getpid());
-        const CommandResult added =
-            runCommand("lpadmin -p " + s_queue + " -E -v socket://127.0.0.1:" +
-                       std::to_string(s_listener->port()) + " -m raw");
-        if (added.status != 0) {
-            s_skipReason = "lpadmin could not create the raw queue: " + added.output;
-            s_queue.clear();
-        }
+        s_rawQueue = new test::RawQueue("kamuro-test-" + std::to_string(::getpid()), s_listener->port());
+        s_skipReason = s_rawQueue->error();
+        if (s_skipReason.empty())
+            s_queue = s_rawQueue->name();
     }
 
     static void TearDownTestSuite()
     {
-        if (!s_queue.empty())
-            runCommand("lpadmin -x " + s_queue);
+        delete s_rawQueue;
+        s_rawQueue = nullptr;
         s_queue.clear();
         delete s_listener;
         s_listener = nullptr;
@@ -224,6 +84,7 @@ protected:
     static inline std::string s_skipReason;
     static inline std::string s_queue;
     static inline LoopbackListener* s_listener = nullptr;
+    static inline test::RawQueue* s_rawQueue = nullptr;
 };
 
 std::string binaryPayload()

@@ -63,10 +63,26 @@ TEST_F(PortalPoll, QueuedJobsAnswerAtOnceAndAreDeliveredOnce)
               R"("at":"2023-11-14T22:13:20.000Z","payload":{"copies":2}},)"
               R"({"id":"own","kind":"files","at":"2023-11-14T22:13:20.000Z"}])");
 
-    EXPECT_EQ(poll(device).json.at("jobs"), Json::array());
+    // Both results come with the next poll: nothing is sent again.
+    const Json done = Json::parse(R"([{"id":"job-1","ok":true,"detail":"","at":"x"},{"id":"own","ok":false,"detail":"","at":"x"}])");
+    EXPECT_EQ(poll(device, done).json.at("jobs"), Json::array());
     const Json jobs = admin("GET", "/admin/devices/" + device.id + "/jobs");
     EXPECT_EQ(jobs.at("queued"), Json::array());
     EXPECT_EQ(jobs.at("delivered").size(), 2u);
+}
+
+TEST_F(PortalPoll, AJobWithoutAResultByTheNextPollIsSentAgain)
+{
+    const Paired device = pairDevice();
+    admin("POST", "/admin/devices/" + device.id + "/jobs", Json::parse(R"({"id":"a","kind":"files"})"));
+    admin("POST", "/admin/devices/" + device.id + "/jobs", Json::parse(R"({"id":"b","kind":"files"})"));
+    ASSERT_EQ(poll(device).json.at("jobs").size(), 2u);
+    // Only "a" was reported: "b" was lost on the way and goes out again.
+    const Json done = Json::parse(R"([{"id":"a","ok":true,"detail":"","at":"x"}])");
+    const Json again = poll(device, done).json.at("jobs");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].at("id"), "b");
+    EXPECT_EQ(admin("GET", "/admin/devices/" + device.id + "/jobs").at("delivered").size(), 2u);
 }
 
 TEST_F(PortalPoll, AHeldPollAnswersWhenAJobIsAdded)

@@ -57,8 +57,8 @@ std::string PortalFixture::newCode() { return admin("POST", "/admin/codes").at("
 
 Paired PortalFixture::pairDevice(const std::string& host)
 {
-    const Answer answer =
-        post(std::string(kApi) + "pair", Json{{"code", newCode()}, {"host", host}, {"os", "Linux"}, {"version", "1.0"}});
+    const Json request{{"code", newCode()}, {"host", host}, {"os", "Linux"}, {"version", "1.0"}};
+    const Answer answer = post(std::string(kApi) + "pair", request);
     EXPECT_EQ(answer.status, 200) << answer.body;
     const std::string id = answer.json.at("device").at("id").get<std::string>();
     return Paired{id, "Device " + id + "." + answer.json.at("key").get<std::string>()};

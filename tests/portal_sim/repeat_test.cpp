@@ -54,7 +54,7 @@ TEST_F(PortalRepeat, ADeliveredJobComesAgainUnderANewId)
     ASSERT_EQ(answer.status, 200) << answer.body;
     EXPECT_EQ(answer.json, Json::parse(R"({"id":"job-1-r1"})"));
 
-    const Json jobs = poll(device).json.at("jobs");
+    const Json jobs = poll(device, Json::parse(R"([{"id":"job-1","ok":true,"detail":"","at":"x"}])")).json.at("jobs");
     EXPECT_EQ(jobs.dump(), R"([{"id":"job-1-r1","kind":"labels","target":"p1","title":"Т","by":"М",)"
                            R"("at":"2023-11-14T22:14:50.000Z","payload":{"copies":1}}])");
     // The repeated job is a delivered job of its own and can be repeated too.

@@ -42,12 +42,13 @@ void expectAnswers(const std::function<Answer(const ScanCase&)>& send, const std
 TEST_F(PortalScan, VerdictsAtAStation)
 {
     const Paired saw = stationDevice("saw");
-    const char* const counted = R"({"part":{"pos":1,"info":{"name":"Боковина","L":720,"W":560}},)"
-                                R"("order":{"number":12},"total":8})";
-    const std::string repeated = std::string(counted).substr(0, std::string(counted).size() - 1) + R"(,"warn":"repeat"})";
+    const std::string part = R"({"part":{"pos":1,"info":{"name":"Боковина","L":720,"W":560}},)"
+                             R"("order":{"number":12},"total":8)";
+    const std::string counted = part + "}";
+    const std::string repeated = part + R"(,"warn":"repeat"})";
     expectAnswers([&](const ScanCase& c) { return scan(saw, c.clientId, c.raw); },
                   {
-                      {"a part, counted", "c1", "0012x001x1", 200, counted},
+                      {"a part, counted", "c1", "0012x001x1", 200, counted.c_str()},
                       {"the same part again", "c2", "0012x001x1", 200, repeated.c_str()},
                       {"the same scan delivered again", "c1", "0012x001x1", 200, R"({"duplicate":true})"},
                       {"a box", "c3", "0012xB7", 200, R"({"box":{"code":"B-7"}})"},

@@ -7,18 +7,21 @@ namespace kamuro::portal_sim {
 
 namespace {
 
+bool allDigits(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 int portOf(const std::string& text)
 {
-    const bool digits = !text.empty() && text.size() <= 5 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || std::stoi(text) > 65535) throw std::invalid_argument("--port needs a number 0...65535");
+    const bool number = !text.empty() && text.size() <= 5 && allDigits(text);
+    if (!number || std::stoi(text) > 65535) throw std::invalid_argument("--port needs a number 0...65535");
     return std::stoi(text);
 }
 
 std::string codeOf(const std::string& text)
 {
-    const bool six = text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!six) throw std::invalid_argument("--code needs six digits");
+    if (text.size() != 6 || !allDigits(text)) throw std::invalid_argument("--code needs six digits");
     return text;
 }
 

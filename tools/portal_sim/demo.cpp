@@ -25,17 +25,33 @@ void Demo::onEvent(const PortalEvent& event)
 
 void Demo::welcome(const std::string& deviceId)
 {
+    // Called before the pairing answer leaves, so the device's first poll
+    // already finds its workshop and its jobs.
+    if (configure(deviceId)) queueJobs(deviceId);
+}
+
+bool Demo::configure(const std::string& deviceId)
+{
+    try {
+        m_portal.updateDevice(deviceId, Json{{"config", demoConfig(m_dir)}});
+    } catch (const AdminError& refusal) {
+        // The device went away (revoke, reset) before the demo reached it.
+        m_printer.line("demo: " + deviceId + " not configured: " + refusal.what());
+        return false;
+    }
+    m_printer.line("demo: " + deviceId + " gets printers \"labels\" (" + (m_dir / "labels").string() + "), \"pdf\" (" +
+                   (m_dir / "pdf").string() + "), machine \"cnc\" (" + (m_dir / "cnc").string() +
+                   "), station \"saw\"");
+    return true;
+}
+
+void Demo::queueJobs(const std::string& deviceId)
+{
     std::string serverUrl;
     {
         std::lock_guard lock(m_mutex);
         serverUrl = m_serverUrl;
     }
-    // Called before the pairing answer leaves, so the device's first poll
-    // already finds its workshop and its jobs.
-    m_portal.updateDevice(deviceId, Json{{"config", demoConfig(m_dir)}});
-    m_printer.line("demo: " + deviceId + " gets printers \"labels\" (" + (m_dir / "labels").string() + "), \"pdf\" (" +
-                   (m_dir / "pdf").string() + "), machine \"cnc\" (" + (m_dir / "cnc").string() +
-                   "), station \"saw\"");
     try {
         for (const Json& job : demoJobs(serverUrl)) {
             const Json added = m_portal.addJob(deviceId, job);
@@ -44,6 +60,8 @@ void Demo::welcome(const std::string& deviceId)
         }
     } catch (const Failure& failure) {
         m_printer.line(std::string("demo: the labels could not be laid out: ") + failure.what());
+    } catch (const AdminError& refusal) {
+        m_printer.line("demo: " + deviceId + " not given its jobs: " + refusal.what());
     }
 }
 

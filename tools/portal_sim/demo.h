@@ -27,6 +27,8 @@ public:
 
 private:
     void welcome(const std::string& deviceId);
+    bool configure(const std::string& deviceId);
+    void queueJobs(const std::string& deviceId);
 
     Portal& m_portal;
     std::filesystem::path m_dir;

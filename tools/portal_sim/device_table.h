@@ -38,6 +38,7 @@ struct Device {
 
     std::deque<Json> queued;      // jobs for the next poll answer, in order
     std::vector<Json> delivered;  // every job handed out, oldest first
+    std::vector<Json> unreported; // handed out, no result received yet
     int heldPolls = 0;            // long polls waiting for a job right now
 };
 

@@ -4,15 +4,16 @@ namespace kamuro::portal_sim {
 
 namespace {
 
+// Texts may hold anything a device sent, invalid UTF-8 included.
+std::string compact(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 std::string text(const Json& json, const char* key)
 {
     if (!json.is_object()) return {};
     const Json value = json.value(key, Json());
     if (value.is_string()) return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
+    return value.is_null() ? std::string() : compact(value);
 }
-
-std::string compact(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string pairedLine(const PortalEvent& event)
 {

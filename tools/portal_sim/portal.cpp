@@ -126,6 +126,7 @@ Reply Portal::poll(Lock& lock, const Incoming& request, Events& events)
     noteReport(*device, body);
     device->lastPollAt = now();
     Json acked = receiveResults(*device, body, events);
+    requeueUnreported(*device);
     publish(lock, events);   // results reach the console before a long wait
     waitForJobs(lock, *device, requestedWait(body));
     if (device->revoked) return unauthorized();
@@ -176,9 +177,27 @@ void Portal::noteReport(Device& device, const Json& body)
 Json Portal::receiveResults(Device& device, const Json& body, Events& events)
 {
     const Json done = body.value("done", Json());
+    if (done.is_array()) {
+        std::erase_if(device.unreported, [&](const Json& job) {
+            return std::any_of(done.begin(), done.end(),
+                               [&](const Json& result) { return result.is_object() && result.value("id", Json()) == job.value("id", Json()); });
+        });
+    }
     const std::vector<std::string> acked = m_results.receive(device.id, done, device.ackResults, now());
     if (done.is_array() && !done.empty()) events.push_back({PortalEvent::Kind::Results, device.id, done});
     return Json(acked);
+}
+
+// A device polls again only after it has carried out every job of the last
+// answer, and reports each result with that poll. A job handed out without a
+// result since was lost on the way (an answer sent into a request the device
+// had given up) or cut off by a crash: it goes out again, in its order, and
+// the device's journal makes sure it is never carried out twice.
+void Portal::requeueUnreported(Device& device)
+{
+    if (device.unreported.empty()) return;
+    device.queued.insert(device.queued.begin(), device.unreported.begin(), device.unreported.end());
+    device.unreported.clear();
 }
 
 void Portal::waitForJobs(Lock& lock, Device& device, std::chrono::seconds wait)
@@ -200,11 +219,16 @@ Json Portal::pollAnswer(Device& device, Json acked, Events& events)
     if (!device.supportWa.empty()) answer["supportWa"] = device.supportWa;
     if (!device.workspace.is_null()) answer["workspace"] = device.workspace;
 
-    // Handed out once: from here on only a repeat sends a job again.
+    // Handed out; sent again only when no result has come by the next poll
+    // (requeueUnreported) or on a repeat.
     Json jobs = Json::array();
     for (; !device.queued.empty(); device.queued.pop_front()) {
-        jobs.push_back(device.queued.front());
-        device.delivered.push_back(device.queued.front());
+        const Json& job = device.queued.front();
+        jobs.push_back(job);
+        const bool again = std::any_of(device.delivered.begin(), device.delivered.end(),
+                                       [&](const Json& earlier) { return earlier.value("id", Json()) == job.value("id", Json()); });
+        if (!again) device.delivered.push_back(job);
+        device.unreported.push_back(job);
     }
     if (device.delivered.size() > kMaxDeliveredJobs) {
         device.delivered.erase(device.delivered.begin(),

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,7 @@ private:
 
     void noteReport(Device& device, const Json& body);
     Json receiveResults(Device& device, const Json& body, Events& events);
+    void requeueUnreported(Device& device);
     void waitForJobs(Lock& lock, Device& device, std::chrono::seconds wait);
     Json pollAnswer(Device& device, Json acked, Events& events);
     std::chrono::seconds requestedWait(const Json& body) const;

@@ -30,8 +30,9 @@ Json millimetres(double value)
 
 PartEntry sampleEntry(const SamplePart& part)
 {
-    return PartEntry{part.code, part.pos, Json{{"name", part.name}, {"L", millimetres(part.L)}, {"W", millimetres(part.W)}},
-                     Json{{"number", kSampleOrderNumber}}, static_cast<int>(sampleParts().size())};
+    const Json info{{"name", part.name}, {"L", millimetres(part.L)}, {"W", millimetres(part.W)}};
+    return PartEntry{part.code, part.pos, info, Json{{"number", kSampleOrderNumber}},
+                     static_cast<int>(sampleParts().size())};
 }
 
 Json partJson(const PartEntry& part)

@@ -1,0 +1,81 @@
+#include "host/shell/console_commands.h"
+
+#include <iostream>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "render/text.h"
+
+namespace kamuro::shell {
+
+namespace {
+
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+// Runs one engine operation and prints how it ended.
+template <typename Operation>
+QCoro::Task<> report(std::string label, Operation operation)
+{
+    std::string outcome = "ok";
+    try {
+        co_await operation();
+    } catch (const std::exception& failure) {
+        outcome = std::string("failed: ") + failure.what();
+    }
+    say(label + ": " + outcome);
+}
+
+QCoro::Task<> scan(Engine& engine, std::string text)
+{
+    std::string line;
+    try {
+        const ScanResult result = co_await engine.scan(text);
+        line = std::string("scan ") + (result.ok ? "ok" : "bad") + (result.queued ? " (queued)" : "") + ": " +
+               result.text;
+    } catch (const std::exception& failure) {
+        line = std::string("scan failed: ") + failure.what();
+    }
+    say(line);
+}
+
+} // namespace
+
+void runConsoleCommand(Engine& engine, const std::string& input)
+{
+    const std::string line = trimText(input);
+    const auto space = line.find(' ');
+    const std::string command = line.substr(0, space);
+    const std::string argument = space == std::string::npos ? std::string() : trimText(line.substr(space + 1));
+    if (command.empty()) return;
+    if (command == "scan" && !argument.empty()) {
+        scan(engine, argument);
+    } else if (command == "keep" && !argument.empty()) {
+        report("keep " + argument, [&engine, argument] { return engine.keep(argument); });
+    } else if (command == "replace" && !argument.empty()) {
+        report("replace " + argument, [&engine, argument] { return engine.replace(argument); });
+    } else if (command == "repeat" && !argument.empty()) {
+        report("repeat " + argument, [&engine, argument] { return engine.repeat(argument); });
+    } else if (command == "unpair") {
+        report("unpair", [&engine] { return engine.unlink(false); });
+    } else {
+        say("unknown command: " + line + " (scan TEXT, keep ID, replace ID, repeat ID, unpair)");
+    }
+}
+
+void startConsoleCommands(Engine& engine)
+{
+    // A blocking read on a thread of its own: portable, and the event loop
+    // never waits on the console. The thread ends with standard input.
+    std::thread([&engine] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&engine, line] { runConsoleCommand(engine, line); },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+} // namespace kamuro::shell

@@ -1,0 +1,236 @@
+// The agent process against portal-sim, end to end on 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "host/base64.h"
+#include "tests/e2e/stand.h"
+#include "tests/support/print_peers.h"
+
+namespace kamuro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+Json layout(const std::string& code)
+{
+    return {{"w", 58}, {"h", 40},
+            {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + code}, {"size", 4}},
+                       {{"t", "bar"}, {"x", 2}, {"y", 4}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", code}}}}};
+}
+
+Json labelJob(const std::string& id, const std::string& target)
+{
+    return {{"id", id}, {"kind", "labels"}, {"target", target}, {"title", "Заказ 12"}, {"by", "e2e"},
+            {"payload", {{"layouts", {layout("0012x001x1"), layout("0012x001x2")}}, {"copies", 1}}}};
+}
+
+Json filesJob(const std::string& id, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    Json list = Json::array();
+    for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", host::base64Encode(bytes)}});
+    return {{"id", id}, {"kind", "files"}, {"target", "cnc"}, {"title", "Программы"}, {"by", "e2e"},
+            {"payload", {{"files", list}}}};
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The printer file the agent kept for a job's preview.
+std::string keptPrinterFile(Stand& stand, const std::string& jobId)
+{
+    const Json prints = Json::parse(readFile(stand.folder("agent-data") / "prints.json"));
+    return host::base64Decode(prints.at(jobId).get<std::string>());
+}
+
+void configure(Stand& stand, const Json& config)
+{
+    stand.post("/admin/devices/" + stand.deviceId(), {{"config", config}});
+}
+
+TEST(AgentEndToEnd, PairsPollsAndReportsResults)
+{
+    Stand stand;
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+
+    const auto pairing = stand.requests("api/device/pair").at(0);
+    EXPECT_EQ(pairing["json"]["code"], "123456");
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : pairing["json"].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"code", "host", "os", "version"}));
+    EXPECT_EQ(pairing["json"]["version"], "0.10.0");
+    EXPECT_EQ(pairing["headers"]["content-type"], "application/json");
+    EXPECT_FALSE(pairing["headers"].contains("authorization"));
+
+    configure(stand, {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}});
+    const std::string id = stand.addJob(filesJob("F1", {{"0012x001.nc", "G0 X0 Y0\n"}}));
+    const Json result = stand.waitForResult(id);
+    ASSERT_FALSE(result.is_null());
+    EXPECT_EQ(result["result"]["ok"], true);
+    EXPECT_EQ(result["result"]["detail"], (stand.folder("cnc") / "0012x001.nc").string());
+    EXPECT_EQ(readFile(stand.folder("cnc") / "0012x001.nc"), "G0 X0 Y0\n");
+
+    const auto polls = stand.requests("api/device/poll");
+    ASSERT_GE(polls.size(), 3u);
+    EXPECT_EQ(polls[0]["json"]["wait"], 0);
+    EXPECT_EQ(polls[1]["json"]["wait"], 25);
+    EXPECT_TRUE(polls[1]["headers"]["authorization"].get<std::string>().rfind("Device dev-", 0) == 0);
+    // Reported once, acknowledged, then no more.
+    int reported = 0;
+    for (const auto& poll : stand.requests("api/device/poll")) reported += int(poll["json"]["done"].size());
+    EXPECT_EQ(reported, 1);
+}
+
+TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
+{
+    Stand stand;
+    LoopbackListener network;
+    LoopbackListener spooled;
+    RawQueue queue("kamuro-e2e-" + std::to_string(::getpid()), spooled.port());
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+    Json printers = {
+        {{"id", "dir"}, {"name", "Папка"}, {"conn", {{"kind", "file"}, {"target", stand.folder("labels").string()}}},
+         {"profile", {{"lang", "zpl"}}}},
+        {{"id", "net"}, {"name", "Сеть"}, {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(network.port())}}},
+         {"profile", {{"lang", "tspl"}, {"dpi", 300}}}},
+        {{"id", "pdf"}, {"name", "PDF"}, {"conn", {{"kind", "pdf"}, {"target", stand.folder("pdf").string()}}}},
+        {{"id", "cups"}, {"name", "Спулер"}, {"conn", {{"kind", "windows"}, {"target", queue.name()}}},
+         {"profile", {{"lang", "ezpl"}}}}};
+    configure(stand, {{"printers", printers}});
+
+    stand.addJob(labelJob("L-dir", "dir"));
+    ASSERT_FALSE(stand.waitForResult("L-dir").is_null());
+    const auto file = stand.folder("labels") / "Заказ 12-L-dir.zpl";
+    EXPECT_EQ(readFile(file), keptPrinterFile(stand, "L-dir"));
+    EXPECT_EQ(stand.waitForResult("L-dir")["result"]["detail"], "2 эт. (ZPL, 203 dpi) → файл " + file.string());
+
+    stand.addJob(labelJob("L-net", "net"));
+    const auto received = network.receiveOne(30s);
+    ASSERT_TRUE(received);
+    const Json net = stand.waitForResult("L-net");
+    EXPECT_EQ(net["result"]["detail"], "2 эт. (TSPL, 300 dpi) → 127.0.0.1:" + std::to_string(network.port()));
+    EXPECT_EQ(*received, keptPrinterFile(stand, "L-net")) << "the bytes sent are the file kept for preview";
+
+    stand.addJob(labelJob("L-pdf", "pdf"));
+    const Json pdf = stand.waitForResult("L-pdf");
+    const auto document = stand.folder("pdf") / "Заказ 12-L-pdf.pdf";
+    EXPECT_EQ(pdf["result"]["detail"], "PDF: " + document.string() + " — открыт для печати");
+    EXPECT_EQ(runCommand("qpdf --check '" + document.string() + "'").status, 0);
+    EXPECT_EQ(readFile(stand.root() / "opened.txt"), document.string() + "\n");
+
+    if (!queue.error().empty()) GTEST_SKIP() << "CUPS raw queue unavailable: " << queue.error();
+    stand.addJob(labelJob("L-cups", "cups"));
+    const auto spooledBytes = spooled.receiveOne(60s);
+    ASSERT_TRUE(spooledBytes);
+    EXPECT_EQ(stand.waitForResult("L-cups")["result"]["detail"], "2 эт. (EZPL, 203 dpi) → «" + queue.name() + "» (RAW)");
+    EXPECT_EQ(*spooledBytes, keptPrinterFile(stand, "L-cups"));
+}
+
+TEST(AgentEndToEnd, ForeignFileIsKeptOrReplacedAsTheUserSays)
+{
+    Stand stand;
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+    const auto cnc = stand.folder("cnc");
+    configure(stand, {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", cnc.string()}}}}});
+    { std::ofstream(cnc / "a.nc") << "colleague's program"; }
+
+    stand.addJob(filesJob("F1", {{"a.nc", "ours 1"}, {"b.nc", "new"}}));
+    const Json first = stand.waitForResult("F1");
+    EXPECT_EQ(first["result"]["ok"], false);
+    EXPECT_NE(first["result"]["detail"].get<std::string>().find("Остальные 1 записаны."), std::string::npos);
+    agent.write("keep F1\n");
+    ASSERT_TRUE(agent.waitForLine("keep F1: ok"));
+    EXPECT_EQ(readFile(cnc / "a.nc"), "colleague's program");
+    EXPECT_EQ(readFile(cnc / "b.nc"), "new");
+
+    stand.addJob(filesJob("F2", {{"a.nc", "ours 2"}}));
+    EXPECT_EQ(stand.waitForResult("F2")["result"]["ok"], false);
+    agent.write("replace F2\n");
+    ASSERT_TRUE(agent.waitForLine("replace F2: ok"));
+    const Json repeated = stand.waitForResult("F2-r1");
+    ASSERT_FALSE(repeated.is_null());
+    EXPECT_EQ(repeated["result"]["ok"], true);
+    EXPECT_EQ(readFile(cnc / "a.nc"), "ours 2");
+}
+
+TEST(AgentEndToEnd, ScansWaitWhileThePortalIsDownAndGoInOrder)
+{
+    Stand stand;
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+    configure(stand, {{"station", "saw"}, {"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}});
+    // The portal cannot take scans: each attempt is answered 503.
+    stand.post("/admin/force", {{"endpoint", "scan"}, {"action", "answer"}, {"status", 503}, {"times", 3}});
+    // One after another, as a scanner at the station sends them.
+    std::size_t sent = 0;
+    for (const char* code : {"0012x001x1", "0012x002x1", "0012x003x1"}) {
+        agent.write(std::string("scan ") + code + "\n");
+        ASSERT_TRUE(agent.waitForLines("scan ok (queued): Нет связи — скан сохранён, уйдёт сам", ++sent))
+            << testing::PrintToString(agent.lines());
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(stand.get("/admin/scans")["scans"].size(), 3u) << "three attempts, all refused";
+
+    // The next successful poll (woken by a job) delivers them, oldest first.
+    stand.addJob(filesJob("F1", {}));
+    ASSERT_FALSE(stand.waitForResult("F1").is_null());
+    Json scans;
+    for (int i = 0; i < 200; ++i) {
+        scans = stand.get("/admin/scans")["scans"];
+        if (scans.size() >= 6) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(scans.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(scans[3 + i]["status"], 200);
+        EXPECT_EQ(scans[3 + i]["scan"]["raw"], scans[i]["scan"]["raw"]);
+        EXPECT_EQ(scans[3 + i]["scan"]["clientId"], scans[i]["scan"]["clientId"]);
+    }
+    EXPECT_EQ(scans[3]["scan"]["raw"], "0012x001x1");
+}
+
+TEST(AgentEndToEnd, RepeatAndRevocation)
+{
+    Stand stand;
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+    configure(stand, {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}});
+    stand.addJob(filesJob("F1", {{"x.nc", "1"}}));
+    ASSERT_FALSE(stand.waitForResult("F1").is_null());
+    agent.write("repeat F1\n");
+    ASSERT_TRUE(agent.waitForLine("repeat F1: ok"));
+    ASSERT_FALSE(stand.waitForResult("F1-r1").is_null()) << testing::PrintToString(agent.lines());
+
+    stand.post("/admin/devices/" + stand.deviceId() + "/revoke");
+    ASSERT_TRUE(agent.waitForLine("connection: revoked"));
+    agent.signal(SIGTERM);
+    EXPECT_EQ(agent.wait(10s), 0);
+    const Json link = Json::parse(readFile(stand.folder("agent-data") / "link.json"));
+    EXPECT_TRUE(link.is_null());
+    EXPECT_FALSE(std::filesystem::exists(stand.folder("agent-data") / "device.key"));
+}
+
+TEST(AgentEndToEnd, FailedPairingExitsWithTheMessage)
+{
+    Stand stand;
+    ChildProcess agent(KAMURO_CEX, {"--headless", "--server", stand.serverUrl(), "--pair", "000000"},
+                       {{"KAMURO_DATA_DIR", stand.folder("agent-data").string()}});
+    EXPECT_EQ(agent.wait(20s), 1);
+}
+
+TEST(AgentEndToEnd, WithoutHeadlessItSaysHowToRun)
+{
+    ChildProcess agent(KAMURO_CEX, {});
+    EXPECT_EQ(agent.wait(10s), 2);
+}
+
+} // namespace
+} // namespace kamuro::test
