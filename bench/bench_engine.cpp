@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <map>
 
 #include <QCoreApplication>
@@ -29,16 +30,19 @@ using kamuro::Json;
 constexpr int kJobs = 100;
 constexpr int kLabelsPerJob = 5;
 
+// The reviewed part label fixture (texts, outline, module rectangles and
+// both codes) with codes of its own for every label.
 Json partLayout(int job, int label)
 {
+    static const Json fixture = [] {
+        std::ifstream file(std::string(KAMURO_TEST_DATA) + "/part_label_58x40.json");
+        return Json::parse(file);
+    }();
     const std::string code = "0012x" + std::to_string(job) + "x" + std::to_string(label);
-    Json prims = Json::array();
-    prims.push_back({{"t", "text"}, {"x", 2}, {"y", 34}, {"s", "Боковина левая " + code}, {"size", 3.5}, {"b", true}});
-    prims.push_back({{"t", "text"}, {"x", 2}, {"y", 28}, {"s", "720 × 560 × 16, кромка 2/0"}, {"size", 3}});
-    prims.push_back({{"t", "rect"}, {"x", 30}, {"y", 4}, {"w", 24}, {"h", 16}, {"lw", 0.3}});
-    prims.push_back({{"t", "bar"}, {"x", 2}, {"y", 4}, {"w", 26}, {"h", 10}, {"module", 0.25}, {"data", code}});
-    prims.push_back({{"t", "qr"}, {"x", 40}, {"y", 22}, {"size", 14}, {"n", 25}, {"data", "https://kamuro.ru/kamuro/app/?p=" + code}});
-    return {{"w", 58}, {"h", 40}, {"prims", prims}};
+    Json layout = fixture;
+    if (layout["codes"].contains("bar")) layout["codes"]["bar"]["data"] = code;
+    if (layout["codes"].contains("qr")) layout["codes"]["qr"]["data"] = "https://kamuro.ru/kamuro/app/?p=" + code;
+    return layout;
 }
 
 std::string pollAnswer(int round)

@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 Json layout(const std::string& code)
 {
     return {{"w", 58}, {"h", 40},
-            {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + code}, {"size", 4}},
-                       {{"t", "bar"}, {"x", 2}, {"y", 4}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", code}}}}};
+            {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + code}, {"size", 4}}}},
+            {"codes", {{"bar", {{"x", 2}, {"y", 4}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", code}}}}}};
 }
 
 Json labelJob(const std::string& id, const std::string& target)
