@@ -102,8 +102,20 @@ QCoro::Task<> Engine::saveConfig()
     Json stored = Json::object();
     stored["config"] = toJson(m_state.config);
     stored["workspace"] = m_state.workspace ? toJson(*m_state.workspace) : Json();
-    return save("config", std::move(stored));
+    std::string text = compactJson(stored);
+    // Almost every poll brings the same configuration: writing the same
+    // text again would only cost a disk sync on the way to the jobs.
+    if (text == m_storedConfig) return saveNothing();
+    return saveConfigText(std::move(text));
 }
+
+QCoro::Task<> Engine::saveConfigText(std::string text)
+{
+    co_await saveText("config", text);
+    m_storedConfig = std::move(text);
+}
+
+QCoro::Task<> Engine::saveNothing() { co_return; }
 
 JournalEntry* Engine::findEntry(const std::string& jobId)
 {

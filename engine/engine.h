@@ -162,6 +162,8 @@ private:
     QCoro::Task<> saveWritten();
     QCoro::Task<> saveAllowed();
     QCoro::Task<> saveConfig();
+    QCoro::Task<> saveConfigText(std::string text);
+    static QCoro::Task<> saveNothing();
     JournalEntry* findEntry(const std::string& jobId);
     std::string nowText() const;
 
@@ -195,6 +197,7 @@ private:
     OrderedMap m_prints;
     OrderedMap m_written;
     OrderedMap m_allowed;
+    std::string m_storedConfig;  // the "config" text last written by this process
     std::optional<std::string> m_key;  // the device credential: never logged, stored only as the secret
     std::vector<std::string> m_printers;
     HostInfo m_info;
