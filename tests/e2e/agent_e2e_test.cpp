@@ -226,6 +226,26 @@ TEST(AgentEndToEnd, FailedPairingExitsWithTheMessage)
     EXPECT_EQ(agent.wait(20s), 1);
 }
 
+TEST(AgentEndToEnd, SelfTestReportsSixLinesAndExitsWithTheFailureCount)
+{
+    Stand stand;
+    const auto folder = stand.folder("selftest");
+    ChildProcess good(KAMURO_CEX, {"--selftest", folder.string()});
+    EXPECT_EQ(good.wait(60s), 0);
+    const auto lines = good.lines();
+    ASSERT_EQ(lines.size(), 6u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("dpapi: ok (", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "file: ok " + (folder / "0001x001x1.txt").string() + "\r");
+    EXPECT_EQ(lines[2], "bad name refused: true\r");
+    EXPECT_EQ(lines[5], "bad: 0");
+    EXPECT_EQ(readFile(folder / "0001x001x1.txt"), "selftest");
+    EXPECT_TRUE(std::filesystem::exists(folder / "kamuro-selftest.txt"));
+
+    ChildProcess missing(KAMURO_CEX, {"--selftest", (folder / "no-such-folder").string()});
+    EXPECT_EQ(missing.wait(60s), 1);
+    EXPECT_TRUE(missing.sawLine("bad: 1"));
+}
+
 TEST(AgentEndToEnd, WithoutHeadlessItSaysHowToRun)
 {
     ChildProcess agent(KAMURO_CEX, {});
