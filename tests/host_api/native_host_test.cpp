@@ -23,57 +23,20 @@
 #include "host/native_host/native_host.h"
 #include "host/native_services.h"
 #include "render/failure.h"
+#include "tests/host_api/outcome.h"
 
 namespace kamuro {
 namespace {
+
+using test::ending;
+using test::outcome;
+using test::show;
 
 using namespace std::chrono_literals;
 
 // One service call as the services saw it: the member's name, then its
 // arguments as given (a port in decimal, an absent secret as "<none>").
 using Call = std::vector<std::string>;
-
-// ---- Showing results --------------------------------------------------------
-
-std::string show(const std::string& text) { return text; }
-
-std::string show(const std::optional<std::string>& text) { return text ? "some:" + *text : "none"; }
-
-std::string show(const std::vector<std::string>& texts)
-{
-    std::string shown;
-    for (const std::string& text : texts)
-        shown += (shown.empty() ? "" : "|") + text;
-    return shown;
-}
-
-std::string show(const HostInfo& info) { return show(std::vector{info.host, info.os, info.version, info.docs}); }
-
-std::string show(const DirCheck& check)
-{
-    return std::string("exists=") + (check.exists ? "1" : "0") + " writable=" + (check.writable ? "1" : "0") +
-           " error=" + show(check.error);
-}
-
-// How an operation ended: its result shown as text, or "Failure: {text}".
-// Exceptions are caught in here: one escaping a task run by QCoro::waitFor
-// would leave its event loop running for ever.
-template <typename T>
-QCoro::Task<std::string> outcome(QCoro::Task<T> task)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            co_return "done";
-        } else {
-            co_return show(co_await task);
-        }
-    } catch (const Failure& failure) {
-        co_return std::string("Failure: ") + failure.what();
-    } catch (const std::exception& other) {
-        co_return std::string("not a Failure: ") + other.what();
-    }
-}
 
 // Every byte value, with NULs at both ends.
 std::string allBytes()

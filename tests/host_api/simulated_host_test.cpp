@@ -16,41 +16,16 @@
 
 #include "host/simulated_host/simulated_host.h"
 #include "render/failure.h"
+#include "tests/host_api/outcome.h"
 
 namespace kamuro {
 namespace {
 
+using test::ending;
+using test::outcome;
+using test::show;
+
 using Json = nlohmann::ordered_json;
-
-std::string show(const std::string& text) { return text; }
-
-std::string show(const std::optional<std::string>& text) { return text ? "some:" + *text : "none"; }
-
-// How an operation ended: its result shown as text, or "Failure: {text}".
-// Exceptions are caught in here: one escaping a task run by QCoro::waitFor
-// would leave its event loop running for ever.
-template <typename T>
-QCoro::Task<std::string> outcome(QCoro::Task<T> task)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            co_return "done";
-        } else {
-            co_return show(co_await task);
-        }
-    } catch (const Failure& failure) {
-        co_return std::string("Failure: ") + failure.what();
-    } catch (const std::exception& other) {
-        co_return std::string("not a Failure: ") + other.what();
-    }
-}
-
-template <typename T>
-std::string ending(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(outcome(std::move(task)));
-}
 
 // A storage file in a folder of its own, removed after the test.
 class SimulatedHostTest : public ::testing::Test {

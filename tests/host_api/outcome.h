@@ -1,0 +1,65 @@
+#pragma once
+// How a HostApi operation ended, as text a test can compare: the result
+// shown, "done" for an operation without one, or "Failure: {text}".
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "engine/host_api.h"
+#include "render/failure.h"
+
+namespace kamuro::test {
+
+inline std::string show(const std::string& text) { return text; }
+
+inline std::string show(const std::optional<std::string>& text) { return text ? "some:" + *text : "none"; }
+
+inline std::string show(const std::vector<std::string>& texts)
+{
+    std::string shown;
+    for (const std::string& text : texts)
+        shown += (shown.empty() ? "" : "|") + text;
+    return shown;
+}
+
+inline std::string show(const HostInfo& info) { return show(std::vector{info.host, info.os, info.version, info.docs}); }
+
+inline std::string show(const DirCheck& check)
+{
+    return std::string("exists=") + (check.exists ? "1" : "0") + " writable=" + (check.writable ? "1" : "0") +
+           " error=" + show(check.error);
+}
+
+// How an operation ended: its result shown as text, or "Failure: {text}".
+// Exceptions are caught in here: one escaping a task run by QCoro::waitFor
+// would leave its event loop running for ever.
+template <typename T>
+QCoro::Task<std::string> outcome(QCoro::Task<T> task)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            co_return "done";
+        } else {
+            co_return show(co_await task);
+        }
+    } catch (const Failure& failure) {
+        co_return std::string("Failure: ") + failure.what();
+    } catch (const std::exception& other) {
+        co_return std::string("not a Failure: ") + other.what();
+    }
+}
+
+// Runs `task` to its end and shows how it ended.
+template <typename T>
+std::string ending(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(outcome(std::move(task)));
+}
+
+} // namespace kamuro::test
