@@ -270,7 +270,9 @@ TEST(CrashSafety, KilledAgentNeverDeliversTwiceAndLosesNothing)
             continue;
         }
         for (const auto& reception : results["log"]) {
-            if (reception["result"]["id"] == id) EXPECT_EQ(reception["result"], latest["result"]) << id;
+            if (reception["result"]["id"] == id) {
+                EXPECT_EQ(reception["result"], latest["result"]) << id;
+            }
         }
         const Json& result = latest["result"];
         if (result["detail"] == kRestartText) {
