@@ -18,13 +18,6 @@ namespace {
 constexpr const char* kInterruptedText =
     "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
 
-// Compact JSON; a text that is not valid UTF-8 (a host message, a path) is
-// stored with U+FFFD in place of the bad bytes instead of failing the write.
-std::string compactJson(const Json& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 } // namespace
 
 Engine::Engine(EngineDeps deps)
@@ -105,17 +98,11 @@ QCoro::Task<> Engine::saveConfig()
     std::string text = compactJson(stored);
     // Almost every poll brings the same configuration: writing the same
     // text again would only cost a disk sync on the way to the jobs.
-    if (text == m_storedConfig) return saveNothing();
-    return saveConfigText(std::move(text));
-}
-
-QCoro::Task<> Engine::saveConfigText(std::string text)
-{
-    co_await saveText("config", text);
+    if (text == m_storedConfig) co_return;
+    const std::string name = "config";
+    co_await saveText(name, text);
     m_storedConfig = std::move(text);
 }
-
-QCoro::Task<> Engine::saveNothing() { co_return; }
 
 JournalEntry* Engine::findEntry(const std::string& jobId)
 {

@@ -161,9 +161,7 @@ private:
     QCoro::Task<> savePrints();
     QCoro::Task<> saveWritten();
     QCoro::Task<> saveAllowed();
-    QCoro::Task<> saveConfig();
-    QCoro::Task<> saveConfigText(std::string text);
-    static QCoro::Task<> saveNothing();
+    QCoro::Task<> saveConfig();  // a coroutine: skips a text already written
     JournalEntry* findEntry(const std::string& jobId);
     std::string nowText() const;
 

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/records.h"
+
 namespace kamuro {
 
 class OrderedMap {
@@ -76,15 +78,14 @@ public:
         text += '{';
         for (const auto& [key, value] : m_items) {
             if (text.size() > 1) text += ',';
-            text += nlohmann::ordered_json(key).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            text += compactJson(Json(key));
             text += ':';
             if (needsNoEscape(value)) {
                 text += '"';
                 text += value;
                 text += '"';
             } else {
-                text += nlohmann::ordered_json(value).dump(-1, ' ', false,
-                                                           nlohmann::ordered_json::error_handler_t::replace);
+                text += compactJson(Json(value));
             }
         }
         return text + "}";

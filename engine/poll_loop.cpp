@@ -108,7 +108,7 @@ QCoro::Task<std::unique_ptr<HttpReply>> Engine::sendPoll(int wait, const std::ve
     // cancellable through `request` (kick, stop, unlink).
     AbortSignal statusArrived;
     startDeadline(m_sleep, wait * 1000LL + kDeadlineExtraMs, statusArrived, request);
-    HttpRequest poll = portalRequest("api/device/poll", body.dump(-1, ' ', false, Json::error_handler_t::replace), true);
+    HttpRequest poll = portalRequest("api/device/poll", compactJson(body), true);
     std::unique_ptr<HttpReply> reply;
     try {
         reply = co_await m_fetch(std::move(poll), request);

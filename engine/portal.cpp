@@ -46,7 +46,7 @@ std::string pairingFailureText(const Json& answer, int status)
 std::string pairingBody(const std::string& code, const HostInfo& info)
 {
     const Json body{{"code", code}, {"host", info.host}, {"os", info.os}, {"version", info.version}};
-    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compactJson(body);
 }
 
 } // namespace

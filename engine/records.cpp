@@ -50,6 +50,11 @@ std::vector<T> listFromJson(const Json& value, Parse parse)
 
 } // namespace
 
+std::string compactJson(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string idText(const Json& value)
 {
     if (value.is_string()) return value.get<std::string>();

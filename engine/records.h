@@ -15,6 +15,11 @@ namespace kamuro {
 
 using Json = nlohmann::ordered_json;
 
+// Compact JSON text as the engine stores and sends it. A text that is not
+// valid UTF-8 (a host message, a path) gets U+FFFD in place of the bad bytes
+// instead of failing the whole write.
+std::string compactJson(const Json& value);
+
 // A job id or a device id as a text: strings as they are, numbers in their
 // JSON form, anything else empty.
 std::string idText(const Json& value);

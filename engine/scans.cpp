@@ -113,7 +113,7 @@ QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
 {
     if (!paired()) throw Failure("not linked");
     HttpRequest request =
-        portalRequest("api/device/scan", toJson(record).dump(-1, ' ', false, Json::error_handler_t::replace), true);
+        portalRequest("api/device/scan", compactJson(toJson(record)), true);
     auto reply = co_await m_fetch(std::move(request), AbortSignal());
     const std::string text = co_await reply->body();
     Json answer = Json::parse(text, nullptr, false);

@@ -35,12 +35,6 @@ Json filesJob(const std::string& id, const std::vector<std::pair<std::string, st
             {"payload", {{"files", list}}}};
 }
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // The printer file the agent kept for a job's preview.
 std::string keptPrinterFile(Stand& stand, const std::string& jobId)
 {

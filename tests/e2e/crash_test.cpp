@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -16,15 +15,13 @@
 #include <set>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "host/base64.h"
 #include "tests/e2e/stand.h"
+#include "tests/support/print_peers.h"
 
 namespace kamuro::test {
 namespace {
@@ -36,29 +33,27 @@ constexpr int kMinKills = 30;
 constexpr const char* kRestartText =
     "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
 
-// A network printer that keeps every connection's bytes.
+// A network printer that keeps every connection's bytes, one connection
+// after another, until it is destroyed.
 class RecordingPrinter {
 public:
     RecordingPrinter()
+        : m_thread([this] {
+              while (!m_stop) {
+                  if (auto bytes = m_listener.receiveOne(1s)) {
+                      std::lock_guard lock(m_mutex);
+                      m_connections.push_back(std::move(*bytes));
+                  }
+              }
+          })
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_fd, 64);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
     }
     ~RecordingPrinter()
     {
         m_stop = true;
         m_thread.join();
-        ::close(m_fd);
     }
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
     std::string everything() const
     {
         std::lock_guard lock(m_mutex);
@@ -68,32 +63,11 @@ public:
     }
 
 private:
-    void serve()
-    {
-        while (!m_stop) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (peer < 0) continue;
-            std::string bytes;
-            char buffer[8192];
-            for (;;) {
-                const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
-                if (got <= 0) break;
-                bytes.append(buffer, static_cast<std::size_t>(got));
-            }
-            ::close(peer);
-            std::lock_guard lock(m_mutex);
-            m_connections.push_back(std::move(bytes));
-        }
-    }
-
-    int m_fd = -1;
-    int m_port = 0;
+    LoopbackListener m_listener;
     std::atomic<bool> m_stop{false};
-    std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_connections;
+    std::thread m_thread;  // last: starts once the members it uses exist
 };
 
 // Counts the files renamed into place in a folder, by name: every completed
@@ -159,12 +133,6 @@ Json fileJob(const std::string& id)
 {
     return {{"id", id}, {"kind", "files"}, {"target", "cnc"}, {"title", "crash"}, {"by", "test"},
             {"payload", {{"files", {{{"name", id + ".nc"}, {"data", host::base64Encode("G0 X" + id + "\n")}}}}}}};
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 std::size_t occurrences(const std::string& haystack, const std::string& needle)

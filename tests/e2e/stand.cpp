@@ -13,12 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 std::filesystem::path makeRoot()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "kamuro-e2e-XXXXXX").string();
@@ -27,6 +21,12 @@ std::filesystem::path makeRoot()
 }
 
 } // namespace
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 Stand::Stand() : m_root(makeRoot())
 {

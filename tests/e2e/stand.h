@@ -16,6 +16,9 @@ namespace kamuro::test {
 
 using Json = nlohmann::ordered_json;
 
+// A whole file's bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 class Stand {
 public:
     Stand();
