@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <random>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "host/commands.h"
 #include "host/store.h"
 
 namespace {
 
 using namespace kamuro::host;
+using kamuro::base64Encode;
 
 // Services that do nothing, so that only the command layer is measured.
 class IdleServices : public HostServices {

@@ -6,9 +6,8 @@
 
 #include "engine/time_text.h"
 #include "engine/timer_sleep.h"
-#include "host/base64.h"
-#include "host/host_error.h"
-#include "render/text.h"
+#include "core/base64.h"
+#include "core/text.h"
 
 namespace kamuro {
 
@@ -55,8 +54,8 @@ std::optional<std::string> Engine::printed(const std::string& jobId) const
     const std::string* base64 = m_prints.find(jobId);
     if (!base64) return std::nullopt;
     try {
-        return host::base64Decode(*base64);
-    } catch (const host::HostError&) {
+        return base64Decode(*base64);
+    } catch (const Base64Error&) {
         return std::nullopt;  // a damaged "prints" file: no preview rather than a wrong one
     }
 }

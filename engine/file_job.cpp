@@ -8,9 +8,8 @@
 #include <QString>
 
 #include "engine/safe_file_name.h"
-#include "host/base64.h"
-#include "host/host_error.h"
-#include "render/text.h"
+#include "core/base64.h"
+#include "core/text.h"
 
 namespace kamuro {
 
@@ -49,8 +48,8 @@ std::vector<IncomingFile> incomingFiles(const Json& payload)
         const Json data = file.is_object() ? file.value("data", Json()) : Json();
         if (!data.is_string()) throw Failure("Файл «" + incoming.name + "» пришёл без данных");
         try {
-            incoming.bytes = host::base64Decode(data.get<std::string>());
-        } catch (const host::HostError& error) {
+            incoming.bytes = base64Decode(data.get<std::string>());
+        } catch (const Base64Error& error) {
             throw Failure("Файл «" + incoming.name + "» пришёл повреждённым: " + error.what());
         }
         files.push_back(std::move(incoming));

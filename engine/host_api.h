@@ -11,12 +11,23 @@
 
 #include <QCoro/QCoroTask>
 
-#include "host/host_types.h"
-
 namespace kamuro {
 
-using host::DirCheck;
-using host::HostInfo;
+// What the host tells about the machine.
+struct HostInfo {
+    std::string host, os, version, docs;  // computer name, OS, program version, documents folder
+
+    bool operator==(const HostInfo&) const = default;
+};
+
+// Whether a folder exists and takes files, with the reason when the probe failed.
+struct DirCheck {
+    bool exists = false;
+    bool writable = false;
+    std::optional<std::string> error;
+
+    bool operator==(const DirCheck&) const = default;
+};
 
 class HostApi {
 public:

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "engine/safe_file_name.h"
-#include "host/base64.h"
+#include "core/base64.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
 #include "render/pdf_writer.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 
@@ -135,7 +135,7 @@ QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEnt
 QCoro::Task<> Engine::keepPrinterFile(const std::string& jobId, const std::string& bytes)
 {
     // Kept before sending, so the preview exists even when sending fails.
-    m_prints.set(jobId, host::base64Encode(bytes));
+    m_prints.set(jobId, base64Encode(bytes));
     m_prints.dropOldestBeyond(kPrintsLimit);
     co_await savePrints();
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/portal_texts.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

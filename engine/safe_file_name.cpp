@@ -1,6 +1,6 @@
 #include "engine/safe_file_name.h"
 
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

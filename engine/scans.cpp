@@ -7,7 +7,7 @@
 
 #include "engine/portal_texts.h"
 #include "engine/time_text.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "host/host_error.h"
 
 namespace kamuro::host {
@@ -118,6 +118,16 @@ Json listPrinters(HostServices& services, const Call&)
     return answer;
 }
 
+// The bytes of a `data` argument; a Base64 fault is the command's failure.
+std::string dataBytes(const std::string& data)
+{
+    try {
+        return base64Decode(data);
+    } catch (const Base64Error& fault) {
+        throw HostError(fault.what());
+    }
+}
+
 // Every argument is decoded before the Base64 of `data`: a missing argument is
 // reported as such even when `data` is not valid Base64 either.
 Json printRaw(HostServices& services, const Call& call)
@@ -125,7 +135,7 @@ Json printRaw(HostServices& services, const Call& call)
     const std::string printer = textArgument(call, "printer");
     const std::string data = textArgument(call, "data");
     const std::string title = textArgument(call, "title");
-    return services.printRaw(printer, base64Decode(data), title);
+    return services.printRaw(printer, dataBytes(data), title);
 }
 
 Json tcpSend(HostServices& services, const Call& call)
@@ -133,7 +143,7 @@ Json tcpSend(HostServices& services, const Call& call)
     const std::string host = textArgument(call, "host");
     const int port = portArgument(call, "port");
     const std::string data = textArgument(call, "data");
-    services.tcpSend(host, port, base64Decode(data));
+    services.tcpSend(host, port, dataBytes(data));
     return nullptr;
 }
 
@@ -142,7 +152,7 @@ Json writeFile(HostServices& services, const Call& call)
     const std::string dir = textArgument(call, "dir");
     const std::string name = textArgument(call, "name");
     const std::string data = textArgument(call, "data");
-    return services.writeFile(dir, name, base64Decode(data));
+    return services.writeFile(dir, name, dataBytes(data));
 }
 
 Json readFile(HostServices& services, const Call& call)

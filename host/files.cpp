@@ -37,20 +37,6 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i)
     return cp;
 }
 
-// Unicode white space (White_Space) and line terminators, plus U+FEFF: the
-// set that text trimming removes everywhere in the program.
-bool isTrimmedSpace(char32_t c)
-{
-    switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 bool isRefusedInName(char32_t c)
 {
     switch (c) {
@@ -59,18 +45,6 @@ bool isRefusedInName(char32_t c)
     default:
         return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
     }
-}
-
-// Byte length of the code point that ends at `end` when it is white space,
-// else 0. Looks back over at most three continuation bytes.
-std::size_t trailingSpaceLength(std::string_view text, std::size_t end)
-{
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    std::size_t next = start;
-    const char32_t cp = decodeUtf8(text, next);
-    return (next == end && isTrimmedSpace(cp)) ? end - start : 0;
 }
 
 bool isSeparator(char c, PathStyle style)
@@ -96,25 +70,6 @@ void checkFileName(std::string_view name)
 {
     if (!isAcceptedFileName(name))
         throw HostError(badFileNameText(name));
-}
-
-std::string trimFolderText(std::string_view dir)
-{
-    std::size_t begin = 0;
-    while (begin < dir.size()) {
-        std::size_t next = begin;
-        if (!isTrimmedSpace(decodeUtf8(dir, next)))
-            break;
-        begin = next;
-    }
-    std::size_t end = dir.size();
-    while (end > begin) {
-        const std::size_t length = trailingSpaceLength(dir, end);
-        if (length == 0)
-            break;
-        end -= length;
-    }
-    return std::string(dir.substr(begin, end - begin));
 }
 
 std::string joinPath(std::string_view folder, std::string_view name, PathStyle style)

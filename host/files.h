@@ -31,10 +31,6 @@ bool isAcceptedFileName(std::string_view name);
 // Throws HostError("bad file name: {name}") when the name is refused.
 void checkFileName(std::string_view name);
 
-// A folder text with Unicode white space and line terminators removed from
-// both ends; the bytes between are kept exactly (nothing is normalised).
-std::string trimFolderText(std::string_view dir);
-
 // How paths of a platform are joined: POSIX separates with "/", Windows with
 // "\" and also accepts "/" at the end of the folder.
 enum class PathStyle { Posix, Windows };

@@ -2,6 +2,8 @@
 
 #include "host/files.h"
 
+#include "core/text.h"
+
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/process.h"
@@ -102,7 +104,7 @@ std::string asOperand(std::string path)
 std::string writeFileService(std::string_view dir, std::string_view name, std::string_view bytes)
 {
     checkFileName(name);
-    const std::string folder = trimFolderText(dir);
+    const std::string folder = trimText(dir);
     if (!isFolder(folder))
         throw HostError(noFolderText(folder));
 
@@ -123,7 +125,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 std::optional<std::string> readFileService(std::string_view dir, std::string_view name)
 {
     checkFileName(name);
-    const std::string path = joinPath(trimFolderText(dir), name, PathStyle::Posix);
+    const std::string path = joinPath(trimText(dir), name, PathStyle::Posix);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
@@ -140,7 +142,7 @@ std::optional<std::string> readFileService(std::string_view dir, std::string_vie
 
 DirCheck checkDirService(std::string_view dir)
 {
-    const std::string folder = trimFolderText(dir);
+    const std::string folder = trimText(dir);
     if (!isFolder(folder))
         return DirCheck{false, false, std::nullopt};
     const std::string probe = joinPath(folder, kProbeFileName, PathStyle::Posix);

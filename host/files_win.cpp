@@ -2,6 +2,8 @@
 
 #include "host/files.h"
 
+#include "core/text.h"
+
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/os_error_win.h"
@@ -55,7 +57,7 @@ DWORD writeWholeFile(const std::wstring& path, std::string_view bytes)
 std::string writeFileService(std::string_view dir, std::string_view name, std::string_view bytes)
 {
     checkFileName(name);
-    const std::string folder = trimFolderText(dir);
+    const std::string folder = trimText(dir);
     if (!isFolder(toWide(folder)))
         throw HostError(noFolderText(folder));
 
@@ -76,7 +78,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 std::optional<std::string> readFileService(std::string_view dir, std::string_view name)
 {
     checkFileName(name);
-    const std::string path = joinPath(trimFolderText(dir), name, PathStyle::Windows);
+    const std::string path = joinPath(trimText(dir), name, PathStyle::Windows);
     const std::wstring widePath = toWide(path);
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     if (!::GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes))
@@ -110,7 +112,7 @@ std::optional<std::string> readFileService(std::string_view dir, std::string_vie
 
 DirCheck checkDirService(std::string_view dir)
 {
-    const std::string folder = trimFolderText(dir);
+    const std::string folder = trimText(dir);
     if (!isFolder(toWide(folder)))
         return DirCheck{false, false, std::nullopt};
     const std::wstring probe = toWide(joinPath(folder, kProbeFileName, PathStyle::Windows));

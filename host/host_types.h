@@ -1,6 +1,6 @@
 #pragma once
-// The two records the host answers besides plain texts; shared by the host
-// services and by everything that talks to them through HostApi.
+// The two records the host services answer besides plain texts. The
+// engine's HostApi has its own twins; the command layer is the boundary.
 
 #include <optional>
 #include <string>

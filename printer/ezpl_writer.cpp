@@ -3,7 +3,7 @@
 // the image, since no orientation command is sent.
 
 #include "printer/language_writers.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

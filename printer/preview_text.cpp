@@ -1,7 +1,7 @@
 #include "printer/preview_text.h"
 
 #include "render/rasterize.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

@@ -6,7 +6,7 @@
 #include "printer/language_writers.h"
 #include "render/code_placement.h"
 #include "render/rasterize.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

@@ -34,7 +34,7 @@
 #include "printer/reader_support.h"
 #include "render/failure.h"
 #include "render/rasterize.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

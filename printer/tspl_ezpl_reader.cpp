@@ -27,7 +27,7 @@
 #include "printer/reader_support.h"
 #include "render/code_placement.h"
 #include "render/failure.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

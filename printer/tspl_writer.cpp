@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "printer/language_writers.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

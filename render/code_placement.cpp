@@ -8,7 +8,7 @@
 #include "code128.h"
 #include "limits.h"
 #include "qr.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

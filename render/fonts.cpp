@@ -13,7 +13,7 @@
 
 #include "failure.h"
 #include "limits.h"
-#include "text.h"
+#include "core/text.h"
 
 // The two DejaVu faces, compiled into the program by render/CMakeLists.txt.
 extern const unsigned char kDejaVuSans[];

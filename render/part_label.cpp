@@ -8,7 +8,7 @@
 #include "failure.h"
 #include "part_label_detail.h"
 #include "qr.h"
-#include "text.h"
+#include "core/text.h"
 
 // KAMURO_PORTAL_ORIGIN comes from the build (CMake cache variable).
 

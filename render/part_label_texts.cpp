@@ -7,7 +7,7 @@
 #include "part_label.h"
 #include "part_label_detail.h"
 #include "stations.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

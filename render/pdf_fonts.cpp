@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "font_subset.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace kamuro::pdf {
 

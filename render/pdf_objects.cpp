@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "failure.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace kamuro::pdf {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

@@ -7,7 +7,7 @@
 
 #include "failure.h"
 #include "qr_mask.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

@@ -8,7 +8,7 @@
 #include "failure.h"
 #include "limits.h"
 #include "polygon_fill.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace kamuro {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "tests/e2e/stand.h"
 #include "tests/support/print_peers.h"
 
@@ -30,7 +30,7 @@ Json labelJob(const std::string& id, const std::string& target)
 Json filesJob(const std::string& id, const std::vector<std::pair<std::string, std::string>>& files)
 {
     Json list = Json::array();
-    for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", host::base64Encode(bytes)}});
+    for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", base64Encode(bytes)}});
     return {{"id", id}, {"kind", "files"}, {"target", "cnc"}, {"title", "Программы"}, {"by", "e2e"},
             {"payload", {{"files", list}}}};
 }
@@ -39,7 +39,7 @@ Json filesJob(const std::string& id, const std::vector<std::pair<std::string, st
 std::string keptPrinterFile(Stand& stand, const std::string& jobId)
 {
     const Json prints = Json::parse(readFile(stand.folder("agent-data") / "prints.json"));
-    return host::base64Decode(prints.at(jobId).get<std::string>());
+    return base64Decode(prints.at(jobId).get<std::string>());
 }
 
 void configure(Stand& stand, const Json& config)

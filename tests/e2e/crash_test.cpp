@@ -19,7 +19,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "tests/e2e/stand.h"
 #include "tests/support/print_peers.h"
 
@@ -132,7 +132,7 @@ Json labelJob(const std::string& id, const std::string& target)
 Json fileJob(const std::string& id)
 {
     return {{"id", id}, {"kind", "files"}, {"target", "cnc"}, {"title", "crash"}, {"by", "test"},
-            {"payload", {{"files", {{{"name", id + ".nc"}, {"data", host::base64Encode("G0 X" + id + "\n")}}}}}}};
+            {"payload", {{"files", {{{"name", id + ".nc"}, {"data", base64Encode("G0 X" + id + "\n")}}}}}}};
 }
 
 std::size_t occurrences(const std::string& haystack, const std::string& needle)

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "engine/async_event.h"
-#include "host/base64.h"
+#include "core/base64.h"
 
 namespace kamuro::test {
 
@@ -260,7 +260,7 @@ Json filesJobJson(const std::string& id, const std::string& target,
                   const std::vector<std::pair<std::string, std::string>>& files)
 {
     Json list = Json::array();
-    for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", host::base64Encode(bytes)}});
+    for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", base64Encode(bytes)}});
     return {{"id", id}, {"kind", "files"}, {"target", target}, {"title", "Программы"}, {"by", "Технолог"},
             {"at", "2026-12-13T09:00:00.000Z"}, {"payload", {{"files", list}}}};
 }

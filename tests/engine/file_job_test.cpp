@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {

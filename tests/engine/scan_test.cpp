@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/time_text.h"
-#include "render/text.h"
+#include "core/text.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {

@@ -221,30 +221,6 @@ TEST(FilesNames, FixedNames)
     EXPECT_EQ(kProbeFileContent, "ok");
 }
 
-TEST(FilesRules, TrimsFolderTexts)
-{
-    struct Case {
-        std::string text, trimmed;
-    };
-    const Case kCases[] = {
-        {"  D:\\CNC  ", "D:\\CNC"},
-        {"\t\n/srv/cnc\r\n", "/srv/cnc"},
-        {"\u3000/srv/cnc\u00A0", "/srv/cnc"},
-        {"\uFEFF\u2003/srv/cnc\u2028\u205F", "/srv/cnc"},
-        {" /srv/my folder ", "/srv/my folder"},
-        {"/srv/a\u00A0b", "/srv/a\u00A0b"},
-        {"/srv/папка ", "/srv/папка"},
-        {"", ""},
-        {" \t ", ""},
-        {" /srv/\xFF ", "/srv/\xFF"},
-        {"\u200B/srv\u200B", "\u200B/srv\u200B"},  // zero width space is not white space
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(trimFolderText(c.text), c.trimmed);
-    }
-}
-
 TEST(FilesRules, JoinsFolderAndName)
 {
     struct Case {

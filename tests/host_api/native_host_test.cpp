@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 
 #include "host/host_error.h"
-#include "host/native_host/native_host.h"
+#include "app/native_host.h"
 #include "host/native_services.h"
 #include "render/failure.h"
 #include "tests/host_api/outcome.h"
@@ -53,7 +53,7 @@ std::string allBytes()
 class RecordingServices : public host::HostServices {
 public:
     // What the services answer; set before the operations start.
-    HostInfo infoAnswer{"ЦЕХ-1", "Debian 12", "0.10.0", "/home/u/Documents"};
+    host::HostInfo infoAnswer{"ЦЕХ-1", "Debian 12", "0.10.0", "/home/u/Documents"};
     std::vector<std::string> printerAnswer{"Xprinter XP-365B", "Zebra ZD421"};
     std::optional<std::string> fileAnswer = allBytes();
     std::optional<std::string> hostError;   // every member throws HostError with this text
@@ -83,7 +83,7 @@ public:
     // The most calls that were ever busy at the same time.
     int mostAtOnce() const { return m_mostAtOnce; }
 
-    HostInfo info() override { return serve({"info"}, infoAnswer); }
+    host::HostInfo info() override { return serve({"info"}, infoAnswer); }
     std::vector<std::string> listPrinters() override { return serve({"listPrinters"}, printerAnswer); }
     std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
     {
@@ -101,9 +101,9 @@ public:
     {
         return serve({"readFile", dir, name}, fileAnswer);
     }
-    DirCheck checkDir(const std::string& dir) override
+    host::DirCheck checkDir(const std::string& dir) override
     {
-        return serve({"checkDir", dir}, DirCheck{true, false, "Permission denied (os error 13)"});
+        return serve({"checkDir", dir}, host::DirCheck{true, false, "Permission denied (os error 13)"});
     }
     std::optional<std::string> stateRead(const std::string& name) override
     {

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/simulated_host/simulated_host.h"
+#include "app/simulated_host.h"
 #include "render/failure.h"
 #include "tests/host_api/outcome.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "render/label_layout.h"
 #include "tools/portal_sim/demo.h"
 #include "tools/portal_sim/demo_content.h"
@@ -64,7 +64,7 @@ TEST(PortalDemo, JobsOfTheSampleOrder)
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].at("name"), "0012x001.nc");
     EXPECT_EQ(list[1].at("name"), "0012x002.nc");
-    const std::string program = host::base64Decode(list[0].at("data").get<std::string>());
+    const std::string program = base64Decode(list[0].at("data").get<std::string>());
     EXPECT_TRUE(program.starts_with("%\nO0012 (0012x001x1)\n")) << program;
     EXPECT_NE(program.find("G1 X720 Y0 F6000\nG1 X720 Y560\n"), std::string::npos) << program;
 }

@@ -12,7 +12,7 @@
 #include "render/code_placement.h"
 #include "render/part_label.h"
 #include "render/rasterize.h"
-#include "render/text.h"
+#include "core/text.h"
 #include "tests/support/zbar_decode.h"
 
 namespace kamuro {

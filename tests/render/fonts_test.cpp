@@ -13,7 +13,7 @@
 
 #include "render/failure.h"
 #include "render/limits.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "render/failure.h"
 #include "render/part_label.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "render/failure.h"
 #include "render/qr.h"
-#include "render/text.h"
+#include "core/text.h"
 #include "render/qr_mask.h"
 
 namespace kamuro {

@@ -11,7 +11,7 @@
 #include "render/part_label.h"
 #include "render/pbm.h"
 #include "render/rasterize.h"
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro::tool {
 

@@ -1,6 +1,6 @@
 #include "tools/portal_sim/demo_content.h"
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "render/fonts.h"
 #include "render/part_label.h"
 #include "tools/portal_sim/sample_order.h"
@@ -83,7 +83,7 @@ Json fileJob(const std::vector<SamplePart>& parts)
     for (const SamplePart& part : parts) {
         // "0012x001x1" -> "0012x001.nc": one program per part, not per piece.
         files.push_back(Json{{"name", part.code.substr(0, 8) + ".nc"},
-                             {"data", host::base64Encode(contourProgram(part))}});
+                             {"data", base64Encode(contourProgram(part))}});
     }
     return Json{{"kind", "files"}, {"target", "cnc"}, {"title", "Заказ 12 — программы ЧПУ"}, {"by", kSender},
                 {"payload", Json{{"files", files}}}};

@@ -4,8 +4,7 @@
 #include <random>
 #include <string>
 
-#include "host/base64.h"
-#include "host/host_error.h"
+#include "core/base64.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KAMURO_SANITIZED_BUILD 1
@@ -15,14 +14,14 @@
 #endif
 #endif
 
-namespace kamuro::host {
+namespace kamuro {
 namespace {
 
 std::string decodeFailure(const std::string& text)
 {
     try {
         base64Decode(text);
-    } catch (const HostError& e) {
+    } catch (const Base64Error& e) {
         return e.what();
     }
     return "(decoded)";
@@ -136,4 +135,4 @@ TEST(Base64, RoundTripsRandomBytesOfEveryLength)
 }
 
 } // namespace
-} // namespace kamuro::host
+} // namespace kamuro

@@ -1,10 +1,10 @@
-#include "host/shell/headless.h"
+#include "app/headless.h"
 
 #include <iostream>
 
-#include "host/shell/console_commands.h"
-#include "host/shell/headless_report.h"
-#include "host/shell/stop_signals.h"
+#include "app/console_commands.h"
+#include "app/headless_report.h"
+#include "app/stop_signals.h"
 
 namespace kamuro::shell {
 

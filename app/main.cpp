@@ -12,12 +12,12 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/engine.h"
-#include "host/native_host/native_host.h"
+#include "app/native_host.h"
 #include "host/native_services.h"
 #include "host/selftest.h"
-#include "host/shell/command_line.h"
-#include "host/shell/headless.h"
-#include "host/simulated_host/simulated_host.h"
+#include "app/command_line.h"
+#include "app/headless.h"
+#include "app/simulated_host.h"
 #include "host/store.h"
 
 namespace {

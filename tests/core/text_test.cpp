@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro {
 namespace {
@@ -45,6 +45,13 @@ TEST(Text, TrimsUnicodeWhiteSpace)
         {"\u00A0\u3000\u2009Шкаф\u2028\uFEFF", "Шкаф"},
         {"\u200Bx", "\u200Bx"},  // zero-width space is not white space
         {"   ", ""},
+        {"", ""},
+        // Folder texts: the bytes between the ends are kept exactly.
+        {"  D:\\CNC  ", "D:\\CNC"},
+        {"\uFEFF\u2003/srv/cnc\u2028\u205F", "/srv/cnc"},
+        {" /srv/my folder ", "/srv/my folder"},
+        {"/srv/a\u00A0b", "/srv/a\u00A0b"},
+        {" /srv/\xFF ", "/srv/\xFF"},  // a malformed byte is not space and stays as it is
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -1,4 +1,4 @@
-#include "host/native_host/native_host.h"
+#include "app/native_host.h"
 
 #include <exception>
 #include <utility>
@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "host/commands.h"
 #include "render/failure.h"
 
@@ -85,7 +85,7 @@ std::optional<std::string> bytesAnswer(const Json& answer)
 {
     if (answer.is_null())
         return std::nullopt;
-    return host::base64Decode(answer.get<std::string>());
+    return base64Decode(answer.get<std::string>());
 }
 
 std::vector<std::string> textListAnswer(const Json& answer) { return answer.get<std::vector<std::string>>(); }
@@ -137,19 +137,19 @@ QCoro::Task<std::vector<std::string>> NativeHost::printers()
 QCoro::Task<std::string> NativeHost::printRaw(std::string printer, std::string bytes, std::string title)
 {
     Json arguments{
-        {"printer", std::move(printer)}, {"data", host::base64Encode(bytes)}, {"title", std::move(title)}};
+        {"printer", std::move(printer)}, {"data", base64Encode(bytes)}, {"title", std::move(title)}};
     return runOn(m_hostThread, m_services, "print_raw", std::move(arguments), textAnswer);
 }
 
 QCoro::Task<> NativeHost::tcpSend(std::string host, int port, std::string bytes)
 {
-    Json arguments{{"host", std::move(host)}, {"port", port}, {"data", host::base64Encode(bytes)}};
+    Json arguments{{"host", std::move(host)}, {"port", port}, {"data", base64Encode(bytes)}};
     return completion(runOn(m_sendPool, m_services, "tcp_send", std::move(arguments), noAnswer));
 }
 
 QCoro::Task<std::string> NativeHost::writeFile(std::string dir, std::string name, std::string bytes)
 {
-    Json arguments{{"dir", std::move(dir)}, {"name", std::move(name)}, {"data", host::base64Encode(bytes)}};
+    Json arguments{{"dir", std::move(dir)}, {"name", std::move(name)}, {"data", base64Encode(bytes)}};
     return runOn(m_hostThread, m_services, "write_file", std::move(arguments), textAnswer);
 }
 

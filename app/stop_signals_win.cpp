@@ -1,4 +1,4 @@
-#include "host/shell/stop_signals.h"
+#include "app/stop_signals.h"
 
 #include <windows.h>
 

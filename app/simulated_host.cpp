@@ -1,4 +1,4 @@
-#include "host/simulated_host/simulated_host.h"
+#include "app/simulated_host.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "render/failure.h"
 
 namespace kamuro {
@@ -118,13 +118,13 @@ QCoro::Task<std::string> SimulatedHost::printRaw(std::string printer, std::strin
 {
     if (std::find(kPrinters.begin(), kPrinters.end(), printer) == kPrinters.end())
         throw Failure("принтер «" + printer + "» не найден");
-    m_printed.push_back(Json{{"printer", printer}, {"data", host::base64Encode(bytes)}, {"title", title}});
+    m_printed.push_back(Json{{"printer", printer}, {"data", base64Encode(bytes)}, {"title", title}});
     co_return "RAW";
 }
 
 QCoro::Task<> SimulatedHost::tcpSend(std::string host, int port, std::string bytes)
 {
-    m_sent.push_back(Json{{"host", host}, {"port", port}, {"data", host::base64Encode(bytes)}});
+    m_sent.push_back(Json{{"host", host}, {"port", port}, {"data", base64Encode(bytes)}});
     co_return;
 }
 
@@ -133,7 +133,7 @@ QCoro::Task<std::string> SimulatedHost::writeFile(std::string dir, std::string n
     if (!judgeFolder(dir).exists)
         throw Failure("no folder: " + dir);
     std::string path = filePath(dir, name);
-    m_files[path] = host::base64Encode(bytes);
+    m_files[path] = base64Encode(bytes);
     co_return path;
 }
 
@@ -142,7 +142,7 @@ QCoro::Task<std::optional<std::string>> SimulatedHost::readFile(std::string dir,
     const auto it = m_files.find(filePath(dir, name));
     if (it == m_files.end())
         co_return std::nullopt;
-    co_return host::base64Decode(it->get<std::string>());
+    co_return base64Decode(it->get<std::string>());
 }
 
 QCoro::Task<DirCheck> SimulatedHost::checkDir(std::string dir)

@@ -1,4 +1,4 @@
-#include "host/shell/console_commands.h"
+#include "app/console_commands.h"
 
 #include <iostream>
 #include <thread>
@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "render/text.h"
+#include "core/text.h"
 
 namespace kamuro::shell {
 

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/engine.h"
-#include "host/shell/command_line.h"
+#include "app/command_line.h"
 
 namespace kamuro::shell {
 

@@ -1,11 +1,10 @@
-#include "host/base64.h"
+#include "core/base64.h"
 
 #include <array>
 #include <cstdint>
 
-#include "host/host_error.h"
 
-namespace kamuro::host {
+namespace kamuro {
 namespace {
 
 // RFC 4648, Table 1: the standard alphabet, value = index.
@@ -43,8 +42,8 @@ void checkSymbols(std::string_view body)
         if (symbolValue(body[i]) != kInvalid)
             continue;
         if (body[i] == '=')
-            throw HostError("Invalid padding.");
-        throw HostError(symbolFault("Invalid symbol", body, i));
+            throw Base64Error("Invalid padding.");
+        throw Base64Error(symbolFault("Invalid symbol", body, i));
     }
 }
 
@@ -57,7 +56,7 @@ void checkLastSymbol(std::string_view body, std::size_t padding)
     const std::uint8_t unusedMask = padding == 1 ? 0x03 : 0x0F;
     const std::size_t offset = body.size() - 1;
     if ((symbolValue(body[offset]) & unusedMask) != 0)
-        throw HostError(symbolFault("Invalid last symbol", body, offset));
+        throw Base64Error(symbolFault("Invalid last symbol", body, offset));
 }
 
 std::uint32_t symbolBits(std::string_view body, std::size_t i, int shift)
@@ -122,11 +121,11 @@ std::string base64Decode(std::string_view text)
     const std::string_view body = text.substr(0, text.size() - padding);
     checkSymbols(body);
     if (padding > 2)
-        throw HostError("Invalid padding.");
+        throw Base64Error("Invalid padding.");
     if (text.size() % 4 != 0)
-        throw HostError("Invalid input length.");
+        throw Base64Error("Invalid input length.");
     checkLastSymbol(body, padding);
     return decodeChecked(body);
 }
 
-} // namespace kamuro::host
+} // namespace kamuro

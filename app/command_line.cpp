@@ -1,4 +1,4 @@
-#include "host/shell/command_line.h"
+#include "app/command_line.h"
 
 namespace kamuro::shell {
 

@@ -20,8 +20,8 @@ std::size_t utf16Length(std::string_view utf8);
 // pair stops before the pair, so the result is always valid UTF-8.
 std::string utf16Prefix(std::string_view utf8, std::size_t units);
 
-// Strips Unicode white space and line terminators from both ends, or from
-// the start only.
+// Strips Unicode white space, line terminators and U+FEFF from both ends,
+// or from the start only. The rest is kept byte for byte.
 std::string trimText(std::string_view text);
 std::string trimTextStart(std::string_view text);
 

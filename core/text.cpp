@@ -1,4 +1,4 @@
-#include "text.h"
+#include "core/text.h"
 
 #include <charconv>
 #include <cmath>
@@ -136,22 +136,36 @@ std::string utf16Prefix(std::string_view utf8, std::size_t units)
     return toUtf8(toUtf16(utf8.substr(0, i)));
 }
 
+namespace {
+
+// The bytes of `text` from its first to its last code point that is not
+// trimmed space. Malformed bytes are not space and stay as they are, so the
+// trimmed text is a byte-exact part of the original.
+std::string_view trimmedPart(std::string_view text, bool atEnd)
+{
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (isTrimmedSpace(decodeUtf8(text, i))) continue;
+        if (begin == text.size()) begin = start;
+        end = i;
+        if (!atEnd) break;
+    }
+    if (begin == text.size()) return {};
+    return atEnd ? text.substr(begin, end - begin) : text.substr(begin);
+}
+
+} // namespace
+
 std::string trimText(std::string_view text)
 {
-    std::u16string units = toUtf16(text);
-    std::size_t begin = 0;
-    std::size_t end = units.size();
-    while (begin < end && isTrimmedSpace(units[begin])) ++begin;
-    while (end > begin && isTrimmedSpace(units[end - 1])) --end;
-    return toUtf8(std::u16string_view(units).substr(begin, end - begin));
+    return std::string(trimmedPart(text, true));
 }
 
 std::string trimTextStart(std::string_view text)
 {
-    std::u16string units = toUtf16(text);
-    std::size_t begin = 0;
-    while (begin < units.size() && isTrimmedSpace(units[begin])) ++begin;
-    return toUtf8(std::u16string_view(units).substr(begin));
+    return std::string(trimmedPart(text, false));
 }
 
 std::string numberText(double value)

@@ -1,4 +1,4 @@
-#include "host/shell/headless_report.h"
+#include "app/headless_report.h"
 
 namespace kamuro::shell {
 
