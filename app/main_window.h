@@ -1,0 +1,28 @@
+#pragma once
+// The program's one window. It is created hidden; a request to close it
+// (its close button, Alt+F4, the taskbar) is refused and hides it instead,
+// so the content and the engine behind it keep running.
+
+#include <QWidget>
+
+namespace kamuro::shell {
+
+class MainWindow : public QWidget {
+public:
+    MainWindow();
+
+    // The window's content; the window takes ownership.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // Visible, then out of the minimised state, then focused, in this order.
+    void showMainWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* m_content = nullptr;
+};
+
+} // namespace kamuro::shell

@@ -1,0 +1,88 @@
+#include "app/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+#include <QThread>
+
+namespace kamuro::shell {
+
+namespace {
+
+// Unix socket paths hold at most 107 bytes on Linux (sun_path).
+constexpr int kMaxSocketPath = 100;
+// How long a later start keeps trying to reach a copy that holds the lock
+// but may not listen yet (it is starting up).
+constexpr int kConnectAttempts = 30;
+constexpr int kConnectPauseMs = 100;
+
+bool askToShow(const QString& name)
+{
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (socket.waitForConnected(500)) {
+            socket.write("show\n");
+            const bool written = socket.waitForBytesWritten(1000);
+            socket.disconnectFromServer();
+            return written;
+        }
+        QThread::msleep(kConnectPauseMs);
+    }
+    return false;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& dataDir)
+    : m_name(serverName(dataDir)), m_lock(QDir(dataDir).filePath(QStringLiteral("instance.lock")))
+{
+    // Held for the program's life; a copy that crashed leaves a lock whose
+    // process is gone, which QLockFile recognises and takes over.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() { release(); }
+
+QString SingleInstance::serverName(const QString& dataDir)
+{
+#ifndef _WIN32
+    const QString path = QDir(dataDir).absoluteFilePath(QStringLiteral("instance.sock"));
+    if (path.toUtf8().size() <= kMaxSocketPath) return path;
+#endif
+    const QByteArray folder = QDir(dataDir).absolutePath().toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("ru.kamuro.cex-") + QString::fromLatin1(digest);
+}
+
+bool SingleInstance::claim(std::function<void()> onLaterStart)
+{
+    if (!m_lock.tryLock(0)) {
+        askToShow(m_name);
+        return false;
+    }
+    listen(std::move(onLaterStart));
+    return true;
+}
+
+void SingleInstance::listen(std::function<void()> onLaterStart)
+{
+    // A socket left by a copy that crashed would refuse the new listener.
+    QLocalServer::removeServer(m_name);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.listen(m_name);
+    QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this, onLaterStart] {
+        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            onLaterStart();
+        }
+    });
+}
+
+void SingleInstance::release()
+{
+    m_server.close();
+    if (m_lock.isLocked()) m_lock.unlock();
+}
+
+} // namespace kamuro::shell

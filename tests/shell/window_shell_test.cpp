@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+
+#include "app/main_window.h"
+#include "app/tray.h"
+
+namespace kamuro::shell {
+namespace {
+
+TEST(MainWindow, CreatedHiddenAtItsSizeAndClosingOnlyHides)
+{
+    MainWindow window;
+    auto* content = new QLabel(QStringLiteral("содержимое"));
+    window.setContent(content);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(1000, 720));
+    EXPECT_EQ(window.minimumSize(), QSize(640, 480));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("KAMURO Цех"));
+
+    window.showMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.close());  // refused
+    EXPECT_FALSE(window.isVisible());
+
+    // Shown again: the same content, not a new one.
+    QPointer<QWidget> kept(content);
+    window.showMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.content(), kept.data());
+}
+
+TEST(MainWindow, ShowingLeavesTheMinimisedState)
+{
+    MainWindow window;
+    window.showMinimized();
+    window.showMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+}
+
+TEST(Tray, MenuItemsAndClickRules)
+{
+    int shown = 0;
+    int quit = 0;
+    Tray tray(QIcon(), [&] { ++shown; }, [&] { ++quit; });
+    EXPECT_EQ(tray.icon().toolTip(), QStringLiteral("KAMURO Цех"));
+
+    const QList<QAction*> items = tray.icon().contextMenu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->objectName(), QStringLiteral("open"));
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Открыть KAMURO Цех"));
+    EXPECT_EQ(items[1]->objectName(), QStringLiteral("quit"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Выйти (задания не будут приниматься)"));
+
+    struct Case {
+        QSystemTrayIcon::ActivationReason reason;
+        int shows;
+    };
+    const Case kCases[] = {
+        {QSystemTrayIcon::Trigger, 1},      // left click
+        {QSystemTrayIcon::Context, 0},      // right click: the menu opens by itself
+        {QSystemTrayIcon::DoubleClick, 0},
+        {QSystemTrayIcon::MiddleClick, 0},
+        {QSystemTrayIcon::Unknown, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.reason));
+        shown = 0;
+        tray.activate(c.reason);
+        EXPECT_EQ(shown, c.shows);
+    }
+
+    shown = 0;
+    items[0]->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(quit, 0);
+    items[1]->trigger();
+    EXPECT_EQ(quit, 1);
+}
+
+} // namespace
+} // namespace kamuro::shell

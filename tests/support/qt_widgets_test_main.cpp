@@ -1,0 +1,15 @@
+// main() of the test programs that drive widgets: a QApplication exists for
+// the whole run, on the offscreen platform unless QT_QPA_PLATFORM names
+// another (test discovery runs the program too, without a display).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
