@@ -1,0 +1,16 @@
+// main() of the test programs that drive widgets: a QApplication exists for
+// the whole run, and coroutines resume from its event loop. Listing the
+// tests (CTest's discovery) needs no window system, so no application is
+// made for it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
