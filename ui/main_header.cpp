@@ -90,9 +90,9 @@ void MainHeader::setState(const EngineState& state)
     }
     if (state.waiting.acks > 0 || state.waiting.scans > 0) {
         QString waiting = QString::fromUtf8(text::kWaiting).arg(state.waiting.acks).arg(state.waiting.scans);
-        // Kept on one line after its separator, so a count never ends up
-        // alone on a line of its own.
-        waiting.replace(3, waiting.size() - 3, waiting.mid(3).replace(u' ', QChar(0x00A0)));
+        // Kept on one line with its separator, so neither "·" nor a count
+        // ends up alone at a line's end.
+        waiting.replace(1, waiting.size() - 1, waiting.mid(1).replace(u' ', QChar(0x00A0)));
         status += coloured(waiting, colours.muted);
     }
     m_status->setText(status);

@@ -1,7 +1,5 @@
 #include "ui/tab_row.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,21 +10,24 @@ namespace kamuro::ui {
 
 namespace {
 
-constexpr int kTabPadding = 10;  // each side, as the style sheet pads a tab
+constexpr int kTabPadding = 8;  // each side, as the style sheet pads a tab
 
-// A tab asks for the width of its text in semibold, so the active tab's
-// heavier text is never cut and the row does not shift when it changes.
+// A tab asks for the width of its text as drawn: semibold while it is the
+// active one, so that heavier text is never cut, regular otherwise, so the
+// six tabs fit a small window.
 class TabButton : public QPushButton {
 public:
-    using QPushButton::QPushButton;
+    explicit TabButton(const QString& text) : QPushButton(text)
+    {
+        connect(this, &QPushButton::toggled, this, &QWidget::updateGeometry);
+    }
 
     QSize sizeHint() const override
     {
-        QFont heavier = font();
-        heavier.setWeight(QFont::DemiBold);
-        const int wanted = QFontMetrics(heavier).horizontalAdvance(text()) + 2 * kTabPadding + 4;
-        const QSize base = QPushButton::sizeHint();
-        return QSize(std::max(base.width(), wanted), base.height());
+        QFont drawn = font();
+        if (isChecked()) drawn.setWeight(QFont::DemiBold);
+        const int width = QFontMetrics(drawn).horizontalAdvance(text()) + 2 * kTabPadding + 2;
+        return QSize(width, QPushButton::sizeHint().height());
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
@@ -37,7 +38,7 @@ TabRow::TabRow(QWidget* parent) : QFrame(parent), m_group(new QButtonGroup(this)
 {
     setObjectName(QStringLiteral("tabRow"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(2);
     for (const TabInfo& tab : kTabs) {
         auto* button = new TabButton(QString::fromUtf8(tab.label));
