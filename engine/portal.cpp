@@ -36,8 +36,8 @@ Json objectOrEmpty(const std::string& body)
 std::string pairingFailureText(const Json& answer, int status)
 {
     const Json error = answer.value("error", Json());
-    if (error == "too_many_tries") return "Слишком много попыток — подождите 10 минут";
-    if (error == "bad_code") return "Код не подошёл или устарел — сделайте новый в KAMURO";
+    if (error == "too_many_tries") return kTooManyTriesText;
+    if (error == "bad_code") return kBadCodeText;
     return "Ошибка " + std::to_string(status);
 }
 

@@ -5,6 +5,9 @@
 
 namespace kamuro {
 
+// Refused pairings, by the answer's "error".
+inline constexpr const char* kBadCodeText = "Код не подошёл или устарел — сделайте новый в KAMURO";
+inline constexpr const char* kTooManyTriesText = "Слишком много попыток — подождите 10 минут";
 // A successful pairing answer without a device id or key.
 inline constexpr const char* kPairingIncompleteText =
     "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз";

@@ -1,6 +1,7 @@
 // main() of the test programs that drive widgets: a QApplication exists for
-// the whole run, on the offscreen platform unless QT_QPA_PLATFORM names
-// another (test discovery runs the program too, without a display).
+// the whole run, and coroutines resume from its event loop. Listing the
+// tests (CTest's discovery) needs no window system, so no application is
+// made for it. Without a platform named, the offscreen one is used.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,9 @@
 
 int main(int argc, char** argv)
 {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

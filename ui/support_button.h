@@ -1,0 +1,42 @@
+#pragma once
+// The button that opens the support chat. It shows only while the engine
+// knows a support number; a click asks the host to open the chat with a
+// message naming the program (and the place's extra text, if any). A
+// failure to open it is ignored: the button is a convenience, not an action
+// with an outcome to report.
+
+#include <functional>
+
+#include <QPushButton>
+#include <QString>
+
+namespace kamuro {
+class Engine;
+}
+
+namespace kamuro::ui {
+
+class SupportButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit SupportButton(Engine& engine, const QString& label = QString(), const QString& extra = QString(),
+                           QWidget* parent = nullptr);
+    ~SupportButton() override;
+
+    // "Вопрос по программе KAMURO: KAMURO Цех", ". " and `extra` when there
+    // is one, then ". ".
+    static QString message(const QString& extra);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void applyVisibility();
+
+    Engine& m_engine;
+    QString m_extra;
+    std::string m_number;
+    std::function<void()> m_unsubscribe;
+};
+
+} // namespace kamuro::ui

@@ -1,0 +1,55 @@
+#pragma once
+// What the program's window shows: the pairing screen while the PC is not
+// paired, the main screen while it is, switching at the engine's
+// publication that changes the link. Everything shown comes from the
+// engine's publications and the update status the program hands in.
+
+#include <functional>
+
+#include <QWidget>
+
+#include "ui/theme.h"
+#include "ui/update_status.h"
+
+class QScrollArea;
+class QStackedLayout;
+
+namespace kamuro {
+class Engine;
+struct EngineState;
+}
+
+namespace kamuro::ui {
+
+class MainScreen;
+class PairingScreen;
+
+class WindowContent : public QWidget {
+    Q_OBJECT
+public:
+    // Subscribes to `engine` (which must outlive this widget) at once.
+    WindowContent(Engine& engine, Scheme scheme, QWidget* parent = nullptr);
+    ~WindowContent() override;
+
+    void setUpdateStatus(const UpdateStatus& status);
+    // Merges a partial report of the update flow into the status.
+    void report(const UpdateReport& report);
+    const UpdateStatus& updateStatus() const { return m_update; }
+
+    PairingScreen* pairingScreen() const { return m_pairing; }
+    MainScreen* mainScreen() const { return m_main; }
+    bool showsMainScreen() const;
+
+private:
+    void show(const EngineState& state);
+
+    QStackedLayout* m_stack;
+    QScrollArea* m_pairingPage;
+    PairingScreen* m_pairing;
+    MainScreen* m_main;
+    UpdateStatus m_update;
+    bool m_shownOnce = false;
+    std::function<void()> m_unsubscribe;
+};
+
+} // namespace kamuro::ui
