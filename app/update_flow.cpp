@@ -70,7 +70,10 @@ QCoro::Task<> runUpdateCheck(std::function<bool()> isIdle, std::function<void(co
                              UpdateDeps deps, bool install)
 {
     if (!deps.native) {
-        report(checkedReport(deps.nowMs(), std::nullopt));
+        ui::UpdateReport nothing;
+        nothing.available.emplace(std::nullopt);
+        nothing.checkedAt.emplace(isoTime(deps.nowMs()));
+        report(nothing);
         co_return;
     }
     ui::UpdateReport starting;
