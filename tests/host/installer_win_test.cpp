@@ -69,7 +69,8 @@ TEST(InstallerWin, WriteInstallerUsesANewFolderUnderTheTemporaryFolder)
     EXPECT_EQ(readBytes(first), bytes);
     EXPECT_EQ(first.filename(), "kamuro-cex-setup.exe");
     EXPECT_NE(first.parent_path(), second.parent_path());
-    EXPECT_TRUE(fs::equivalent(first.parent_path().parent_path(), temporaryFolder()));
+    // GetTempPathW ends with "\": its parent_path() is the folder itself.
+    EXPECT_EQ(first.parent_path().parent_path(), temporaryFolder().parent_path());
     fs::remove_all(first.parent_path());
     fs::remove_all(second.parent_path());
 }
