@@ -20,6 +20,11 @@ std::uint32_t hresultFromWin32(std::uint32_t code);
 // digits; the code alone ("0x80070709") when the system has no text for it.
 std::string hresultErrorText(std::uint32_t win32Code);
 
+// One argument as the C run time splits command lines (CommandLineToArgvW):
+// in quotes when `always` is set or it is empty or holds white space or
+// quotes; a quote is escaped with "\", backslashes doubled only before a quote.
+std::wstring quoteArgument(const std::wstring& argument, bool always);
+
 // The command line that starts `program` with the one argument `argument`:
 // each is quoted as the C run time's parser (CommandLineToArgvW) needs to
 // give it back unchanged.

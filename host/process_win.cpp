@@ -12,14 +12,9 @@
 
 namespace kamuro::host {
 
-namespace {
-
-// One argument as the C run time splits command lines: in quotes when it is
-// empty or holds white space or quotes; a quote is escaped with "\", and
-// backslashes are doubled only where they come before a quote.
-std::wstring quoteArgument(const std::wstring& argument)
+std::wstring quoteArgument(const std::wstring& argument, bool always)
 {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    if (!always && !argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
         return argument;
     std::wstring quoted = L"\"";
     std::size_t backslashes = 0;
@@ -40,11 +35,9 @@ std::wstring quoteArgument(const std::wstring& argument)
     return quoted;
 }
 
-} // namespace
-
 std::wstring commandLineOf(const std::wstring& program, const std::wstring& argument)
 {
-    return quoteArgument(program) + L" " + quoteArgument(argument);
+    return quoteArgument(program, false) + L" " + quoteArgument(argument, false);
 }
 
 void startDetached(const char* program, const std::string& argument)

@@ -14,6 +14,7 @@ TEST(PortalCommandLine, Options)
         const char* code;
         const char* portFile;
         bool demo;
+        bool updates = false;
     };
     const Case kCases[] = {
         {{}, 0, "/kamuro/app/", "", "", false},
@@ -21,6 +22,7 @@ TEST(PortalCommandLine, Options)
         {{"--base", "portal"}, 0, "/portal/", "", "", false},
         {{"--base", "/a/b/"}, 0, "/a/b/", "", "", false},
         {{"--port-file", "/tmp/p", "--demo", "demo"}, 0, "/kamuro/app/", "", "/tmp/p", true},
+        {{"--updates", "releases"}, 0, "/kamuro/app/", "", "", false, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -30,6 +32,10 @@ TEST(PortalCommandLine, Options)
         EXPECT_EQ(options.code.value_or(""), c.code);
         EXPECT_EQ(options.portFile.value_or("").string(), c.portFile);
         EXPECT_EQ(options.demoDir.has_value(), c.demo);
+        EXPECT_EQ(options.updatesDir.has_value(), c.updates);
+        if (options.updatesDir) {
+            EXPECT_TRUE(options.updatesDir->is_absolute());
+        }
         if (options.demoDir) {
             EXPECT_TRUE(options.demoDir->is_absolute());
         }

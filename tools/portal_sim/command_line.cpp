@@ -48,6 +48,8 @@ SimOptions parseCommandLine(const std::vector<std::string>& args)
             options.code = codeOf(value);
         } else if (option == "--port-file") {
             options.portFile = value;
+        } else if (option == "--updates") {
+            options.updatesDir = std::filesystem::absolute(value).lexically_normal();
         } else {
             throw std::invalid_argument("unknown option: " + option);
         }
@@ -58,11 +60,13 @@ SimOptions parseCommandLine(const std::vector<std::string>& args)
 std::string usageText()
 {
     return "usage: portal-sim [--port N] [--base /kamuro/app/] [--demo DIR] [--code 123456] [--port-file FILE]\n"
+           "                  [--updates DIR]\n"
            "  --port N        listen on 127.0.0.1:N (default 0: a free port)\n"
            "  --base PATH     path of the device endpoints (default /kamuro/app/)\n"
            "  --demo DIR      demo: configure each paired device with folders under DIR and send it jobs\n"
            "  --code CODE     issue this pairing code at start (six digits)\n"
            "  --port-file F   write the port number into F once listening\n"
+           "  --updates DIR   serve DIR/latest.json and the installers in DIR under BASE download/cex/\n"
            "admin interface: http://127.0.0.1:PORT/admin/ (see tools/portal_sim/README.md)\n";
 }
 

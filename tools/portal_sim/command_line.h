@@ -14,6 +14,7 @@ struct SimOptions {
     std::optional<std::filesystem::path> demoDir;
     std::optional<std::string> code;               // six digits
     std::optional<std::filesystem::path> portFile;
+    std::optional<std::filesystem::path> updatesDir;  // served under {base}download/cex/
     bool help = false;
 };
 

@@ -5,18 +5,6 @@ namespace kamuro::portal_sim {
 
 namespace {
 
-// The base path as a regular expression that matches exactly itself.
-std::string regexEscape(const std::string& text)
-{
-    static const std::string kSpecial = "\\^$.|?*+()[]{}";
-    std::string escaped;
-    for (char c : text) {
-        if (kSpecial.find(c) != std::string::npos) escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
 // A forced hang or close: no answer reaches the client. When the socket
 // cannot be found the hang still waits, and an answer 500 follows it.
 void withholdAnswer(Portal& portal, const Reply& reply, const httplib::Request& request,
@@ -48,6 +36,17 @@ httplib::Server::Handler fallbackRoute(Portal& portal)
 }
 
 } // namespace
+
+std::string regexEscape(const std::string& text)
+{
+    static const std::string kSpecial = "\\^$.|?*+()[]{}";
+    std::string escaped;
+    for (char c : text) {
+        if (kSpecial.find(c) != std::string::npos) escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
 
 Incoming incomingOf(const httplib::Request& request)
 {

@@ -64,7 +64,7 @@ int run(const SimOptions& options)
         if (demoPtr) demoPtr->onEvent(event);
     });
 
-    PortalServer server(portal);
+    PortalServer server(portal, options.updatesDir);
     const int port = server.start(options.port);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + options.base;
     if (demo) demo->prepare(url);

@@ -43,10 +43,12 @@ int bindLoopback(httplib::Server& server, int port)
 
 } // namespace
 
-PortalServer::PortalServer(Portal& portal) : m_portal(portal), m_server(std::make_unique<httplib::Server>())
+PortalServer::PortalServer(Portal& portal, std::optional<std::filesystem::path> updatesDir)
+    : m_portal(portal), m_server(std::make_unique<httplib::Server>())
 {
     configure(*m_server);
     addDeviceRoutes(*m_server, m_portal);
+    if (updatesDir) addUpdateRoutes(*m_server, m_portal.base(), *updatesDir);
     addAdminRoutes(*m_server, m_portal);
     addFallbackRoutes(*m_server, m_portal);
 }

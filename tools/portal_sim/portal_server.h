@@ -4,7 +4,9 @@
 // big enough that held long polls do not starve other requests.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "tools/portal_sim/portal.h"
@@ -17,7 +19,10 @@ namespace kamuro::portal_sim {
 
 class PortalServer {
 public:
-    explicit PortalServer(Portal& portal);
+    // With `updatesDir`, its plain files are served for GET under the base
+    // path's "download/cex/" (the update manifest "latest.json" and the
+    // installers it names).
+    explicit PortalServer(Portal& portal, std::optional<std::filesystem::path> updatesDir = std::nullopt);
     ~PortalServer();
 
     PortalServer(const PortalServer&) = delete;
