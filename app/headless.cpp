@@ -16,33 +16,36 @@ void printLines(const std::vector<std::string>& lines)
     for (const auto& line : lines) std::cout << line << std::endl;
 }
 
-// Loads, then pairs when asked; false (with the message printed) on failure.
-QCoro::Task<bool> start(Engine& engine, const CommandLine& line)
+} // namespace
+
+QCoro::Task<StartOutcome> startEngine(Engine& engine, CommandLine line)
 {
+    StartOutcome outcome = StartOutcome::LoadFailed;
     std::string failure;
     try {
         co_await engine.load();
+        outcome = StartOutcome::PairingFailed;
         if (line.pairCode) {
             const std::string code = *line.pairCode;
             const std::string server = line.server.value_or(Engine::defaultServer());
             co_await engine.pair(code, server);
         }
+        outcome = StartOutcome::Started;
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    if (failure.empty()) co_return true;
-    std::cerr << (line.pairCode ? "pairing failed: " : "cannot start: ") << failure << std::endl;
-    co_return false;
+    if (outcome != StartOutcome::Started)
+        std::cerr << (outcome == StartOutcome::PairingFailed ? "pairing failed: " : "cannot start: ") << failure
+                  << std::endl;
+    co_return outcome;
 }
-
-} // namespace
 
 QCoro::Task<int> runHeadless(Engine& engine, CommandLine line)
 {
     HeadlessReport report;
     auto unsubscribe = engine.on([&report](const EngineState& state) { printLines(report.update(state)); });
-    const bool started = co_await start(engine, line);
-    if (!started) {
+    const StartOutcome outcome = co_await startEngine(engine, line);
+    if (outcome != StartOutcome::Started) {
         unsubscribe();
         co_return 1;
     }

@@ -9,6 +9,14 @@
 
 namespace kamuro::shell {
 
+enum class StartOutcome { Started, LoadFailed, PairingFailed };
+
+// Loads the engine's state, then pairs when the command line asks for it.
+// A failure is printed on stderr ("cannot start: …", "pairing failed: …").
+// After a failed load the engine must not run: its first save would replace
+// state it never read.
+QCoro::Task<StartOutcome> startEngine(Engine& engine, CommandLine line);
+
 // Completes with the process's exit code: 0 after a stop request, 1 when
 // loading or the requested pairing failed (the message on stderr).
 QCoro::Task<int> runHeadless(Engine& engine, CommandLine line);

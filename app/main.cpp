@@ -1,5 +1,6 @@
 // kamuro-cex: the workshop agent.
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -11,36 +12,30 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
-#include "engine/engine.h"
-#include "app/native_host.h"
-#include "host/native_services.h"
-#include "host/selftest.h"
 #include "app/command_line.h"
 #include "app/headless.h"
-#include "app/simulated_host.h"
+#include "app/host_choice.h"
+#include "app/window_app.h"
+#include "engine/engine.h"
+#include "host/native_services.h"
+#include "host/selftest.h"
 #include "host/store.h"
 
 namespace {
 
 using namespace kamuro;
 
-constexpr const char* kNoWindowText =
-    "kamuro-cex: в этой сборке нет окна; запустите без окна: kamuro-cex --headless "
+constexpr const char* kNoDisplayText =
+    "kamuro-cex: нет экрана для окна (DISPLAY не задан); без окна: kamuro-cex --headless "
     "[--pair КОД] [--server АДРЕС]";
-
-std::unique_ptr<HostApi> makeHost(const shell::CommandLine& line, host::HostServices& services)
-{
-    if (!line.simulate) return std::make_unique<NativeHost>(services);
-    const std::string dataDir = host::dataDirService();
-    host::ensureDataDir(dataDir);
-    return std::make_unique<SimulatedHost>(QString::fromStdString(dataDir + "/simulated-storage.json"));
-}
 
 int runAgent(int argc, char** argv, const shell::CommandLine& line)
 {
     QCoreApplication app(argc, argv);
-    host::NativeServices services;
-    std::unique_ptr<HostApi> hostApi = makeHost(line, services);
+    const std::string dataDir = host::dataDirService();
+    host::ensureDataDir(dataDir);
+    host::NativeServices services(dataDir);
+    std::unique_ptr<HostApi> hostApi = shell::makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
     int exitCode = 0;
     auto agent = shell::runHeadless(engine, line);
@@ -50,6 +45,21 @@ int runAgent(int argc, char** argv, const shell::CommandLine& line)
     });
     if (!agent.isReady()) app.exec();
     return exitCode;
+}
+
+// Without a platform chosen and without a display, Qt would abort; say how
+// to run instead.
+bool hasDisplay()
+{
+#ifdef _WIN32
+    return true;
+#else
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#endif
 }
 
 } // namespace
@@ -66,9 +76,16 @@ int main(int argc, char** argv)
         return host::selfTestMain(services, line.selfTestDir, std::cout);
     }
     for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
-    if (!line.headless) {
-        std::cerr << kNoWindowText << std::endl;
-        return 2;
+    try {
+        if (line.headless) return runAgent(argc, argv, line);
+        if (!hasDisplay()) {
+            std::cerr << kNoDisplayText << std::endl;
+            return 2;
+        }
+        return shell::runWindowed(argc, argv, line);
+    } catch (const std::exception& failure) {
+        // No data folder can be named or made.
+        std::cerr << "cannot start: " << failure.what() << std::endl;
+        return 1;
     }
-    return runAgent(argc, argv, line);
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/process_usage.h"
 #include "tests/e2e/stand.h"
 #include "tests/support/print_peers.h"
 
@@ -23,6 +24,7 @@ namespace {
 using namespace kamuro::test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using kamuro::bench::usage;
 
 double median(std::vector<double> values)
 {
@@ -90,25 +92,6 @@ void measureLatency(Stand& stand, LoopbackListener& printer)
     }
     std::cout << "job added -> bytes at the printer: median " << median(latencies) << " ms, max "
               << *std::max_element(latencies.begin(), latencies.end()) << " ms (50 jobs)" << std::endl;
-}
-
-// Resident memory (kB) and CPU time (s) of a process.
-std::pair<long, double> usage(int pid)
-{
-    long rss = 0;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) rss = std::stol(line.substr(6));
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stol(field);
-    }
-    return {rss, double(ticks) / double(::sysconf(_SC_CLK_TCK))};
 }
 
 void measureIdle(Stand& stand, int seconds)

@@ -240,9 +240,9 @@ TEST(AgentEndToEnd, SelfTestReportsSixLinesAndExitsWithTheFailureCount)
     EXPECT_TRUE(missing.sawLine("bad: 1"));
 }
 
-TEST(AgentEndToEnd, WithoutHeadlessItSaysHowToRun)
+TEST(AgentEndToEnd, WithoutADisplayItSaysHowToRun)
 {
-    ChildProcess agent(KAMURO_CEX, {});
+    ChildProcess agent(KAMURO_CEX, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     EXPECT_EQ(agent.wait(10s), 2);
 }
 

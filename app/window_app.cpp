@@ -1,0 +1,120 @@
+#include "app/window_app.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+
+#include "app/app_icon.h"
+#include "app/autostart_switch.h"
+#include "app/headless.h"
+#include "app/host_choice.h"
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/stop_signals.h"
+#include "app/tray.h"
+#include "app/self_updater.h"
+#include "app/update_timers.h"
+#include "engine/engine.h"
+#include "host/color_scheme.h"
+#include "host/native_services.h"
+#include "host/store.h"
+#include "ui/theme.h"
+#include "ui/window_content.h"
+
+namespace kamuro::shell {
+
+namespace {
+
+constexpr const char* kNoTrayText =
+    "kamuro-cex: в системе нет области уведомлений — окно показано сразу; "
+    "закрытое окно снова откроет повторный запуск программы";
+
+ui::Scheme windowScheme()
+{
+    return host::preferredColorScheme() == host::ColorScheme::Dark ? ui::Scheme::Dark : ui::Scheme::Light;
+}
+
+// After a failed load the engine does not run (its first save would replace
+// state it never read); the window still shows.
+QCoro::Task<> startAndRun(Engine& engine, CommandLine line)
+{
+    const StartOutcome outcome = co_await startEngine(engine, line);
+    if (outcome == StartOutcome::LoadFailed) co_return;
+    co_await engine.run();
+}
+
+} // namespace
+
+int runWindowed(int argc, char** argv, const CommandLine& line)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::string dataDir = host::dataDirService();
+    host::ensureDataDir(dataDir);
+    MainWindow window;
+    const auto showWindow = [&window] { window.showMainWindow(); };
+    SingleInstance instance(QString::fromStdString(dataDir));
+    if (!instance.claim(showWindow)) return 0;
+
+    const QIcon icon = appIcon();
+    if (icon.isNull()) {
+        std::cerr << "no icon" << std::endl;
+        return 1;
+    }
+    QApplication::setWindowIcon(icon);
+
+    host::NativeServices services(dataDir);
+    const std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
+    Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    const ui::Scheme scheme = windowScheme();
+    ui::applyTheme(app, scheme);
+    auto* content = new ui::WindowContent(engine, scheme);
+    window.setContent(content);
+
+    // "quit", and the end of the session: at once, whatever runs; a job
+    // under way is settled at the next start.
+    const auto quit = [&instance] {
+        instance.release();
+        QCoreApplication::exit(0);
+    };
+    Tray tray(icon, showWindow, quit);
+    onStopRequest(quit);
+    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    tray.setVisible(hasTray);
+    if (!line.hidden || !hasTray) window.showMainWindow();
+    if (!hasTray) std::cerr << kNoTrayText << std::endl;
+
+    QCoro::Task<> agent = startAndRun(engine, line);
+    if (hostApi->native()) switchAutostartOnAtFirstStart(dataDir);
+
+    update::UpdaterSettings settings = update::builtInSettings();
+    settings.arguments = std::vector<std::string>(argv + 1, argv + argc);
+    update::SelfUpdater updater(settings, quit);
+    update::UpdateDeps deps = update::updateDepsOf(updater, hostApi->native());
+    // The restarted program must find the data folder free to claim; when
+    // the restart fails, this copy claims it again and goes on.
+    deps.relaunch = [&instance, &updater, showWindow] {
+        instance.release();
+        try {
+            updater.relaunch();
+        } catch (...) {
+            instance.claim(showWindow);
+            throw;
+        }
+    };
+    UpdateTimers timers(
+        deps, [&engine] { return !engine.state().working; },
+        [content](const ui::UpdateReport& report) { content->report(report); });
+
+    const int code = QApplication::exec();
+    // No tear-down: suspended engine operations are cut off as they are,
+    // which the state files survive by design.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(code);
+}
+
+} // namespace kamuro::shell

@@ -1,0 +1,104 @@
+// The window program's figures under a private X server with a tray:
+//   build/bench/kamuro_window_figures [--idle-seconds 60]
+// start: process start -> the main window viewable on the X server (10 starts,
+// fresh data folder each); memory: resident size with the window hidden
+// (started with --hidden) and after it was shown; idle: CPU time of the
+// hidden window program over the given time.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+#include "bench/process_usage.h"
+#include "tests/e2e/child_process.h"
+#include "tests/shell/x_session.h"
+
+namespace {
+
+using namespace kamuro::test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using kamuro::bench::usage;
+
+const std::string kTitle = "KAMURO Цех";
+
+std::unique_ptr<ChildProcess> startProgram(const XSession& x, const fs::path& root, std::vector<std::string> arguments)
+{
+    return std::make_unique<ChildProcess>(
+        KAMURO_CEX, arguments,
+        std::map<std::string, std::string>{{"DISPLAY", x.display()},
+                                           {"QT_QPA_PLATFORM", "xcb"},
+                                           {"KAMURO_DATA_DIR", (root / "data").string()},
+                                           {"XDG_CONFIG_HOME", (root / "config").string()},
+                                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}});
+}
+
+fs::path freshRoot(int run)
+{
+    const fs::path root = fs::temp_directory_path() / ("kamuro-window-figures-" + std::to_string(::getpid()) + "-" +
+                                                       std::to_string(run));
+    fs::remove_all(root);
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "config");
+    return root;
+}
+
+void measureStart(const XSession& x)
+{
+    std::vector<double> starts;
+    for (int run = 0; run < 10; ++run) {
+        const fs::path root = freshRoot(run);
+        const auto started = Clock::now();
+        auto program = startProgram(x, root, {});
+        while (!x.viewableWindow(kTitle)) std::this_thread::sleep_for(1ms);
+        starts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        program.reset();
+        fs::remove_all(root);
+        while (!x.windows(kTitle).empty()) std::this_thread::sleep_for(5ms);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::cout << "start -> window shown: median " << starts[starts.size() / 2] << " ms, max " << starts.back()
+              << " ms (10 starts)" << std::endl;
+}
+
+void measureMemoryAndIdle(const XSession& x, int idleSeconds)
+{
+    const fs::path root = freshRoot(100);
+    auto program = startProgram(x, root, {"--hidden"});
+    while (!fs::exists(root / "data" / "instance.sock")) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(3s);
+    const auto [hiddenRss, cpuBefore] = usage(program->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const auto [idleRss, cpuAfter] = usage(program->pid());
+    std::cout << "hidden: resident " << hiddenRss / 1024.0 << " MiB; idle " << idleSeconds << " s: CPU time "
+              << (cpuAfter - cpuBefore) << " s, resident " << idleRss / 1024.0 << " MiB" << std::endl;
+
+    auto second = startProgram(x, root, {});
+    second->wait(15s);
+    while (!x.viewableWindow(kTitle)) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(2s);
+    std::cout << "shown: resident " << usage(program->pid()).first / 1024.0 << " MiB" << std::endl;
+    program.reset();
+    fs::remove_all(root);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int idleSeconds = 60;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--idle-seconds") idleSeconds = std::stoi(argv[i + 1]);
+    XSession x(true);
+    if (!x.ok()) {
+        std::cerr << "Xvfb and trayer are needed (scripts/install-deps)" << std::endl;
+        return 1;
+    }
+    measureStart(x);
+    measureMemoryAndIdle(x, idleSeconds);
+    return 0;
+}

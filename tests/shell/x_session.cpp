@@ -1,0 +1,120 @@
+#include "tests/shell/x_session.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace kamuro::test {
+
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kTrayer = "/usr/bin/trayer";
+
+// One connection per question keeps the helper free of shared state.
+struct Connection {
+    explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+    ~Connection()
+    {
+        if (display) XCloseDisplay(display);
+    }
+    ::Display* display;
+};
+
+std::string windowName(::Display* display, ::Window window)
+{
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &rest, &data) ==
+            Success &&
+        data) {
+        text.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return text;
+}
+
+} // namespace
+
+XSession::XSession(bool tray)
+{
+    if (!std::filesystem::exists(kXvfb) || (tray && !std::filesystem::exists(kTrayer))) return;
+    // -displayfd 1: the server picks a free display and prints its number.
+    m_server = std::make_unique<ChildProcess>(
+        kXvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    const auto number = m_server->waitForLine("", std::chrono::seconds(20));
+    if (!number) return;
+    m_display = ":" + *number;
+    if (tray) {
+        m_tray = std::make_unique<ChildProcess>(
+            kTrayer, std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                              "--width", "200", "--height", "32"},
+            std::map<std::string, std::string>{{"DISPLAY", m_display}});
+        // The tray is usable once it owns the system tray selection.
+        for (int i = 0; i < 100; ++i) {
+            Connection connection(m_display);
+            const Atom selection = XInternAtom(connection.display, "_NET_SYSTEM_TRAY_S0", False);
+            if (XGetSelectionOwner(connection.display, selection) != None) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    m_ok = true;
+}
+
+XSession::~XSession()
+{
+    m_tray.reset();
+    m_server.reset();
+}
+
+std::vector<XSession::Window> XSession::windows(const std::string& title) const
+{
+    std::vector<Window> found;
+    Connection connection(m_display);
+    if (!connection.display) return found;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(connection.display, DefaultRootWindow(connection.display), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        if (windowName(connection.display, children[i]) != title) continue;
+        XWindowAttributes attributes;
+        XGetWindowAttributes(connection.display, children[i], &attributes);
+        found.push_back({children[i], attributes.map_state == IsViewable});
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::optional<XSession::Window> XSession::viewableWindow(const std::string& title) const
+{
+    for (const Window& window : windows(title))
+        if (window.viewable) return window;
+    return std::nullopt;
+}
+
+void XSession::requestClose(unsigned long window) const
+{
+    Connection connection(m_display);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(connection.display, window, False, NoEventMask, &event);
+    XFlush(connection.display);
+}
+
+} // namespace kamuro::test

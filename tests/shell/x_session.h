@@ -1,0 +1,43 @@
+#pragma once
+// A private X server (Xvfb) for tests of the real window, optionally with a
+// notification area (trayer), and what a test asks the server: which
+// top-level windows of a title are on screen, and a polite close request as
+// a window manager sends it.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+
+namespace kamuro::test {
+
+class XSession {
+public:
+    // Starts Xvfb on a free display; with `tray`, trayer docks tray icons.
+    // ok() is false when either program is missing.
+    explicit XSession(bool tray);
+    ~XSession();
+
+    bool ok() const { return m_ok; }
+    std::string display() const { return m_display; }  // ":N"
+
+    // Top-level windows whose _NET_WM_NAME is `title`, and whether mapped.
+    struct Window {
+        unsigned long id = 0;
+        bool viewable = false;
+    };
+    std::vector<Window> windows(const std::string& title) const;
+    std::optional<Window> viewableWindow(const std::string& title) const;
+    // Sends WM_DELETE_WINDOW, as a window manager does for the close button.
+    void requestClose(unsigned long window) const;
+
+private:
+    bool m_ok = false;
+    std::string m_display;
+    std::unique_ptr<ChildProcess> m_server;
+    std::unique_ptr<ChildProcess> m_tray;
+};
+
+} // namespace kamuro::test
