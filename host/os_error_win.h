@@ -3,6 +3,7 @@
 // HRESULT form of a failing Windows call.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace kamuro::host {
 // UTF-8 to UTF-16 and back (ill-formed input becomes U+FFFD).
 std::wstring toWide(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
+// UTF-16 to UTF-8 that refuses an unpaired surrogate instead of replacing it.
+std::optional<std::string> strictUtf8(const std::wstring& wide);
 
 // A Windows error code as an HRESULT of the Win32 facility: 0 and below stay
 // as they are, any other code becomes its low 16 bits plus 0x80070000.
@@ -19,6 +22,11 @@ std::uint32_t hresultFromWin32(std::uint32_t code);
 // "{system message for the HRESULT} (0x8007XXXX)", eight upper-case hex
 // digits; the code alone ("0x80070709") when the system has no text for it.
 std::string hresultErrorText(std::uint32_t win32Code);
+
+// One argument as the C run time's parser (CommandLineToArgvW) splits
+// command lines: as it is when it needs no quotes, else in quotes with quotes
+// and the backslashes before them escaped.
+std::wstring quoteArgument(const std::wstring& argument);
 
 // The command line that starts `program` with the one argument `argument`:
 // each is quoted as the C run time's parser (CommandLineToArgvW) needs to
