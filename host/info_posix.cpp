@@ -4,6 +4,7 @@
 
 #include "host/info.h"
 
+#include "host/environment.h"
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/process.h"
@@ -11,10 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
-#include <sys/types.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kamuro::host {
 
@@ -22,14 +20,6 @@ namespace {
 
 constexpr const char* kOpener = "xdg-open";
 constexpr std::size_t kMaxUserDirsFileBytes = 64 * 1024;
-
-std::optional<std::string> environmentValue(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value)
-        return std::nullopt;
-    return std::string(value);
-}
 
 std::optional<std::string> systemHostName()
 {
@@ -47,18 +37,10 @@ std::optional<std::string> usablePath(std::optional<std::string> path)
     return path;
 }
 
-// HOME, else the home folder of the user's account.
-std::optional<std::string> homeFolder()
+// HOME, else the home folder of the user's account; text only.
+std::optional<std::string> usableHomeFolder()
 {
-    if (auto home = usablePath(environmentValue("HOME")))
-        return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
-        return std::nullopt;
-    return usablePath(std::string(found->pw_dir));
+    return usablePath(homeFolder());
 }
 
 std::optional<std::string> readSmallFile(const std::string& path)
@@ -76,7 +58,7 @@ std::string documentsFolder()
 {
     if (auto fromEnvironment = usablePath(environmentValue("XDG_DOCUMENTS_DIR")))
         return *fromEnvironment;
-    const std::optional<std::string> home = homeFolder();
+    const std::optional<std::string> home = usableHomeFolder();
     if (!home)
         return {};
     const std::string homeDir = *home == "/" ? std::string() : *home;

@@ -4,6 +4,8 @@
 
 #include "host/info.h"
 
+#include "host/environment.h"
+#include "host/os_error_win.h"
 #include "host/process.h"
 
 #include <windows.h>
@@ -16,36 +18,6 @@ namespace kamuro::host {
 namespace {
 
 constexpr const char* kOpener = "explorer";
-
-// UTF-16 to UTF-8 that refuses an unpaired surrogate instead of replacing it.
-std::optional<std::string> strictUtf8(const std::wstring& wide)
-{
-    if (wide.empty())
-        return std::string();
-    const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
-                                           static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return std::nullopt;
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
-                          utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
-// The variable's value; none when it is not set or not valid Unicode.
-std::optional<std::string> environmentValue(const wchar_t* name)
-{
-    ::SetLastError(ERROR_SUCCESS);
-    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0)
-        return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string>("");
-    std::wstring value(size, L'\0');
-    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
-    if (length >= size)
-        return std::nullopt;
-    value.resize(length);
-    return strictUtf8(value);
-}
 
 std::string documentsFolder()
 {
@@ -64,7 +36,7 @@ HostInfo hostInfoService()
 {
     HostInfo info;
     // No third candidate on Windows: without both variables the name is "?".
-    info.host = chooseComputerName(environmentValue(L"COMPUTERNAME"), environmentValue(L"HOSTNAME"),
+    info.host = chooseComputerName(environmentValue("COMPUTERNAME"), environmentValue("HOSTNAME"),
                                    std::nullopt);
     info.os = osText();
     info.version = programVersion();

@@ -3,6 +3,7 @@
 // HRESULT form of a failing Windows call.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace kamuro::host {
 // UTF-8 to UTF-16 and back (ill-formed input becomes U+FFFD).
 std::wstring toWide(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
+// UTF-16 to UTF-8 that refuses an unpaired surrogate instead of replacing it.
+std::optional<std::string> strictUtf8(const std::wstring& wide);
 
 // A Windows error code as an HRESULT of the Win32 facility: 0 and below stay
 // as they are, any other code becomes its low 16 bits plus 0x80070000.

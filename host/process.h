@@ -1,5 +1,6 @@
 #pragma once
-// Starting the desktop's programs (the opener) without a shell.
+// Starting the desktop's programs (the opener) without a shell, and the
+// path of this program itself.
 
 #include <string>
 
@@ -9,5 +10,9 @@ namespace kamuro::host {
 // argument and does not wait for it. Throws HostError with the system's text
 // when the program cannot be started.
 void startDetached(const char* program, const std::string& argument);
+
+// The absolute path of this program's executable file, as UTF-8. Throws
+// HostError with the system's text when it cannot be read.
+std::string currentExecutable();
 
 } // namespace kamuro::host

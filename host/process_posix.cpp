@@ -3,6 +3,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <thread>
 #include <vector>
@@ -29,6 +31,23 @@ void startDetached(const char* program, const std::string& argument)
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+std::string currentExecutable()
+{
+    // The kernel's link to the running image; the buffer grows until the
+    // whole path fits.
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0)
+            throw HostError(osErrorText(errno));
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 } // namespace kamuro::host

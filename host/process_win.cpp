@@ -12,6 +12,9 @@
 
 namespace kamuro::host {
 
+// In quotes when `always` is set, or the argument is empty or holds white
+// space or quotes; a quote is escaped with "\", and backslashes are doubled
+// only where they come before a quote.
 std::wstring quoteArgument(const std::wstring& argument, bool always)
 {
     if (!always && !argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
@@ -53,6 +56,22 @@ void startDetached(const char* program, const std::string& argument)
         throw HostError(osErrorText(static_cast<int>(::GetLastError())));
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
+}
+
+std::string currentExecutable()
+{
+    // The buffer grows until GetModuleFileNameW no longer cuts the path.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            throw HostError(osErrorText(static_cast<int>(::GetLastError())));
+        if (length < path.size()) {
+            path.resize(length);
+            return toUtf8(path);
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 } // namespace kamuro::host

@@ -81,6 +81,33 @@ private:
 
 #else
 
+// Sets or removes an environment variable for the life of the guard and puts
+// the old value back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name)
+    {
+        if (const char* old = ::getenv(name))
+            m_old = old;
+        apply(value);
+    }
+    ~ScopedEnvironment() { apply(m_old); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void apply(const std::optional<std::string>& value)
+    {
+        if (value)
+            ::setenv(m_name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
 // A fresh folder under the system's temporary folder, removed afterwards
 // (also when a test took away its permissions).
 class TempFolder {

@@ -27,33 +27,6 @@ using namespace kamuro::host::test;
 
 // ---- Helpers ---------------------------------------------------------------
 
-// Sets or removes an environment variable for the life of the guard and puts
-// the old value back afterwards.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        apply(value);
-    }
-    ~EnvVar() { apply(m_old); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(m_name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 void writeText(const std::string& path, const std::string& text)
 {
     fs::create_directories(fs::path(path).parent_path());
@@ -299,8 +272,8 @@ TEST(InfoService, ComputerNameFromTheEnvironment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EnvVar computerName("COMPUTERNAME", c.computerName);
-        EnvVar hostName("HOSTNAME", c.hostName);
+        ScopedEnvironment computerName("COMPUTERNAME", c.computerName);
+        ScopedEnvironment hostName("HOSTNAME", c.hostName);
         const HostInfo info = hostInfoService();
         EXPECT_EQ(info.host, c.host);
         EXPECT_EQ(info.os, osText());
@@ -337,7 +310,7 @@ TEST(InfoService, DocumentsFolder)
         {"a relative XDG_CONFIG_HOME is ignored", std::nullopt, "relative", "XDG_DOCUMENTS_DIR=\"$HOME/A\"\n",
          "XDG_DOCUMENTS_DIR=\"$HOME/B\"\n", home / "A"},
     };
-    EnvVar homeVariable("HOME", home.str());
+    ScopedEnvironment homeVariable("HOME", home.str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(userDirs);
@@ -346,8 +319,8 @@ TEST(InfoService, DocumentsFolder)
             writeText(userDirs, *c.userDirsText);
         if (c.otherUserDirsText)
             writeText(otherUserDirs, *c.otherUserDirsText);
-        EnvVar documents("XDG_DOCUMENTS_DIR", c.documentsVariable);
-        EnvVar configHome("XDG_CONFIG_HOME", c.configHome);
+        ScopedEnvironment documents("XDG_DOCUMENTS_DIR", c.documentsVariable);
+        ScopedEnvironment configHome("XDG_CONFIG_HOME", c.configHome);
         EXPECT_EQ(hostInfoService().docs, c.docs);
     }
 }
@@ -399,7 +372,7 @@ TEST(InfoOpenSupport, HandsTheLinkToTheOpener)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         StandInOpener opener;
-        EnvVar path("PATH", opener.folder() + ":/usr/bin:/bin");
+        ScopedEnvironment path("PATH", opener.folder() + ":/usr/bin:/bin");
         openSupportService(c.wa, c.text);
         EXPECT_EQ(opener.waitForRecord(), "1\n" + supportLink(c.wa, c.text));
     }
@@ -408,7 +381,7 @@ TEST(InfoOpenSupport, HandsTheLinkToTheOpener)
 TEST(InfoOpenSupport, RefusesABadNumberWithoutStartingTheOpener)
 {
     StandInOpener opener;
-    EnvVar path("PATH", opener.folder() + ":/usr/bin:/bin");
+    ScopedEnvironment path("PATH", opener.folder() + ":/usr/bin:/bin");
     EXPECT_EQ(thrownText([] { openSupportService("123456789", "x"); }), "no support number");
     EXPECT_EQ(thrownText([] { openSupportService("1234567890123456", "x"); }), "no support number");
     // A good call afterwards is the first the stand-in records.
@@ -419,7 +392,7 @@ TEST(InfoOpenSupport, RefusesABadNumberWithoutStartingTheOpener)
 TEST(InfoOpenSupport, ReportsAnOpenerThatCannotStart)
 {
     TempFolder empty;
-    EnvVar path("PATH", empty.str());
+    ScopedEnvironment path("PATH", empty.str());
     EXPECT_EQ(thrownText([] { openSupportService("79990000000", "x"); }), osErrorText(ENOENT));
 }
 
