@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_identity.h"
 #include "host/store.h"
 
 namespace kamuro::shell {
@@ -24,7 +23,7 @@ bool autostartWasSet(const std::string& dataDir)
 
 host::AutostartEntry programAutostartEntry()
 {
-    return host::AutostartEntry{kProductName, host::currentExecutable(), {"--hidden"}};
+    return host::AutostartEntry{std::string(host::kAutostartName), host::currentExecutable(), {std::string(host::kAutostartArgument)}};
 }
 
 void switchAutostartOnAtFirstStart(const std::string& dataDir)

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 
-#include "app/app_icon.h"
+#include "assets/icons.h"
 #include "app/autostart_switch.h"
 #include "app/headless.h"
 #include "app/host_choice.h"
@@ -45,6 +45,25 @@ QCoro::Task<> startAndRun(Engine& engine, CommandLine line)
     co_await engine.run();
 }
 
+// The update flow's steps, with a restart that leaves the data folder free
+// for the restarted program to claim; when the restart fails, this copy
+// claims it again and goes on.
+update::UpdateDeps updateDeps(update::SelfUpdater& updater, SingleInstance& instance,
+                              std::function<void()> showWindow, bool native)
+{
+    update::UpdateDeps deps = update::updateDepsOf(updater, native);
+    deps.relaunch = [&instance, &updater, showWindow] {
+        instance.release();
+        try {
+            updater.relaunch();
+        } catch (...) {
+            instance.claim(showWindow);
+            throw;
+        }
+    };
+    return deps;
+}
+
 } // namespace
 
 int runWindowed(int argc, char** argv, const CommandLine& line)
@@ -55,11 +74,19 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     const std::string dataDir = host::dataDirService();
     host::ensureDataDir(dataDir);
     MainWindow window;
-    const auto showWindow = [&window] { window.showMainWindow(); };
+    const std::function<void()> showWindow = [&window] { window.showMainWindow(); };
     SingleInstance instance(QString::fromStdString(dataDir));
+    // "quit", and the end of the session: at once, whatever runs; a job
+    // under way is settled at the next start. Listened for before anything
+    // else, so a stop request never finds the program unprepared.
+    const std::function<void()> quit = [&instance] {
+        instance.release();
+        QCoreApplication::exit(0);
+    };
+    onStopRequest(quit);
     if (!instance.claim(showWindow)) return 0;
 
-    const QIcon icon = appIcon();
+    const QIcon icon = assets::programIcon();
     if (icon.isNull()) {
         std::cerr << "no icon" << std::endl;
         return 1;
@@ -74,14 +101,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     auto* content = new ui::WindowContent(engine, scheme);
     window.setContent(content);
 
-    // "quit", and the end of the session: at once, whatever runs; a job
-    // under way is settled at the next start.
-    const auto quit = [&instance] {
-        instance.release();
-        QCoreApplication::exit(0);
-    };
     Tray tray(icon, showWindow, quit);
-    onStopRequest(quit);
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
     tray.setVisible(hasTray);
     if (!line.hidden || !hasTray) window.showMainWindow();
@@ -93,20 +113,8 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     update::UpdaterSettings settings = update::builtInSettings();
     settings.arguments = std::vector<std::string>(argv + 1, argv + argc);
     update::SelfUpdater updater(settings, quit);
-    update::UpdateDeps deps = update::updateDepsOf(updater, hostApi->native());
-    // The restarted program must find the data folder free to claim; when
-    // the restart fails, this copy claims it again and goes on.
-    deps.relaunch = [&instance, &updater, showWindow] {
-        instance.release();
-        try {
-            updater.relaunch();
-        } catch (...) {
-            instance.claim(showWindow);
-            throw;
-        }
-    };
     UpdateTimers timers(
-        deps, [&engine] { return !engine.state().working; },
+        updateDeps(updater, instance, showWindow, hostApi->native()), [&engine] { return !engine.state().working; },
         [content](const ui::UpdateReport& report) { content->report(report); });
 
     const int code = QApplication::exec();

@@ -1,5 +1,6 @@
 #include "assets/icons.h"
 
+#include <QFile>
 #include <QtCore/qglobal.h>
 
 // Q_INIT_RESOURCE names a function of the global namespace.
@@ -18,8 +19,10 @@ QString iconResourcePath(int size)
 QIcon programIcon()
 {
     QIcon icon;
-    for (const int size : kIconSizes)
-        icon.addFile(iconResourcePath(size), QSize(size, size));
+    for (const int size : kIconSizes) {
+        const QString path = iconResourcePath(size);
+        if (QFile::exists(path)) icon.addFile(path, QSize(size, size));
+    }
     return icon;
 }
 

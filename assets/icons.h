@@ -21,6 +21,7 @@ inline constexpr std::array<int, 7> kIconSizes = {16, 24, 32, 48, 64, 128, 256};
 QString iconResourcePath(int size);
 
 // One QIcon holding every size; Qt picks the nearest for the tray and title.
+// Null when the images are missing from the build.
 QIcon programIcon();
 
 // Registers the icon resources (see above).

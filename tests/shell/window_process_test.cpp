@@ -132,6 +132,41 @@ TEST_F(WindowProcess, SessionEndExitsZero)
     EXPECT_FALSE(next->wait(1s));
 }
 
+// The tray icon is the window that Qt names after the program, small and
+// inside the tray; its menu is a second such window once it opens.
+std::optional<XSession::Placed> trayIcon(const XSession& x)
+{
+    for (const auto& window : x.viewableByClass("kamuro-cex"))
+        if (window.width <= 64 && window.height <= 64 && window.width > 4) return window;
+    return std::nullopt;
+}
+
+TEST_F(WindowProcess, TrayClickShowsTheWindowAndItsMenuQuits)
+{
+    XSession x(true);
+    if (!x.ok()) GTEST_SKIP() << "Xvfb or trayer missing (scripts/install-deps installs them)";
+    auto program = start(x, {"--hidden"});
+    ASSERT_TRUE(eventually([&] { return trayIcon(x).has_value(); })) << "no tray icon docked";
+    const XSession::Placed icon = *trayIcon(x);
+    const int centreX = icon.x + icon.width / 2;
+    const int centreY = icon.y + icon.height / 2;
+
+    // Left click: the window comes up.
+    ASSERT_TRUE(x.click(centreX, centreY, 1)) << "xdotool missing (scripts/install-deps installs it)";
+    EXPECT_TRUE(eventually([&] { return x.viewableWindow(kTitle).has_value(); }));
+
+    // Right click: the menu with its two items; the second one quits.
+    ASSERT_TRUE(x.click(centreX, centreY, 3));
+    std::optional<XSession::Placed> menu;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& window : x.viewableByClass("kamuro-cex"))
+            if (window.height > 40 && window.width > 100 && window.width < 800) menu = window;
+        return menu.has_value();
+    }));
+    ASSERT_TRUE(x.click(menu->x + menu->width / 2, menu->y + menu->height * 3 / 4, 1));
+    EXPECT_EQ(program->wait(15s), 0);
+}
+
 TEST_F(WindowProcess, AutostartIsSwitchedOnAtTheFirstStartOnly)
 {
     XSession x(true);

@@ -1,11 +1,14 @@
 #include "tests/shell/x_session.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kamuro::test {
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kTrayer = "/usr/bin/trayer";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 // One connection per question keeps the helper free of shared state.
 struct Connection {
@@ -48,12 +52,7 @@ std::string windowName(::Display* display, ::Window window)
 XSession::XSession(bool tray)
 {
     if (!std::filesystem::exists(kXvfb) || (tray && !std::filesystem::exists(kTrayer))) return;
-    // -displayfd 1: the server picks a free display and prints its number.
-    m_server = std::make_unique<ChildProcess>(
-        kXvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    const auto number = m_server->waitForLine("", std::chrono::seconds(20));
-    if (!number) return;
-    m_display = ":" + *number;
+    if (!startServer()) return;
     if (tray) {
         m_tray = std::make_unique<ChildProcess>(
             kTrayer, std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "pixel",
@@ -68,6 +67,22 @@ XSession::XSession(bool tray)
         }
     }
     m_ok = true;
+}
+
+bool XSession::startServer()
+{
+    // -displayfd 1: the server picks a free display and prints its number.
+    // Two servers starting at once can both pick one; the loser's display
+    // does not answer, so it is started again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_server = std::make_unique<ChildProcess>(
+            kXvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        const auto number = m_server->waitForLine("", std::chrono::seconds(20));
+        if (!number) continue;
+        m_display = ":" + *number;
+        if (Connection(m_display).display) return true;
+    }
+    return false;
 }
 
 XSession::~XSession()
@@ -115,6 +130,48 @@ void XSession::requestClose(unsigned long window) const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(connection.display, window, False, NoEventMask, &event);
     XFlush(connection.display);
+}
+
+std::vector<XSession::Placed> XSession::viewableByClass(const std::string& name) const
+{
+    std::vector<Placed> found;
+    Connection connection(m_display);
+    if (!connection.display) return found;
+    ::Display* display = connection.display;
+    const ::Window rootWindow = DefaultRootWindow(display);
+    std::function<void(::Window)> visit = [&](::Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
+        XClassHint hint = {};
+        if (XGetClassHint(display, window, &hint)) {
+            if (hint.res_class && name == hint.res_class) {
+                int x = 0;
+                int y = 0;
+                ::Window child = 0;
+                XTranslateCoordinates(display, window, rootWindow, 0, 0, &x, &y, &child);
+                found.push_back({window, x, y, attributes.width, attributes.height});
+            }
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+        for (unsigned int i = 0; i < count; ++i) visit(children[i]);
+        if (children) XFree(children);
+    };
+    visit(rootWindow);
+    return found;
+}
+
+bool XSession::click(int x, int y, int button) const
+{
+    if (!std::filesystem::exists(kXdotool)) return false;
+    const std::string command = "DISPLAY=" + m_display + " " + kXdotool + " mousemove " + std::to_string(x) + " " +
+                                std::to_string(y) + " click " + std::to_string(button);
+    return std::system(command.c_str()) == 0;
 }
 
 } // namespace kamuro::test

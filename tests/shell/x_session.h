@@ -33,7 +33,21 @@ public:
     // Sends WM_DELETE_WINDOW, as a window manager does for the close button.
     void requestClose(unsigned long window) const;
 
+    // Viewable windows anywhere in the tree (tray icons live inside the
+    // tray, menus at the top) whose WM_CLASS class is `name`, with their
+    // place on the screen.
+    struct Placed {
+        unsigned long id = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<Placed> viewableByClass(const std::string& name) const;
+    // A click of mouse button `button` (1 left, 3 right) at a screen point,
+    // through xdotool; false when xdotool is missing or fails.
+    bool click(int x, int y, int button) const;
+
 private:
+    bool startServer();
+
     bool m_ok = false;
     std::string m_display;
     std::unique_ptr<ChildProcess> m_server;
