@@ -2,12 +2,15 @@
 //   build/bench/kamuro_window_figures [--idle-seconds 60]
 // start: process start -> the main window viewable on the X server (10 starts,
 // fresh data folder each); memory: resident size with the window hidden
-// (started with --hidden) and after it was shown; idle: CPU time of the
-// hidden window program over the given time.
+// (started with --hidden), before and after the first update check, and
+// after the window was shown; idle: CPU time of the hidden window program
+// over the given time, after the first update check, paired to portal-sim
+// on 127.0.0.1 and long-polling it.
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -65,17 +68,37 @@ void measureStart(const XSession& x)
               << " ms (10 starts)" << std::endl;
 }
 
+// The stand-in portal with pairing code 123456; its base address.
+std::string startPortal(std::unique_ptr<ChildProcess>& portal, const fs::path& root)
+{
+    const fs::path portFile = root / "portal.port";
+    portal = std::make_unique<ChildProcess>(
+        KAMURO_PORTAL_SIM, std::vector<std::string>{"--code", "123456", "--port-file", portFile.string()});
+    while (!fs::exists(portFile)) std::this_thread::sleep_for(10ms);
+    std::ifstream in(portFile);
+    int port = 0;
+    in >> port;
+    return "http://127.0.0.1:" + std::to_string(port) + "/kamuro/app/";
+}
+
 void measureMemoryAndIdle(const XSession& x, int idleSeconds)
 {
     const fs::path root = freshRoot(100);
-    auto program = startProgram(x, root, {"--hidden"});
+    std::unique_ptr<ChildProcess> portal;
+    const std::string server = startPortal(portal, root);
+    auto program = startProgram(x, root, {"--hidden", "--server", server, "--pair", "123456"});
     while (!fs::exists(root / "data" / "instance.sock")) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(3s);
+    std::cout << "hidden, after start: resident " << usage(program->pid()).first / 1024.0 << " MiB" << std::endl;
+    // Past the first update check (15 s after start), which loads the TLS
+    // backend for its request.
+    std::this_thread::sleep_for(17s);
     const auto [hiddenRss, cpuBefore] = usage(program->pid());
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const auto [idleRss, cpuAfter] = usage(program->pid());
-    std::cout << "hidden: resident " << hiddenRss / 1024.0 << " MiB; idle " << idleSeconds << " s: CPU time "
-              << (cpuAfter - cpuBefore) << " s, resident " << idleRss / 1024.0 << " MiB" << std::endl;
+    std::cout << "hidden, after the first update check: resident " << hiddenRss / 1024.0 << " MiB; then idle "
+              << idleSeconds << " s: CPU time " << (cpuAfter - cpuBefore) << " s, resident " << idleRss / 1024.0
+              << " MiB" << std::endl;
 
     auto second = startProgram(x, root, {});
     second->wait(15s);
