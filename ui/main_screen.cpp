@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/main_header.h"
+#include "ui/tab_view.h"
 #include "ui/tab_row.h"
 
 namespace kamuro::ui {
@@ -80,8 +81,13 @@ TabKey MainScreen::activeTab() const { return m_tabs->active(); }
 
 void MainScreen::setActiveTab(TabKey key)
 {
+    const bool changes = m_views->currentIndex() != tabIndex(key);
+    if (changes)
+        if (auto* leaving = dynamic_cast<TabView*>(view(m_tabs->active()))) leaving->left();
     m_tabs->setActive(key);
     m_views->setCurrentIndex(tabIndex(key));
+    if (changes)
+        if (auto* entering = dynamic_cast<TabView*>(view(key))) entering->entered();
 }
 
 QWidget* MainScreen::view(TabKey key) const
@@ -95,6 +101,8 @@ void MainScreen::setView(TabKey key, QWidget* view)
     delete scroll->takeWidget();
     view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("scrollPage") : view->objectName());
     scroll->setWidget(view);
+    if (key == activeTab())
+        if (auto* entering = dynamic_cast<TabView*>(view)) entering->entered();
 }
 
 } // namespace kamuro::ui

@@ -38,7 +38,8 @@ public:
     // tab's title stands there.
     QWidget* view(TabKey key) const;
     // Puts `view` in place of the tab's current view (which is deleted);
-    // the screen takes ownership.
+    // the screen takes ownership. A TabView is told when its tab becomes
+    // active and when it is left.
     void setView(TabKey key, QWidget* view);
 
 private:

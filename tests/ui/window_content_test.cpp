@@ -11,6 +11,7 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_screen.h"
+#include "ui/tab_view.h"
 #include "ui/support_button.h"
 #include "ui/window_content.h"
 
@@ -222,6 +223,31 @@ TEST(WindowContent, TabsInTheirOrderWithPlaceholderViews)
     auto* replacement = new QLabel(QStringLiteral("журнал"));
     screen->setView(TabKey::Jobs, replacement);
     EXPECT_EQ(screen->view(TabKey::Jobs), replacement);
+}
+
+// A view that records when its tab is entered and left.
+struct RecordingView : ui::TabView {
+    std::vector<std::string>* calls;
+    explicit RecordingView(std::vector<std::string>* record) : calls(record) {}
+    void entered() override { calls->push_back("entered"); }
+    void left() override { calls->push_back("left"); }
+};
+
+TEST(WindowContent, ViewsAreToldWhenTheirTabIsEnteredAndLeft)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    WindowContent window(*rig.engine, Scheme::Light);
+    ui::MainScreen* screen = window.mainScreen();
+    std::vector<std::string> calls;
+    screen->setView(TabKey::Scan, new RecordingView(&calls));
+    EXPECT_TRUE(calls.empty());  // not the active tab
+    screen->setActiveTab(TabKey::Scan);
+    screen->setActiveTab(TabKey::Scan);  // already active: nothing
+    screen->setActiveTab(TabKey::About);
+    EXPECT_EQ(calls, (std::vector<std::string>{"entered", "left"}));
+    screen->setView(TabKey::About, new RecordingView(&calls));  // the active tab's view: entered at once
+    EXPECT_EQ(calls.back(), "entered");
 }
 
 } // namespace
