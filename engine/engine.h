@@ -201,6 +201,8 @@ private:
     HostInfo m_info;
     bool m_running = false;
     std::optional<AbortSignal> m_abort;  // the current poll request
+    bool m_pollAnswered = false;         // its status has arrived
+    bool m_kicked = false;               // kicked after that: the next poll asks without waiting
     std::optional<AbortSignal> m_wake;   // the current delay
 
     std::vector<std::pair<std::size_t, Listener>> m_listeners;

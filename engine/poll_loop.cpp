@@ -49,7 +49,15 @@ void Engine::stop()
 
 void Engine::kick()
 {
-    if (m_abort) m_abort->abort();
+    // Before the poll's status has arrived, cutting it loses nothing. After
+    // that the portal may already have handed out the job the kick is about,
+    // and a portal that hands a job out once would never send it again: the
+    // body is read to its end and the next poll asks without waiting.
+    if (m_pollAnswered) {
+        m_kicked = true;
+    } else if (m_abort) {
+        m_abort->abort();
+    }
     if (m_wake) m_wake->abort();
 }
 
@@ -67,8 +75,10 @@ QCoro::Task<> Engine::run()
         }
         enum class Outcome { Done, Cancelled, Failed } outcome = Outcome::Done;
         std::string message;
+        const bool now = failures > 0 || fresh || m_kicked;
+        m_kicked = false;
         try {
-            co_await pollOnce(failures > 0 || fresh ? 0 : 25);
+            co_await pollOnce(now ? 0 : 25);
             failures = 0;
             fresh = false;
         } catch (const Cancelled&) {
@@ -104,6 +114,7 @@ QCoro::Task<std::unique_ptr<HttpReply>> Engine::sendPoll(int wait, const std::ve
     body["wait"] = wait;
     AbortSignal request;
     m_abort = request;
+    m_pollAnswered = false;
     // The deadline covers the wait for the status only; the body read stays
     // cancellable through `request` (kick, stop, unlink).
     AbortSignal statusArrived;
@@ -117,26 +128,34 @@ QCoro::Task<std::unique_ptr<HttpReply>> Engine::sendPoll(int wait, const std::ve
         throw;
     }
     statusArrived.abort();
+    m_pollAnswered = true;
     co_return reply;
 }
 
 QCoro::Task<bool> Engine::pollOnce(int wait)
 {
+    // Pairing can end at any suspension (the window's unpairing, a 401 on a
+    // scan): it is checked again after each one that precedes sending the
+    // poll or applying its answer, so nothing goes out without a credential
+    // and nothing arrives for a PC that is no longer paired.
     if (!paired()) co_return false;
     try {
         m_printers = co_await m_host.printers();
     } catch (const std::exception&) {
         // keep the previous list
     }
+    if (!paired()) co_return false;
     const std::vector<AckRecord> done(m_acks.begin(),
                                       m_acks.begin() + std::min(m_acks.size(), kAcksPerPoll));
     const auto reply = co_await sendPoll(wait, done);
+    if (!paired()) co_return false;
     if (reply->status() == 401) {
         co_await unlink(true);
         co_return false;
     }
     if (!isSuccess(reply->status())) throw Failure(portalStatusText(reply->status()));
     const std::string text = co_await reply->body();
+    if (!paired()) co_return false;
     Json answer = Json::parse(text, nullptr, false);
     if (answer.is_discarded()) throw Failure(kPollNotJsonText);
     if (!answer.is_object()) answer = Json::object();
@@ -145,10 +164,12 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     const Json jobs = answer.value("jobs", Json());
     if (jobs.is_array()) {
         for (const auto& item : jobs) {
+            if (!paired()) co_return false;
             PortalJob job = portalJobFromJson(item);
             co_await handle(std::move(job));
         }
     }
+    if (!paired()) co_return false;
     co_await flushScans();
     co_return true;
 }
@@ -294,7 +315,9 @@ QCoro::Task<> Engine::settle(std::string jobId, bool ok, std::string detail, boo
 QCoro::Task<> Engine::ack(std::string jobId)
 {
     const JournalEntry* entry = findEntry(jobId);
-    if (!entry) co_return;
+    // A result is reported to the portal the PC is paired with; one that
+    // ends after unpairing belongs to none (the queue was emptied).
+    if (!entry || !paired()) co_return;
     std::erase_if(m_acks, [&](const AckRecord& ack) { return ack.id == jobId; });
     m_acks.push_back(AckRecord{entry->id, entry->status == "done", utf16Prefix(entry->detail, kAckDetailLimit),
                                entry->at, entry->uncertain.value_or(false)});

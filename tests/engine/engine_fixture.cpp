@@ -38,6 +38,7 @@ QCoro::Task<HostInfo> FakeHost::info()
 
 QCoro::Task<std::vector<std::string>> FakeHost::printers()
 {
+    if (onPrinters) onPrinters();
     failIf("printers");
     std::vector<std::string> answer = printerNames;  // a copy: GCC 12 moves from a member named in co_return
     co_return answer;
@@ -152,6 +153,44 @@ FakePortal::Answer FakePortal::answerFor(const std::string& path)
     return Answer{};
 }
 
+namespace {
+
+// A reply whose body arrives when the portal releases it; the request's
+// signal cuts it off before that, as on the network.
+class HeldReply : public HttpReply {
+public:
+    // `arrived` fires when the portal releases the body.
+    HeldReply(int status, std::string body, AsyncEvent arrived, AbortSignal abort)
+        : m_status(status), m_body(std::move(body)), m_arrived(std::move(arrived)), m_abort(std::move(abort))
+    {
+    }
+    int status() const override { return m_status; }
+    QCoro::Task<std::string> body() override
+    {
+        AsyncEvent ended = m_arrived;
+        const auto ticket = m_abort.onAbort([ended]() mutable { ended.fire(); });
+        co_await ended;
+        m_abort.forget(ticket);
+        if (m_abort.aborted()) throw Cancelled();
+        std::string body = m_body;
+        co_return body;
+    }
+
+private:
+    int m_status;
+    std::string m_body;
+    AsyncEvent m_arrived;
+    AbortSignal m_abort;
+};
+
+} // namespace
+
+void FakePortal::releaseBodies()
+{
+    for (AsyncEvent& body : m_heldBodies) body.fire();
+    m_heldBodies.clear();
+}
+
 Fetch FakePortal::fetch()
 {
     return [this](HttpRequest request, AbortSignal abort) -> QCoro::Task<std::unique_ptr<HttpReply>> {
@@ -167,6 +206,11 @@ Fetch FakePortal::fetch()
         abort.forget(ticket);
         if (abort.aborted()) throw Cancelled();
         if (answer.noAnswer) throw Failure(kFailedToFetch);
+        if (afterStatus) afterStatus(path);
+        if (answer.holdBody) {
+            m_heldBodies.emplace_back();
+            co_return std::make_unique<HeldReply>(answer.status, answer.body, m_heldBodies.back(), abort);
+        }
         co_return std::make_unique<BufferedReply>(answer.status, answer.body);
     };
 }

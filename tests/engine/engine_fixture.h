@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "engine/async_event.h"
 #include "engine/engine.h"
 
 namespace kamuro::test {
@@ -62,6 +63,8 @@ public:
     // Operation name ("write:journal", "secretSet", "tcpSend", "open", ...)
     // -> the failure text it throws.
     std::map<std::string, std::string> failures;
+    // Runs inside `printers()`, while the engine waits for the list.
+    std::function<void()> onPrinters;
 
 private:
     void failIf(const std::string& operation) const;
@@ -74,6 +77,7 @@ public:
         std::string body = "{}";
         bool noAnswer = false;  // "Failed to fetch"
         bool silent = false;    // holds the request until it is aborted
+        bool holdBody = false;  // the status arrives, the body only at releaseBodies()
     };
     struct Request {
         std::string path;  // after the base URL
@@ -91,12 +95,17 @@ public:
 
     std::vector<Request> requests;
     std::vector<Request> requestsTo(const std::string& path) const;
+    // Runs once an answer's status has arrived, before the caller sees it.
+    std::function<void(const std::string& path)> afterStatus;
+    // Lets the held bodies arrive.
+    void releaseBodies();
     const std::string& base() const { return m_base; }
 
 private:
     Answer answerFor(const std::string& path);
 
     std::string m_base;
+    std::vector<AsyncEvent> m_heldBodies;
     std::map<std::string, std::deque<Answer>> m_queued;
     std::map<std::string, Answer> m_standing;
 };

@@ -344,6 +344,66 @@ TEST(PollLoop, RevokedCredentialUnpairsAndKeepsTheJournal)
     EXPECT_EQ(rig.portal.requestsTo(kPoll).size(), 1u);
 }
 
+// Unpairing can happen at any suspension of a poll (the window, a 401 on a
+// scan): after it, nothing is sent and nothing that arrives is applied.
+TEST(PollLoop, UnpairingDuringAPollStopsItWhereverItIs)
+{
+    enum class When { WaitingForPrinters, AfterTheStatus, BetweenJobs };
+    const When kCases[] = {When::WaitingForPrinters, When::AfterTheStatus, When::BetweenJobs};
+    for (const When when : kCases) {
+        SCOPED_TRACE(static_cast<int>(when));
+        EngineRig rig;
+        rig.loadPaired();
+        Json answer = {{"device", {{"config", sampleConfig()}}}};
+        answer["jobs"] = Json::array({labelJobJson("L1", "net"), labelJobJson("L2", "net")});
+        rig.portal.answer(kPoll, json(answer));
+        const auto unpair = [&] { rig.run(rig.engine->unlink(false)); };
+        if (when == When::WaitingForPrinters) rig.host.onPrinters = unpair;
+        if (when == When::AfterTheStatus) rig.portal.afterStatus = [&](const std::string&) { unpair(); };
+        if (when == When::BetweenJobs) {
+            auto off = std::make_shared<std::function<void()>>();
+            *off = rig.engine->on([&, off](const EngineState& state) {
+                if (state.journal.size() == 1 && state.journal[0].status == "done") {
+                    (*off)();
+                    unpair();
+                }
+            });
+        }
+        EXPECT_FALSE(rig.run(rig.engine->pollOnce(0)));
+        const std::size_t polls = when == When::WaitingForPrinters ? 0 : 1;
+        EXPECT_EQ(rig.portal.requestsTo(kPoll).size(), polls);
+        const std::size_t carriedOut = when == When::BetweenJobs ? 1 : 0;
+        EXPECT_EQ(rig.host.sent.size(), carriedOut);
+        EXPECT_TRUE(rig.engine->acks().empty()) << "no result queued after the queue was emptied";
+        EXPECT_EQ(rig.host.stored("acks"), Json::array());
+    }
+}
+
+// A portal that hands a job out once: a kick after the poll's status has
+// arrived lets the body finish, so the job is not lost, and the next poll
+// asks without waiting.
+TEST(PollLoop, KickAfterTheStatusKeepsTheAnswer)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    Json answer = {{"device", {{"config", sampleConfig()}}}};
+    answer["jobs"] = Json::array({labelJobJson("R1", "net")});
+    rig.portal.queue(kPoll, json(Json::object()));
+    Answer held = json(answer);
+    held.holdBody = true;
+    rig.portal.queue(kPoll, held);
+    rig.portal.answer(kPoll, Answer{.silent = true});
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 2; });
+    rig.engine->kick();
+    rig.portal.releaseBodies();
+    rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 3; });
+    EXPECT_EQ(rig.host.sent.size(), 1u) << "the handed-out job ran";
+    EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 25, 0}));
+    rig.engine->stop();
+    rig.run(std::move(loop));
+}
+
 TEST(PollLoop, UnpairedLoopChecksEverySecond)
 {
     EngineRig rig;
