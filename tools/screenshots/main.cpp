@@ -25,38 +25,21 @@
 #include "ui/pairing_screen.h"
 #include "ui/theme.h"
 #include "ui/window_content.h"
+#include "tools/screenshots/shots.h"
 
-namespace {
+namespace shots {
 
-using kamuro::Engine;
-using kamuro::EngineState;
 using kamuro::ui::Scheme;
 using Json = nlohmann::ordered_json;
 
 // Keeps the event loop turning until `done` holds (at most a few seconds:
 // everything here answers from memory).
-bool waitUntil(const std::function<bool()>& done, int limitMs = 5000)
+bool waitUntil(const std::function<bool()>& done, int limitMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
-}
-
-QCoro::Task<std::unique_ptr<kamuro::HttpReply>> answer(int status, std::string body)
-{
-    if (status == 0) throw kamuro::Failure(kamuro::kFailedToFetch);
-    co_return std::make_unique<kamuro::BufferedReply>(status, std::move(body));
-}
-
-// The portal as each picture needs it: the poll answered with `pollStatus`
-// (0: no answer at all), the pairing refused as a wrong code.
-kamuro::Fetch portal(int pollStatus)
-{
-    return [pollStatus](kamuro::HttpRequest request, kamuro::AbortSignal) {
-        if (request.url.ends_with("api/device/pair")) return answer(400, R"({"error":"bad_code"})");
-        return answer(pollStatus, "{}");
-    };
 }
 
 // A paired PC as a previous run left it in the simulated host's storage.
@@ -75,11 +58,6 @@ void writeStorage(const QString& path, const Json& extra)
     file.write(QByteArray::fromStdString(storage.dump()));
 }
 
-struct Picture {
-    const char* name;
-    int width, height;
-};
-
 void save(QWidget& window, const QString& folder, const Picture& picture, Scheme scheme)
 {
     window.resize(picture.width, picture.height);
@@ -90,6 +68,35 @@ void save(QWidget& window, const QString& folder, const Picture& picture, Scheme
                                                         scheme == Scheme::Dark ? "dark" : "light"));
     if (!window.grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
     window.hide();
+}
+
+} // namespace shots
+
+namespace {
+
+using kamuro::Engine;
+using kamuro::EngineState;
+using shots::Picture;
+using shots::save;
+using shots::waitUntil;
+using shots::writeStorage;
+using kamuro::ui::Scheme;
+using Json = nlohmann::ordered_json;
+
+QCoro::Task<std::unique_ptr<kamuro::HttpReply>> answer(int status, std::string body)
+{
+    if (status == 0) throw kamuro::Failure(kamuro::kFailedToFetch);
+    co_return std::make_unique<kamuro::BufferedReply>(status, std::move(body));
+}
+
+// The portal as each picture needs it: the poll answered with `pollStatus`
+// (0: no answer at all), the pairing refused as a wrong code.
+kamuro::Fetch portal(int pollStatus)
+{
+    return [pollStatus](kamuro::HttpRequest request, kamuro::AbortSignal) {
+        if (request.url.ends_with("api/device/pair")) return answer(400, R"({"error":"bad_code"})");
+        return answer(pollStatus, "{}");
+    };
 }
 
 // (a) The pairing screen after the portal disconnected the PC and a wrong
@@ -157,6 +164,7 @@ int main(int argc, char** argv)
         kamuro::ui::applyTheme(app, scheme);
         pairingPictures(folder, scheme, work);
         mainPictures(folder, scheme, work);
+        viewsBPictures(folder, scheme, work);
     }
     return 0;
 }

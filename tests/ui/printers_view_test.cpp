@@ -1,0 +1,258 @@
+// The printers view over a real engine: cards from the configuration, the
+// spooler's names, and test labels printed and previewed for real.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/native_host.h"
+#include "engine/engine.h"
+#include "host/native_services.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/dialog_box.h"
+#include "ui/label_image.h"
+#include "ui/printer_card.h"
+#include "ui/printers_view.h"
+
+namespace kamuro::test {
+namespace {
+
+const char* const kPrinters = R"([
+  {"id":"zebra","name":"Zebra у пилы","conn":{"kind":"windows","target":"Zebra ZD421"},"profile":{"lang":"zpl"}},
+  {"id":"xp","name":"Xprinter","conn":{"kind":"windows","target":"Xprinter"},"profile":{"lang":"tspl","dpi":300}},
+  {"id":"net","name":"Сеть","conn":{"kind":"tcp","target":"10.0.0.7:9100"},
+   "profile":{"lang":"ezpl","darkness":12,"speed":4,"rotate90":true,"rotate180":true,"raster":true}},
+  {"id":"pdf","name":"Офис","conn":{"kind":"pdf","target":""}}
+])";
+
+// The configuration (and workspace) as a previous run stored them.
+std::string storedConfig(const std::string& printers, const std::string& labelSize = "")
+{
+    Json stored{{"config", Json{{"printers", Json::parse(printers)}}}};
+    if (!labelSize.empty()) stored["workspace"] = Json{{"labelSize", labelSize}};
+    return stored.dump();
+}
+
+QList<ui::PrinterCard*> cards(const ui::PrintersView& view) { return view.findChildren<ui::PrinterCard*>(); }
+
+ui::PrinterCard* card(const ui::PrintersView& view, const std::string& id)
+{
+    for (ui::PrinterCard* c : cards(view))
+        if (c->printer().id == id) return c;
+    throw std::runtime_error("no card for " + id);
+}
+
+QString statusOf(const ui::PrintersView& view, const std::string& id)
+{
+    const QLabel* status = child<QLabel>(card(view, id), "printerStatus");
+    return status->isHidden() ? QString() : shownText(status);
+}
+
+QString textIn(const QWidget* root, const char* name)
+{
+    const QLabel* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && !label->isHidden() ? shownText(label) : QString();
+}
+
+struct PrintersRig {
+    EngineRig rig;
+    ui::PrintersView* view = nullptr;
+    QWidget window;
+
+    explicit PrintersRig(const std::string& printers = kPrinters, const std::string& labelSize = "")
+    {
+        rig.host.state["config"] = storedConfig(printers, labelSize);
+        rig.load();
+        window.resize(900, 800);
+        view = new ui::PrintersView(*rig.engine, &window);
+        view->resize(900, 800);
+        window.show();
+        view->entered();
+        drainEvents();
+    }
+};
+
+TEST(PrintersView, ShowsOneCardPerConfiguredPrinter)
+{
+    PrintersRig r;
+    const QString system = ui::systemName();
+    struct Case {
+        const char* id;
+        QString line;
+        QString warning;
+        bool preview;
+    };
+    const Case kCases[] = {
+        {"zebra", "принтер " + system + ": Zebra ZD421 · ZPL · 203 dpi · тёмность 8 · скорость 3",
+         system + " не видит принтер «Zebra ZD421». Есть: Xprinter", true},
+        {"xp", "принтер " + system + ": Xprinter · TSPL · 300 dpi · тёмность 8 · скорость 3", "", true},
+        {"net",
+         "по сети: 10.0.0.7:9100 · EZPL · 203 dpi · тёмность 12 · скорость 4 · повёрнута на 90° · вверх ногами · "
+         "коды картинкой",
+         "", true},
+        {"pdf", "PDF на обычный принтер", "", false},
+    };
+    ASSERT_EQ(cards(*r.view).size(), 4);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        ui::PrinterCard* shown = card(*r.view, c.id);
+        EXPECT_EQ(textIn(shown, "printerLine"), c.line);
+        EXPECT_EQ(textIn(shown, "printerWarning"), c.warning);
+        EXPECT_EQ(shown->findChild<QPushButton*>(QStringLiteral("preview")) != nullptr, c.preview);
+        EXPECT_EQ(child<QPushButton>(shown, "testPrint")->text(), QStringLiteral("Пробная этикетка"));
+    }
+    EXPECT_EQ(textIn(r.view, "systemPrinters"), system + " видит принтеры: Xprinter");
+    EXPECT_EQ(textIn(r.view, "printersEmpty"), QString());
+}
+
+TEST(PrintersView, NamesTheLabelSizeAndTheEmptyList)
+{
+    struct Case {
+        const char* labelSize;  // "" for no workspace
+        const char* printers;
+        const char* size;
+        bool empty;
+    };
+    const Case kCases[] = {
+        {"", "[]", "58×40 мм", true},
+        {"100x70", kPrinters, "100×70 мм", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.size);
+        PrintersRig r(c.printers, c.labelSize);
+        EXPECT_EQ(textIn(r.view, "printersHint"),
+                  QStringLiteral("Принтеры этого компьютера настраиваются в KAMURO: Цех → Настройки → Компьютеры "
+                                 "цеха (язык принтера, плотность 203/300 dpi, тёмность, отступы). Размер наклейки — ") +
+                      QString::fromUtf8(c.size) + QStringLiteral(" (настройки цеха)."));
+        EXPECT_EQ(textIn(r.view, "printersEmpty"),
+                  c.empty ? QStringLiteral("Принтеров ещё нет — добавьте в KAMURO.") : QString());
+    }
+}
+
+TEST(PrintersView, NoWarningWhenTheSpoolerListsNothing)
+{
+    EngineRig rig;
+    rig.host.printerNames.clear();
+    rig.host.state["config"] = storedConfig(kPrinters);
+    rig.load();
+    ui::PrintersView view(*rig.engine);
+    view.entered();
+    drainEvents();
+    EXPECT_EQ(textIn(card(view, "zebra"), "printerWarning"), QString());
+    EXPECT_EQ(textIn(&view, "systemPrinters"), ui::systemName() + QStringLiteral(" видит принтеры: —"));
+}
+
+TEST(PrintersView, TestPrintShowsItsOutcomeThroughPublications)
+{
+    struct Case {
+        const char* id;
+        const char* failing;  // host operation made to fail, or ""
+        const char* status;   // the shown status begins with it
+    };
+    const Case kCases[] = {
+        {"xp", "", "✓ 1 эт. (TSPL, 300 dpi)"},
+        {"net", "tcpSend", "✗ Connection refused (os error 111)"},
+        {"zebra", "printRaw", "✗ Connection refused (os error 111)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        PrintersRig r;
+        if (*c.failing) r.rig.host.failures[c.failing] = "Connection refused (os error 111)";
+        QPushButton* button = child<QPushButton>(card(*r.view, c.id), "testPrint");
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);  // the keyboard alone will do
+        ASSERT_TRUE(eventually([&] { return !statusOf(*r.view, c.id).startsWith(QStringLiteral("Печатаю")); }));
+        EXPECT_TRUE(statusOf(*r.view, c.id).startsWith(QString::fromUtf8(c.status)))
+            << statusOf(*r.view, c.id).toStdString();
+        // A publication redraws the view and keeps the outcome.
+        ui::PrinterCard* before = card(*r.view, c.id);
+        r.rig.engine->emit();
+        EXPECT_EQ(card(*r.view, c.id), before);
+        EXPECT_TRUE(statusOf(*r.view, c.id).startsWith(QString::fromUtf8(c.status)));
+        // Leaving the tab forgets outcomes and the spooler's names.
+        r.view->left();
+        EXPECT_EQ(statusOf(*r.view, c.id), QString());
+        EXPECT_EQ(textIn(r.view, "systemPrinters"), ui::systemName() + QStringLiteral(" видит принтеры: —"));
+    }
+}
+
+TEST(PrintersView, TestPrintIntoAFolderWritesTheFile)
+{
+    QTemporaryDir data;
+    QTemporaryDir folder;
+    host::NativeServices services(data.path().toStdString());
+    services.stateWrite("config", storedConfig(R"([{"id":"f","name":"Проверка","conn":{"kind":"file","target":")" +
+                                               folder.path().toStdString() + R"("},"profile":{"lang":"zpl"}}])"));
+    NativeHost host(services);
+    Engine engine(EngineDeps{host, {}, {}, {}, {}});
+    ASSERT_TRUE(finish(engine.load()));
+    ui::PrintersView view(engine);
+    view.entered();
+    QPushButton* button = child<QPushButton>(card(view, "f"), "testPrint");
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(statusOf(view, "f"), QStringLiteral("Печатаю…"));
+    ASSERT_TRUE(eventually([&] { return statusOf(view, "f") != QStringLiteral("Печатаю…"); }));
+    EXPECT_TRUE(statusOf(view, "f").startsWith(QStringLiteral("✓ 1 эт. (ZPL, 203 dpi)"))) << statusOf(view, "f").toStdString();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString()))
+        files += entry.path().extension() == ".zpl" && entry.file_size() > 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(PrintersView, PreviewShowsTheTestLabelAtThePrintersDensity)
+{
+    struct Case {
+        const char* id;
+        const char* title;
+        const char* summary;
+    };
+    const Case kCases[] = {
+        {"zebra", "Пробная этикетка — Zebra у пилы", "ZPL · этикеток: 1 · 464×320 точек (58×40 мм)"},
+        {"xp", "Пробная этикетка — Xprinter", "TSPL · этикеток: 1 · 696×480 точек (58×40 мм)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        PrintersRig r;
+        child<QPushButton>(card(*r.view, c.id), "preview")->click();
+        QApplication::processEvents();
+        auto* box = r.window.findChild<ui::DialogBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(textIn(box, "dialogTitle"), QString::fromUtf8(c.title));
+        EXPECT_EQ(textIn(box, "previewSummary"), QString::fromUtf8(c.summary));
+        EXPECT_EQ(box->findChildren<ui::LabelImage*>().size(), 1);
+        EXPECT_TRUE(r.rig.host.printed.empty());  // nothing is sent anywhere
+    }
+}
+
+TEST(EnterKey, ClicksTheFocusedButton)
+{
+    struct Case {
+        Qt::Key key;
+        bool clicks;
+    };
+    const Case kCases[] = {{Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Space, true}, {Qt::Key_A, false}};
+    PrintersRig r;
+    QPushButton* button = child<QPushButton>(card(*r.view, "zebra"), "preview");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        int clicks = 0;
+        auto connection = QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        button->setFocus();
+        QTest::keyClick(button, c.key);
+        EXPECT_EQ(clicks, c.clicks ? 1 : 0);
+        QObject::disconnect(connection);
+        for (auto* box : r.window.findChildren<ui::DialogBox*>()) box->dismiss();
+    }
+}
+
+} // namespace
+} // namespace kamuro::test

@@ -1,0 +1,162 @@
+#include "ui/jobs_view.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "engine/engine.h"
+#include "ui/dialog_box.h"
+#include "ui/journal_table.h"
+#include "ui/printer_file_preview.h"
+#include "ui/theme.h"
+
+namespace kamuro::ui {
+
+namespace {
+
+namespace text {
+const char* const kEmpty =
+    "Заданий ещё не было. Этикетки и файлы отправляются из KAMURO: заказ в «Цехе» → «На принтер цеха» или «На станок».";
+const char* const kRepeated = "Задание повторено — придёт через секунду";
+const char* const kReplacing = "Заменяем — задание придёт через секунду";
+} // namespace text
+
+constexpr int kDefaultDpi = 203;
+
+// The hint an operation leaves: `success`, or the message it failed with.
+// Not a member: the view may be gone when the operation ends.
+QCoro::Task<QString> outcome(QCoro::Task<> operation, QString success)
+{
+    QString hint = success;
+    try {
+        co_await std::move(operation);
+    } catch (const std::exception& failure) {
+        hint = QString::fromUtf8(failure.what());
+    }
+    co_return hint;
+}
+
+const JournalEntry* findEntry(const EngineState& state, const std::string& jobId)
+{
+    const auto found = std::find_if(state.journal.begin(), state.journal.end(),
+                                    [&](const JournalEntry& entry) { return entry.id == jobId; });
+    return found == state.journal.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+JobsView::JobsView(Engine& engine, QWidget* parent)
+    : TabView(parent),
+      m_engine(engine),
+      m_empty(new QLabel(QString::fromUtf8(text::kEmpty))),
+      m_hint(new QLabel),
+      m_table(new JournalTable(engine, [this](JobAction action, const std::string& id) { choose(action, id); }))
+{
+    setObjectName(QStringLiteral("jobsView"));
+    m_empty->setObjectName(QStringLiteral("jobsEmpty"));
+    m_empty->setWordWrap(true);
+    setStyleProperty(m_empty, "kind", QStringLiteral("empty"));
+    m_hint->setObjectName(QStringLiteral("jobsHint"));
+    m_hint->setWordWrap(true);
+    m_hint->hide();
+    setStyleProperty(m_hint, "kind", QStringLiteral("hint"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(10);
+    layout->addWidget(m_empty);
+    layout->addWidget(m_hint);
+    layout->addWidget(m_table);
+    layout->addStretch(1);
+
+    m_unsubscribe = engine.on([this](const EngineState& state) { redraw(state); });
+}
+
+JobsView::~JobsView() { m_unsubscribe(); }
+
+void JobsView::left()
+{
+    ++m_visit;
+    setHint(QString());
+    if (m_dialog) m_dialog->dismiss();
+    if (m_confirm) m_confirm->reject();
+}
+
+QString JobsView::hint() const { return m_hint->text(); }
+
+DialogBox* JobsView::dialog() const { return m_dialog && !m_dialog->isHidden() ? m_dialog.data() : nullptr; }
+
+void JobsView::redraw(const EngineState& state)
+{
+    const bool empty = state.journal.empty();
+    m_empty->setVisible(empty);
+    m_hint->setVisible(!empty && !m_hint->text().isEmpty());
+    m_table->setVisible(!empty);
+    m_table->setJournal(state.journal, m_engine.prints());
+}
+
+void JobsView::choose(JobAction action, const std::string& jobId)
+{
+    const JournalEntry* entry = findEntry(m_engine.state(), jobId);
+    if (!entry) return;
+    switch (action) {
+    case JobAction::Look: look(*entry); break;
+    case JobAction::Replace: confirmReplace(*entry); break;
+    case JobAction::Keep: report(m_engine.keep(jobId), QString()); break;
+    case JobAction::Repeat: report(m_engine.repeat(jobId), QString::fromUtf8(text::kRepeated)); break;
+    case JobAction::Ask: break;  // the support button opens the chat itself
+    }
+}
+
+void JobsView::look(const JournalEntry& entry)
+{
+    std::optional<std::string> bytes = m_engine.printed(entry.id);
+    if (!bytes) return;
+    if (m_dialog) m_dialog->dismiss();
+    auto* box = new DialogBox(window(), QString::fromStdString(entry.title.value_or("")));
+    box->setObjectName(QStringLiteral("jobsDialog"));
+    auto* preview = new PrinterFilePreview;
+    preview->setBytes(std::move(*bytes), entry.dpi.value_or(kDefaultDpi));
+    box->setContent(preview);
+    connect(box, &DialogBox::closed, box, &QObject::deleteLater);
+    m_dialog = box;
+    box->open();
+}
+
+void JobsView::confirmReplace(const JournalEntry& entry)
+{
+    if (m_confirm) return;  // one question at a time
+    // Window-modal and answered through a signal: the view keeps redrawing
+    // while the question waits, and no event loop runs inside this call.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("KAMURO Цех"), replaceQuestion(entry),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("replaceQuestion"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const std::string jobId = entry.id;
+    connect(box, &QMessageBox::finished, this, [this, box, jobId](int) {
+        if (box->standardButton(box->clickedButton()) != QMessageBox::Yes) return;
+        report(m_engine.replace(jobId), QString::fromUtf8(text::kReplacing));
+    });
+    m_confirm = box;
+    box->open();
+}
+
+void JobsView::report(QCoro::Task<> operation, const QString& success)
+{
+    const unsigned visit = m_visit;
+    QCoro::connect(outcome(std::move(operation), success), this, [this, visit](QString hint) {
+        // An empty hint (keep went through) leaves the last one standing.
+        if (visit == m_visit && !hint.isEmpty()) setHint(hint);
+    });
+}
+
+void JobsView::setHint(const QString& text)
+{
+    m_hint->setText(text);
+    m_hint->setVisible(!text.isEmpty() && m_table->isVisibleTo(this));
+}
+
+} // namespace kamuro::ui

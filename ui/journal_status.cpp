@@ -1,0 +1,75 @@
+#include "ui/journal_status.h"
+
+#include "core/text.h"
+
+namespace kamuro::ui {
+
+namespace {
+
+constexpr std::size_t kSupportExtraLimit = 200;  // UTF-16 code units
+
+bool unresolvedConflict(const JournalEntry& entry)
+{
+    return entry.conflicts && !entry.conflicts->empty() && !entry.kept.value_or(false);
+}
+
+bool hasConflicts(const JournalEntry& entry) { return entry.conflicts && !entry.conflicts->empty(); }
+
+QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+JournalStatus journalStatus(const JournalEntry& entry)
+{
+    if (entry.status == "working") return {"выполняется…", "accent"};
+    if (entry.uncertain.value_or(false)) return {"не знаю, напечатано ли", "warn"};
+    if (unresolvedConflict(entry)) return {"файл уже есть — решите", "warn"};
+    if (entry.status == "failed") return {"ошибка", "danger"};
+    if (entry.kind == "labels") return {"напечатано", "ok"};
+    return {"в папке", "ok"};
+}
+
+std::vector<JobAction> jobActions(const JournalEntry& entry, bool printable)
+{
+    std::vector<JobAction> actions;
+    if (entry.kind == "labels" && printable) actions.push_back(JobAction::Look);
+    const bool failed = entry.status == "failed";
+    if (failed) actions.push_back(JobAction::Ask);
+    if (unresolvedConflict(entry)) {
+        actions.push_back(JobAction::Replace);
+        actions.push_back(JobAction::Keep);
+    } else if ((entry.uncertain.value_or(false) || failed) && !hasConflicts(entry)) {
+        actions.push_back(JobAction::Repeat);
+    }
+    return actions;
+}
+
+QString actionText(JobAction action, const JournalEntry& entry)
+{
+    switch (action) {
+    case JobAction::Look: return QStringLiteral("Посмотреть");
+    case JobAction::Ask: return QStringLiteral("Спросить нас");
+    case JobAction::Replace: return QStringLiteral("Заменить");
+    case JobAction::Keep: return QStringLiteral("Оставить их файл");
+    case JobAction::Repeat:
+        return entry.kind == "labels" ? QStringLiteral("Напечатать ещё раз") : QStringLiteral("Ещё раз");
+    }
+    return QString();
+}
+
+QString supportExtra(const JournalEntry& entry)
+{
+    const std::string text = "«" + entry.title.value_or("") + "» → " + entry.targetName + ": " + entry.detail;
+    return fromUtf8(utf16Prefix(text, kSupportExtraLimit));
+}
+
+QString replaceQuestion(const JournalEntry& entry)
+{
+    QString text = QStringLiteral("Заменить файл(ы) цеха нашими?\n");
+    for (const FileConflict& conflict : entry.conflicts.value_or(std::vector<FileConflict>{})) {
+        text += fromUtf8(conflict.path) + u'\n';
+    }
+    return text + QStringLiteral("\nИх файл будет перезаписан.");
+}
+
+} // namespace kamuro::ui

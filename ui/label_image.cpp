@@ -1,0 +1,65 @@
+#include "ui/label_image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+
+namespace kamuro::ui {
+
+LabelImage::LabelImage(QImage image, QWidget* parent) : QFrame(parent), m_image(std::move(image))
+{
+    setProperty("kind", QStringLiteral("label"));
+    setFrameShape(QFrame::StyledPanel);  // the style sheet draws the 1 px border
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int LabelImage::imageWidth(int available) const
+{
+    int widest = std::min(kMaxWidth, static_cast<int>(std::lround(kScale * m_image.width())));
+    return std::max(0, std::min(widest, available));
+}
+
+int LabelImage::imageHeight(int imageWidth) const
+{
+    if (m_image.width() <= 0) return 0;
+    return static_cast<int>(std::lround(static_cast<double>(imageWidth) * m_image.height() / m_image.width()));
+}
+
+QSize LabelImage::sizeHint() const
+{
+    int border = 2 * frameWidth();
+    int width = imageWidth(kMaxWidth);
+    return {width + border, imageHeight(width) + border};
+}
+
+QSize LabelImage::minimumSizeHint() const
+{
+    int border = 2 * frameWidth();
+    return {border + 1, border + 1};
+}
+
+int LabelImage::heightForWidth(int width) const
+{
+    int border = 2 * frameWidth();
+    return imageHeight(imageWidth(width - border)) + border;
+}
+
+void LabelImage::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QRect area = contentsRect();
+    int width = imageWidth(area.width());
+    QSize size(width, std::min(area.height(), imageHeight(width)));
+    if (size.isEmpty()) return;
+    // Dots stay sharp: nearest neighbour, cached for the size shown.
+    if (m_scaled.size() != size)
+        m_scaled = QPixmap::fromImage(m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(area.topLeft(), m_scaled);
+}
+
+} // namespace kamuro::ui

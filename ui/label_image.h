@@ -1,0 +1,40 @@
+#pragma once
+// One label's image as a printer would print it: dot for dot, never
+// smoothed, black on white inside a 1 px border. It is shown at most 560 px
+// wide or 1.2 times its width in dots, whichever is smaller, and shrinks
+// with its column.
+
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
+
+namespace kamuro::ui {
+
+class LabelImage : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 560;  // px
+    static constexpr double kScale = 1.2;  // px per dot at most
+
+    explicit LabelImage(QImage image, QWidget* parent = nullptr);
+
+    const QImage& image() const { return m_image; }
+    // The width the image itself takes when `available` px are free.
+    int imageWidth(int available) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int imageHeight(int imageWidth) const;
+
+    QImage m_image;
+    QPixmap m_scaled;  // m_image at the size last painted
+};
+
+} // namespace kamuro::ui

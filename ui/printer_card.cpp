@@ -1,0 +1,137 @@
+#include "ui/printer_card.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "ui/enter_key.h"
+#include "ui/theme.h"
+
+namespace kamuro::ui {
+
+namespace {
+
+const char* const kTestPrint = "Пробная этикетка";
+const char* const kPreview = "Предпросмотр";
+
+// How each kind of connection is named; "windows" is the system's spooler.
+QString kindName(const std::string& kind)
+{
+    if (kind == "windows") return QStringLiteral("принтер ") + systemName();
+    if (kind == "tcp") return QStringLiteral("по сети");
+    if (kind == "file") return QStringLiteral("в папку (проверка без принтера)");
+    if (kind == "pdf") return QStringLiteral("PDF на обычный принтер");
+    return QString::fromStdString(kind);
+}
+
+QLabel* wrapped(const QString& text, const char* kind = nullptr)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (kind) setStyleProperty(label, "kind", QString::fromLatin1(kind));
+    return label;
+}
+
+QPushButton* button(const char* text, const char* name)
+{
+    auto* result = new QPushButton(QString::fromUtf8(text));
+    result->setObjectName(QString::fromLatin1(name));
+    result->setAccessibleName(result->text());
+    clickOnEnter(result);
+    return result;
+}
+
+} // namespace
+
+QString systemName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+
+QString printerLine(const PrinterEntry& printer)
+{
+    QString line = kindName(printer.conn.kind);
+    if (!printer.conn.target.empty()) line += QStringLiteral(": ") + QString::fromStdString(printer.conn.target);
+    if (printer.conn.kind == "pdf") return line;
+    const PrinterProfile& p = printer.profile;
+    line += QStringLiteral(" · %1 · %2 dpi · тёмность %3 · скорость %4")
+                .arg(QString::fromStdString(p.lang).toUpper())
+                .arg(p.dpi)
+                .arg(p.darkness)
+                .arg(p.speed);
+    if (p.rotate90) line += QStringLiteral(" · повёрнута на 90°");
+    if (p.rotate180) line += QStringLiteral(" · вверх ногами");
+    if (p.raster) line += QStringLiteral(" · коды картинкой");
+    return line;
+}
+
+QString missingPrinterWarning(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters)
+{
+    if (printer.conn.kind != "windows" || systemPrinters.empty()) return {};
+    if (std::find(systemPrinters.begin(), systemPrinters.end(), printer.conn.target) != systemPrinters.end())
+        return {};
+    QStringList names;
+    for (const std::string& name : systemPrinters) names << QString::fromStdString(name);
+    return systemName() + QStringLiteral(" не видит принтер «") + QString::fromStdString(printer.conn.target) +
+           QStringLiteral("». Есть: ") + names.join(QStringLiteral(", "));
+}
+
+PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters,
+                         QWidget* parent)
+    : QFrame(parent), m_printer(printer)
+{
+    setObjectName(QStringLiteral("printerCard"));
+    setProperty("card", true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(6);
+
+    QLabel* title = wrapped(QString::fromStdString(printer.name));
+    title->setObjectName(QStringLiteral("cardTitle"));
+    layout->addWidget(title);
+    QLabel* line = wrapped(printerLine(printer));
+    line->setObjectName(QStringLiteral("printerLine"));
+    layout->addWidget(line);
+    if (QString warning = missingPrinterWarning(printer, systemPrinters); !warning.isEmpty()) {
+        QLabel* box = wrapped(warning, "warning");
+        box->setObjectName(QStringLiteral("printerWarning"));
+        layout->addWidget(box);
+    }
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    QPushButton* testPrint = button(kTestPrint, "testPrint");
+    setStyleProperty(testPrint, "role", QStringLiteral("primary"));
+    connect(testPrint, &QPushButton::clicked, this, &PrinterCard::testPrintAsked);
+    row->addWidget(testPrint);
+    if (printer.conn.kind != "pdf") {
+        QPushButton* preview = button(kPreview, "preview");
+        connect(preview, &QPushButton::clicked, this, &PrinterCard::previewAsked);
+        row->addWidget(preview);
+    }
+    row->addStretch(1);
+    layout->addSpacing(4);
+    layout->addLayout(row);
+
+    m_status = wrapped(QString(), "status");
+    m_status->setObjectName(QStringLiteral("printerStatus"));
+    m_status->hide();
+    layout->addWidget(m_status);
+}
+
+void PrinterCard::setStatus(const QString& text)
+{
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+}
+
+} // namespace kamuro::ui

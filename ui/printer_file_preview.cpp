@@ -1,0 +1,144 @@
+#include "ui/printer_file_preview.h"
+
+#include <exception>
+#include <vector>
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "printer/preview_text.h"
+#include "printer/printer_reader.h"
+#include "ui/label_image.h"
+#include "ui/theme.h"
+
+namespace kamuro::ui {
+
+// What the element shows for one file: made off the window's thread for a
+// big file, so it holds only thread-safe values.
+struct PreviewOutcome {
+    QString failure;  // the whole paragraph; empty on success
+    QString summary;
+    QString more;
+    std::vector<QImage> images;
+};
+
+namespace {
+
+// A set dot is black; QImage's mono format is most significant bit first,
+// as MonoBitmap is, with rows padded to 32 bits.
+QImage labelImage(const MonoBitmap& bitmap)
+{
+    QImage image(bitmap.w, bitmap.h, QImage::Format_Mono);
+    if (image.isNull()) return image;
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < bitmap.h; ++y)
+        std::copy_n(bitmap.data.begin() + static_cast<std::ptrdiff_t>(y) * bitmap.row, bitmap.row, image.scanLine(y));
+    return image;
+}
+
+PreviewOutcome readOutcome(const std::string& bytes, int dpi)
+{
+    PreviewOutcome outcome;
+    PrinterFileContents contents;
+    try {
+        contents = readPrinterFile(bytes, dpi);
+    } catch (const std::exception& failure) {
+        outcome.failure = QString::fromStdString(previewFailureText(failure.what()));
+        return outcome;
+    }
+    outcome.summary = QString::fromStdString(previewSummary(contents, dpi));
+    outcome.more = QString::fromStdString(previewMoreText(contents.labels.size()));
+    for (std::size_t i = 0; i < contents.labels.size() && i < kPreviewMaxLabels; ++i)
+        outcome.images.push_back(labelImage(contents.labels[i]));
+    return outcome;
+}
+
+QLabel* paragraph(const QString& text, const char* kind)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setStyleProperty(label, "kind", QString::fromLatin1(kind));
+    return label;
+}
+
+} // namespace
+
+PrinterFilePreview::PrinterFilePreview(QWidget* parent)
+    : QWidget(parent), m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("printerFilePreview"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    m_column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+}
+
+PrinterFilePreview::~PrinterFilePreview() = default;
+
+void PrinterFilePreview::setBytes(std::string bytes, int dpi)
+{
+    if (m_hasBytes && dpi == m_dpi && bytes == m_bytes) return;
+    m_hasBytes = true;
+    m_bytes = std::move(bytes);
+    m_dpi = dpi;
+    ++m_reads;
+    const int generation = ++m_generation;
+    if (m_bytes.size() < kBackgroundBytes) {
+        m_reading = false;
+        showOutcome(readOutcome(m_bytes, m_dpi));
+        return;
+    }
+    // The worker gets its own copy: the element may be given other bytes,
+    // or be gone, before it ends.
+    clear();
+    m_reading = true;
+    auto* watcher = new QFutureWatcher<PreviewOutcome>(this);
+    connect(watcher, &QFutureWatcher<PreviewOutcome>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation) return;  // newer bytes came meanwhile
+        m_reading = false;
+        showOutcome(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(readOutcome, m_bytes, m_dpi));
+}
+
+void PrinterFilePreview::clear()
+{
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void PrinterFilePreview::showOutcome(const PreviewOutcome& outcome)
+{
+    setUpdatesEnabled(false);
+    clear();
+    if (!outcome.failure.isEmpty()) {
+        QLabel* failure = paragraph(outcome.failure, "error");
+        failure->setObjectName(QStringLiteral("previewFailure"));
+        m_column->addWidget(failure);
+    } else {
+        QLabel* summary = paragraph(outcome.summary, "hint");
+        summary->setObjectName(QStringLiteral("previewSummary"));
+        m_column->addWidget(summary);
+        for (std::size_t i = 0; i < outcome.images.size(); ++i) {
+            auto* image = new LabelImage(outcome.images[i]);
+            image->setAccessibleName(QStringLiteral("Этикетка %1").arg(i + 1));
+            m_column->addWidget(image, 0, Qt::AlignLeft);
+        }
+        if (!outcome.more.isEmpty()) {
+            QLabel* more = paragraph(outcome.more, "hint");
+            more->setObjectName(QStringLiteral("previewMore"));
+            m_column->addWidget(more);
+        }
+    }
+    setUpdatesEnabled(true);
+    Q_EMIT shown();
+}
+
+} // namespace kamuro::ui

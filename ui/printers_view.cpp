@@ -1,0 +1,212 @@
+#include "ui/printers_view.h"
+
+#include <exception>
+
+#include <QDateTime>
+#include <QLabel>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+#include "core/text.h"
+#include "engine/engine.h"
+#include "printer/printer_file.h"
+#include "render/part_label.h"
+#include "ui/dialog_box.h"
+#include "ui/printer_card.h"
+#include "ui/printer_file_preview.h"
+#include "ui/theme.h"
+
+namespace kamuro::ui {
+
+namespace {
+
+const char* const kEmpty = "Принтеров ещё нет — добавьте в KAMURO.";
+const char* const kTestTitle = "Пробная этикетка";
+const char* const kPrinting = "Печатаю…";
+const char* const kDefaultSize = "58x40";
+
+QString hintText(const std::string& labelSize)
+{
+    QString size = QString::fromStdString(labelSize);
+    if (int x = size.indexOf(u'x'); x >= 0) size.replace(x, 1, QStringLiteral("×"));
+    return QStringLiteral("Принтеры этого компьютера настраиваются в KAMURO: <b>Цех → Настройки → Компьютеры "
+                          "цеха</b> (язык принтера, плотность 203/300 dpi, тёмность, отступы). Размер наклейки — "
+                          "<b>%1 мм</b> (настройки цеха).")
+        .arg(size.toHtmlEscaped());
+}
+
+QString systemLine(const std::vector<std::string>& names)
+{
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return systemName() + QStringLiteral(" видит принтеры: ") +
+           (list.isEmpty() ? QStringLiteral("—") : list.join(QStringLiteral(", ")));
+}
+
+// The spooler's printer names; a failure counts as none.
+QCoro::Task<std::vector<std::string>> askSystemPrinters(HostApi& host)
+{
+    std::vector<std::string> names;
+    try {
+        names = co_await host.printers();
+    } catch (...) {
+        names.clear();
+    }
+    co_return names;
+}
+
+// The outcome of one test print, as its status text.
+QCoro::Task<QString> printTest(Engine& engine, PortalJob job, PrinterEntry printer)
+{
+    QString status;
+    try {
+        std::string result = co_await engine.printJob(std::move(job), std::move(printer));
+        status = QStringLiteral("✓ ") + QString::fromStdString(result);
+    } catch (const std::exception& failure) {
+        status = QStringLiteral("✗ ") + QString::fromUtf8(failure.what());
+    }
+    co_return status;
+}
+
+QLabel* paragraph(const char* name, const char* kind)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    setStyleProperty(label, "kind", QString::fromLatin1(kind));
+    return label;
+}
+
+} // namespace
+
+PrintersView::PrintersView(Engine& engine, QWidget* parent) : TabView(parent), m_engine(engine)
+{
+    setObjectName(QStringLiteral("printersView"));
+    m_hint = paragraph("printersHint", "hint");
+    m_hint->setTextFormat(Qt::RichText);
+    m_empty = paragraph("printersEmpty", "empty");
+    m_empty->setText(QString::fromUtf8(kEmpty));
+    m_empty->setTextFormat(Qt::PlainText);
+    m_systemLine = paragraph("systemPrinters", "hint");
+    m_systemLine->setTextFormat(Qt::PlainText);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(m_hint);
+    layout->addWidget(m_empty);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(12);
+    layout->addLayout(m_cards);
+    layout->addWidget(m_systemLine);
+    layout->addStretch(1);
+
+    m_systemLine->setText(systemLine(m_systemPrinters));
+    m_unsubscribe = m_engine.on([this](const EngineState& state) { redraw(state); });
+}
+
+PrintersView::~PrintersView() { m_unsubscribe(); }
+
+std::string PrintersView::labelSize() const { return m_labelSize; }
+
+void PrintersView::entered()
+{
+    const int showing = ++m_showing;
+    QCoro::connect(askSystemPrinters(m_engine.host()), this, [this, showing](std::vector<std::string> names) {
+        if (showing != m_showing) return;  // the tab was left meanwhile
+        m_systemPrinters = std::move(names);
+        m_systemLine->setText(systemLine(m_systemPrinters));
+        rebuildCards();
+    });
+}
+
+void PrintersView::left()
+{
+    ++m_showing;
+    m_systemPrinters.clear();
+    m_status.clear();
+    m_systemLine->setText(systemLine(m_systemPrinters));
+    rebuildCards();
+}
+
+void PrintersView::redraw(const EngineState& state)
+{
+    std::string size = kDefaultSize;
+    if (state.workspace && state.workspace->labelSize && state.workspace->labelSize->is_string() &&
+        !state.workspace->labelSize->get<std::string>().empty())
+        size = state.workspace->labelSize->get<std::string>();
+    if (size != m_labelSize || m_hint->text().isEmpty()) {
+        m_labelSize = size;
+        m_hint->setText(hintText(m_labelSize));
+    }
+    // Cards are made again only when the printers change, so a publication
+    // neither takes the focus from a button nor loses a test's status.
+    if (state.config.printers != m_printers || m_cardWidgets.size() != m_printers.size()) {
+        m_printers = state.config.printers;
+        rebuildCards();
+    }
+}
+
+void PrintersView::rebuildCards()
+{
+    for (PrinterCard* card : m_cardWidgets) delete card;
+    m_cardWidgets.clear();
+    for (const PrinterEntry& printer : m_printers) {
+        auto* card = new PrinterCard(printer, m_systemPrinters);
+        if (auto found = m_status.find(printer.id); found != m_status.end()) card->setStatus(found->second);
+        connect(card, &PrinterCard::testPrintAsked, this, [this, card] { testPrint(card->printer()); });
+        connect(card, &PrinterCard::previewAsked, this, [this, card] { preview(card->printer()); });
+        m_cards->addWidget(card);
+        m_cardWidgets.push_back(card);
+    }
+    m_empty->setVisible(m_printers.empty());
+}
+
+void PrintersView::setStatus(const std::string& printerId, const QString& text)
+{
+    m_status[printerId] = text;
+    for (PrinterCard* card : m_cardWidgets)
+        if (card->printer().id == printerId) card->setStatus(text);
+}
+
+void PrintersView::testPrint(const PrinterEntry& printer)
+{
+    PortalJob job;
+    try {
+        Json layout = layoutToJson(testLabel(m_labelSize, loadLabelFonts()));
+        job.payload = Json{{"layouts", Json::array({layout})}, {"copies", 1}, {"test", true}};
+    } catch (const std::exception&) {
+        return;  // without the label fonts there is nothing to test with
+    }
+    job.id = "test-" + base36(QDateTime::currentMSecsSinceEpoch());
+    job.kind = "labels";
+    job.target = printer.id;
+    job.title = kTestTitle;
+    setStatus(printer.id, QString::fromUtf8(kPrinting));
+    const int showing = m_showing;
+    const std::string id = printer.id;
+    QCoro::connect(printTest(m_engine, std::move(job), printer), this, [this, showing, id](QString status) {
+        if (showing == m_showing) setStatus(id, status);
+    });
+}
+
+void PrintersView::preview(const PrinterEntry& printer)
+{
+    std::string bytes;
+    try {
+        bytes = buildPrinterFile({testLabel(m_labelSize, loadLabelFonts())}, printer.profile, loadLabelFonts(), 1);
+    } catch (const std::exception&) {
+        return;  // a preview that cannot be made shows nothing
+    }
+    auto* box = new DialogBox(window(), QString::fromUtf8(kTestTitle) + QStringLiteral(" — ") +
+                                            QString::fromStdString(printer.name));
+    auto* content = new PrinterFilePreview;
+    content->setBytes(std::move(bytes), printer.profile.dpi);
+    box->setContent(content);
+    connect(box, &DialogBox::closed, box, &QObject::deleteLater);
+    box->open();
+}
+
+} // namespace kamuro::ui
