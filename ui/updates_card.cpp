@@ -36,12 +36,14 @@ UpdatesCard::UpdatesCard(std::function<void()> checkNow, QWidget* parent)
     m_check = viewButton(QString::fromUtf8(text::kCheckNow));
     m_check->setObjectName(QStringLiteral("checkUpdates"));
 
-    // The failure follows the state on its line, as far as the width allows.
+    // The failure follows the state on its line and wraps in the width
+    // left; the state itself is short and stays whole.
+    m_state->setWordWrap(false);
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    line->addWidget(m_state, 0);
-    line->addWidget(m_error, 1);
+    line->addWidget(m_state, 0, Qt::AlignTop);
+    line->addWidget(m_error, 1, Qt::AlignTop);
     body()->addLayout(line);
     body()->addWidget(m_check, 0, Qt::AlignLeft);
     body()->addWidget(viewText(QString::fromUtf8(text::kHint), "hint"));

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStringList>
+#include <QFontInfo>
 #include <QVBoxLayout>
 
 #include "ui/theme.h"
@@ -45,10 +45,10 @@ void setButtonText(QPushButton* button, const QString& text)
 
 QString monospaceHtml(const QString& plain)
 {
-    QStringList families;
-    for (const QString& family : monospaceFont().families()) families << QLatin1Char('\'') + family + QLatin1Char('\'');
-    return QStringLiteral("<span style=\"font-family:%1\">%2</span>")
-        .arg(families.join(QLatin1Char(',')), plain.toHtmlEscaped());
+    // The face the font really resolves to: rich text takes one family name
+    // and does not fall back along the font's list.
+    return QStringLiteral("<span style=\"font-family:'%1'\">%2</span>")
+        .arg(QFontInfo(monospaceFont()).family(), plain.toHtmlEscaped());
 }
 
 } // namespace kamuro::ui
