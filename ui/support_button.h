@@ -23,6 +23,9 @@ public:
                            QWidget* parent = nullptr);
     ~SupportButton() override;
 
+    // The place's extra text, for a place that learns it later.
+    void setExtra(const QString& extra) { m_extra = extra; }
+
     // "Вопрос по программе KAMURO: KAMURO Цех", ". " and `extra` when there
     // is one, then ". ".
     static QString message(const QString& extra);

@@ -25,63 +25,19 @@
 #include "ui/pairing_screen.h"
 #include "ui/theme.h"
 #include "ui/window_content.h"
+#include "tools/screenshots/shot_support.h"
 #include "tools/screenshots/shots.h"
-
-namespace shots {
-
-using kamuro::ui::Scheme;
-using Json = nlohmann::ordered_json;
-
-// Keeps the event loop turning until `done` holds (at most a few seconds:
-// everything here answers from memory).
-bool waitUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-// A paired PC as a previous run left it in the simulated host's storage.
-void writeStorage(const QString& path, const Json& extra)
-{
-    Json storage = Json::object();
-    const Json link{{"server", "https://kamuro.ru/kamuro/app/"},
-                    {"deviceId", "dev-7"},
-                    {"deviceName", "ЦЕХ-1"},
-                    {"workspace", {{"name", "Цех на Садовой"}}}};
-    storage["kamuro-cex:link"] = link.dump();
-    storage["kamuro-cex:key"] = "dev-7.0123456789abcdef";
-    for (const auto& [key, value] : extra.items()) storage["kamuro-cex:" + key] = value.dump();
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(storage.dump()));
-}
-
-void save(QWidget& window, const QString& folder, const Picture& picture, Scheme scheme)
-{
-    window.resize(picture.width, picture.height);
-    window.show();
-    waitUntil([] { return false; }, 300);  // let layouts and the window system settle
-    const QString file = QDir(folder).filePath(QStringLiteral("%1-%2.png")
-                                                   .arg(QLatin1String(picture.name),
-                                                        scheme == Scheme::Dark ? "dark" : "light"));
-    if (!window.grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-    window.hide();
-}
-
-} // namespace shots
 
 namespace {
 
 using kamuro::Engine;
 using kamuro::EngineState;
+using kamuro::ui::Scheme;
+using Json = nlohmann::ordered_json;
 using shots::Picture;
 using shots::save;
 using shots::waitUntil;
 using shots::writeStorage;
-using kamuro::ui::Scheme;
-using Json = nlohmann::ordered_json;
 
 QCoro::Task<std::unique_ptr<kamuro::HttpReply>> answer(int status, std::string body)
 {
@@ -165,6 +121,7 @@ int main(int argc, char** argv)
         pairingPictures(folder, scheme, work);
         mainPictures(folder, scheme, work);
         viewsBPictures(folder, scheme, work);
+        viewsCPictures(folder, scheme, work);
     }
     return 0;
 }

@@ -1,0 +1,211 @@
+// The scanner view over a real engine and a portal answering from memory:
+// every typed code reaches the portal once and in order, the list keeps the
+// newest 50, bad answers show in the danger colour, and a PC without a
+// station is told so.
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "engine/engine.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/scanner_view.h"
+#include "ui/theme.h"
+
+namespace kamuro::test {
+namespace {
+
+using ui::ScannerView;
+constexpr const char* kScan = "api/device/scan";
+
+// A paired engine whose configuration names `station` (null: none).
+void loadWithStation(EngineRig& rig, const Json& station)
+{
+    const Json config{{"printers", Json::array()}, {"machines", Json::array()}, {"station", station}};
+    rig.host.state["config"] = Json{{"config", config}}.dump();
+    rig.loadPaired();
+}
+
+// A paired PC at a station with the scanner tab shown; the portal counts
+// every scan as a box unless a test queues another answer.
+struct ScanDesk {
+    EngineRig rig;
+    std::unique_ptr<ScannerView> view;
+    QLineEdit* field = nullptr;
+
+    explicit ScanDesk(const Json& station = "saw")
+    {
+        loadWithStation(rig, station);
+        rig.portal.answer("api/device/scan", FakePortal::Answer{200, R"({"box":{"code":"B-7"}})"});
+        view = std::make_unique<ScannerView>(*rig.engine);
+        view->setStyleSheet(ui::styleSheet(ui::Scheme::Light));
+        view->show();
+        view->entered();
+        field = child<QLineEdit>(view.get(), "scanField");
+    }
+};
+
+std::string code(int i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0012x%03dx1", i);
+    return text;
+}
+
+// Types a code as a scanner does: key by key, then Enter.
+void scanKeys(QLineEdit* field, const std::string& text)
+{
+    QTest::keyClicks(field, QString::fromStdString(text));
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+std::vector<std::string> sentCodes(const EngineRig& rig)
+{
+    std::vector<std::string> codes;
+    for (const auto& request : rig.portal.requestsTo(kScan)) codes.push_back(request.body.value("raw", ""));
+    return codes;
+}
+
+QList<QLabel*> resultLines(const ScannerView& view)
+{
+    return view.findChildren<QLabel*>(QStringLiteral("scanResult"));
+}
+
+TEST(ScannerView, EveryTypedCodeReachesThePortalOnceInOrder)
+{
+    struct Case {
+        const char* name;
+        int pauseMs;  // between one code's Enter and the next code's first key
+    };
+    // Back to back, every Enter arrives while the scan before it still
+    // waits for the portal.
+    const Case kCases[] = {{"30 ms apart", 30}, {"back to back", 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScanDesk desk;
+        auto& [rig, view, field] = desk;
+        std::vector<std::string> typed;
+        for (int i = 1; i <= 20; ++i) {
+            typed.push_back(code(i));
+            scanKeys(field, typed.back());
+            EXPECT_TRUE(field->text().isEmpty());
+            if (c.pauseMs > 0) QTest::qWait(c.pauseMs);
+        }
+        ASSERT_TRUE(eventually([&] { return view->results().size() == typed.size(); }));
+        EXPECT_EQ(sentCodes(rig), typed);
+        EXPECT_EQ(view->results().front().raw, typed.back());
+        EXPECT_EQ(view->results().back().raw, typed.front());
+    }
+}
+
+TEST(ScannerView, TheFiftyFirstScanPushesOutTheOldest)
+{
+    ScanDesk desk("edge");
+    auto& [rig, view, field] = desk;
+    for (int i = 1; i <= 51; ++i) scanKeys(field, code(i));
+    ASSERT_TRUE(eventually([&] { return rig.portal.requestsTo(kScan).size() == 51 && view->results().front().raw == code(51); }));
+
+    ASSERT_EQ(view->results().size(), std::size_t(ScannerView::kShownResults));
+    const QList<QLabel*> lines = resultLines(*view);
+    ASSERT_EQ(lines.size(), 50);
+    EXPECT_EQ(shownText(lines.front()), QString::fromStdString(code(51) + " — Короб B-7"));
+    EXPECT_EQ(shownText(lines.back()), QString::fromStdString(code(2) + " — Короб B-7"));
+}
+
+TEST(ScannerView, BlankEnterSendsNothing)
+{
+    const char* const kBlanks[] = {"", "   ", " \t "};
+    for (const char* blank : kBlanks) {
+        SCOPED_TRACE(blank);
+        ScanDesk desk;
+        desk.field->setText(QString::fromLatin1(blank));
+        QTest::keyClick(desk.field, Qt::Key_Return);
+        drainEvents();
+        EXPECT_TRUE(desk.field->text().isEmpty());
+        EXPECT_TRUE(desk.rig.portal.requestsTo(kScan).empty());
+        EXPECT_TRUE(desk.view->results().empty());
+    }
+}
+
+TEST(ScannerView, LinesShowTheAnswerInItsColour)
+{
+    struct Case {
+        const char* name;
+        FakePortal::Answer answer;
+        QString line;
+        bool bad;
+    };
+    const Case kCases[] = {
+        {"counted box", {200, R"({"box":{"code":"B-7"}})"}, QStringLiteral("0012x003x1 — Короб B-7"), false},
+        {"rejected", {404, R"({"error":"no_part"})"}, QStringLiteral("0012x003x1 — Нет такой детали"), true},
+        {"offline", {0, "", true}, QStringLiteral("0012x003x1 — Нет связи — скан сохранён, уйдёт сам"), false},
+    };
+    const ui::Palette& colours = ui::palette(ui::Scheme::Light);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScanDesk desk;
+        desk.rig.portal.queue(kScan, c.answer);
+        scanKeys(desk.field, " 0012x003x1 ");
+        ASSERT_TRUE(eventually([&] { return resultLines(*desk.view).size() == 1; }));
+        QLabel* line = resultLines(*desk.view).front();
+        line->ensurePolished();
+        EXPECT_EQ(shownText(line), c.line);
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), c.bad ? colours.danger : colours.ink);
+    }
+}
+
+TEST(ScannerView, NamesTheStationOrSaysThereIsNone)
+{
+    struct Case {
+        Json station;
+        QString shown;  // "" when the no-station text stands alone
+    };
+    const Case kCases[] = {
+        {"cnc", QStringLiteral("Участок: ЧПУ. Сканер USB печатает код сюда и нажимает Enter — деталь засчитывается на этом участке.")},
+        {nullptr, QString()},
+        {"Saw", QString()},  // codes are case-sensitive
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.station.dump());
+        EngineRig rig;
+        loadWithStation(rig, c.station);
+        QWidget window;
+        auto* view = new ScannerView(*rig.engine, &window);
+        window.show();
+        const bool station = !c.shown.isEmpty();
+        EXPECT_EQ(child<QLineEdit>(view, "scanField")->isVisible(), station);
+        EXPECT_EQ(child<QLabel>(view, "noStation")->isVisible(), !station);
+        if (station) {
+            EXPECT_EQ(shownText(child<QLabel>(view, "stationLine")), c.shown);
+        } else {
+            EXPECT_EQ(shownText(child<QLabel>(view, "noStation")),
+                      QStringLiteral("Участок для сканов у этого компьютера не выбран. В KAMURO: Цех → Настройки → "
+                                     "Компьютеры цеха → «Сканы с этого компьютера»."));
+        }
+    }
+}
+
+TEST(ScannerView, KeepsItsListThroughPublicationsAndForgetsItWhenLeft)
+{
+    ScanDesk desk;
+    auto& [rig, view, field] = desk;
+    scanKeys(field, "0012x001x1");
+    ASSERT_TRUE(eventually([&] { return view->results().size() == 1; }));
+    QTest::keyClicks(field, "0012x0");
+    rig.engine->emit();
+    EXPECT_EQ(view->results().size(), 1u);
+    EXPECT_EQ(field->text(), QStringLiteral("0012x0"));
+
+    view->left();
+    EXPECT_TRUE(view->results().empty());
+    EXPECT_TRUE(resultLines(*view).isEmpty());
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+} // namespace
+} // namespace kamuro::test
