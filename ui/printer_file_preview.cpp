@@ -74,7 +74,6 @@ PrinterFilePreview::PrinterFilePreview(QWidget* parent)
     setObjectName(QStringLiteral("printerFilePreview"));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
-    m_column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 
 PrinterFilePreview::~PrinterFilePreview() = default;
