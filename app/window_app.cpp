@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -64,6 +65,25 @@ update::UpdateDeps updateDeps(update::SelfUpdater& updater, SingleInstance& inst
     return deps;
 }
 
+// What the about view asks of the shell: the update check now, and this
+// program's start-with-the-system entry.
+ui::AboutActions aboutActions(std::optional<UpdateTimers>& timers)
+{
+    ui::AboutActions actions;
+    actions.checkForUpdates = [&timers] {
+        if (timers) timers->checkNow();
+    };
+    actions.autostartEnabled = [] { return host::autostartEnabled(programAutostartEntry()); };
+    actions.setAutostart = [](bool on) {
+        if (on) {
+            host::enableAutostart(programAutostartEntry());
+        } else {
+            host::disableAutostart(programAutostartEntry());
+        }
+    };
+    return actions;
+}
+
 } // namespace
 
 int runWindowed(int argc, char** argv, const CommandLine& line)
@@ -98,7 +118,8 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
-    auto* content = new ui::WindowContent(engine, scheme);
+    std::optional<UpdateTimers> timers;  // made below, once the window can show reports
+    auto* content = new ui::WindowContent(engine, scheme, aboutActions(timers));
     window.setContent(content);
 
     Tray tray(icon, showWindow, quit);
@@ -113,7 +134,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     update::UpdaterSettings settings = update::builtInSettings();
     settings.arguments = std::vector<std::string>(argv + 1, argv + argc);
     update::SelfUpdater updater(settings, quit);
-    UpdateTimers timers(
+    timers.emplace(
         updateDeps(updater, instance, showWindow, hostApi->native()), [&engine] { return !engine.state().working; },
         [content](const ui::UpdateReport& report) { content->report(report); });
 

@@ -44,14 +44,6 @@ FileRead readWhole(const QString& path)
     return {data.toStdString(), {}};
 }
 
-QString firstLocalFile(const QMimeData* data)
-{
-    if (!data || !data->hasUrls()) return {};
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) return url.toLocalFile();
-    return {};
-}
-
 } // namespace
 
 FileViewerView::FileViewerView(QWidget* parent) : TabView(parent)
@@ -193,14 +185,22 @@ void FileViewerView::left()
     m_preview = fresh;
 }
 
+QString FileViewerView::droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+
 void FileViewerView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!firstLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void FileViewerView::dropEvent(QDropEvent* event)
 {
-    const QString path = firstLocalFile(event->mimeData());
+    const QString path = droppedFile(event->mimeData());
     if (path.isEmpty()) return;
     event->acceptProposedAction();
     openFile(path);

@@ -9,6 +9,7 @@
 #include "ui/tab_view.h"
 
 class QComboBox;
+class QMimeData;
 class QLabel;
 class QPushButton;
 
@@ -38,6 +39,8 @@ public:
 
     // ".zpl", ".tspl", ".prn", ".txt", ".ezpl" as a QFileDialog filter.
     static QString fileFilter();
+    // The first local file a drag carries, or "".
+    static QString droppedFile(const QMimeData* data);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -74,7 +74,6 @@ PrinterFilePreview::PrinterFilePreview(QWidget* parent)
     setObjectName(QStringLiteral("printerFilePreview"));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
-    m_column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 
 PrinterFilePreview::~PrinterFilePreview() = default;
@@ -137,6 +136,9 @@ void PrinterFilePreview::showOutcome(const PreviewOutcome& outcome)
             m_column->addWidget(more);
         }
     }
+    // Height the column does not need stays below the labels, which keep
+    // their proportions.
+    m_column->addStretch(1);
     setUpdatesEnabled(true);
     Q_EMIT shown();
 }

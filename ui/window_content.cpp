@@ -1,15 +1,23 @@
 #include "ui/window_content.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 
 #include "engine/engine.h"
+#include "ui/about_view.h"
+#include "ui/file_viewer_view.h"
+#include "ui/jobs_view.h"
+#include "ui/machines_view.h"
 #include "ui/main_screen.h"
 #include "ui/pairing_screen.h"
+#include "ui/printers_view.h"
+#include "ui/scanner_view.h"
 
 namespace kamuro::ui {
 
-WindowContent::WindowContent(Engine& engine, Scheme scheme, QWidget* parent)
+WindowContent::WindowContent(Engine& engine, Scheme scheme, AboutActions actions, QWidget* parent)
     : QWidget(parent),
       m_stack(new QStackedLayout(this)),
       m_pairingPage(new QScrollArea),
@@ -25,7 +33,36 @@ WindowContent::WindowContent(Engine& engine, Scheme scheme, QWidget* parent)
     m_pairingPage->setWidget(m_pairing);
     m_stack->addWidget(m_pairingPage);
     m_stack->addWidget(m_main);
+    installViews(engine, std::move(actions));
+    setAcceptDrops(true);
     m_unsubscribe = engine.on([this](const EngineState& state) { show(state); });
+}
+
+void WindowContent::installViews(Engine& engine, AboutActions actions)
+{
+    m_fileViewer = new FileViewerView;
+    m_about = new AboutView(engine, std::move(actions));
+    m_main->setView(TabKey::Jobs, new JobsView(engine));
+    m_main->setView(TabKey::Printers, new PrintersView(engine));
+    m_main->setView(TabKey::Machines, new MachinesView(engine));
+    m_main->setView(TabKey::Scan, new ScannerView(engine));
+    m_main->setView(TabKey::View, m_fileViewer);
+    m_main->setView(TabKey::About, m_about);
+}
+
+void WindowContent::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (showsMainScreen() && !FileViewerView::droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void WindowContent::dropEvent(QDropEvent* event)
+{
+    const QString path = FileViewerView::droppedFile(event->mimeData());
+    if (!showsMainScreen() || path.isEmpty()) return;
+    event->acceptProposedAction();
+    m_main->setActiveTab(TabKey::View);
+    m_fileViewer->openFile(path);
 }
 
 WindowContent::~WindowContent() { m_unsubscribe(); }
@@ -34,12 +71,14 @@ void WindowContent::setUpdateStatus(const UpdateStatus& status)
 {
     m_update = status;
     m_main->setUpdateStatus(m_update);
+    m_about->setUpdateStatus(m_update);
 }
 
 void WindowContent::report(const UpdateReport& report)
 {
-    merge(m_update, report);
-    m_main->setUpdateStatus(m_update);
+    UpdateStatus status = m_update;
+    merge(status, report);
+    setUpdateStatus(status);
 }
 
 bool WindowContent::showsMainScreen() const { return m_stack->currentWidget() == m_main; }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "ui/about_actions.h"
 #include "ui/theme.h"
 #include "ui/update_status.h"
 
@@ -21,14 +22,18 @@ struct EngineState;
 
 namespace kamuro::ui {
 
+class AboutView;
+class FileViewerView;
 class MainScreen;
 class PairingScreen;
 
 class WindowContent : public QWidget {
     Q_OBJECT
 public:
-    // Subscribes to `engine` (which must outlive this widget) at once.
-    WindowContent(Engine& engine, Scheme scheme, QWidget* parent = nullptr);
+    // Subscribes to `engine` (which must outlive this widget) at once and
+    // puts the six views into the main screen's tabs; `actions` are what
+    // the about view asks of the window shell.
+    WindowContent(Engine& engine, Scheme scheme, AboutActions actions = {}, QWidget* parent = nullptr);
     ~WindowContent() override;
 
     void setUpdateStatus(const UpdateStatus& status);
@@ -40,13 +45,22 @@ public:
     MainScreen* mainScreen() const { return m_main; }
     bool showsMainScreen() const;
 
+protected:
+    // A printer file dropped anywhere on the paired window opens in the
+    // file viewer's tab.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void show(const EngineState& state);
+    void installViews(Engine& engine, AboutActions actions);
 
     QStackedLayout* m_stack;
     QScrollArea* m_pairingPage;
     PairingScreen* m_pairing;
     MainScreen* m_main;
+    AboutView* m_about = nullptr;
+    FileViewerView* m_fileViewer = nullptr;
     UpdateStatus m_update;
     bool m_shownOnce = false;
     std::function<void()> m_unsubscribe;

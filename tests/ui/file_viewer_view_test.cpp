@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -152,6 +153,25 @@ TEST(FileViewerView, ReadsABigFileOffTheWindowsThread)
     EXPECT_TRUE(view.loading());
     settled(view);
     EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · этикеток: 1 · 464×320 точек (58×40 мм)"));
+}
+
+TEST(FileViewerView, LabelsShrinkToANarrowWindow)
+{
+    QTemporaryDir dir;
+    auto* view = new ui::FileViewerView;
+    QScrollArea scroll;  // as the main screen shows a view
+    scroll.setWidgetResizable(true);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.setWidget(view);
+    scroll.resize(400, 400);
+    scroll.show();
+    view->openFile(saved(dir, "a.tspl", tsplFile(1)));
+    settled(*view);
+    QApplication::processEvents();
+    EXPECT_LE(view->width(), scroll.viewport()->width());
+    for (ui::LabelImage* image : view->findChildren<ui::LabelImage*>())
+        EXPECT_LE(image->geometry().right(), view->preview()->width());
+    EXPECT_LE(view->preview()->geometry().right(), view->width());
 }
 
 TEST(FileViewerView, EveryControlHasANameAndTakesTheKeyboard)

@@ -10,7 +10,13 @@
 #include "engine/engine.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/about_view.h"
+#include "ui/file_viewer_view.h"
+#include "ui/jobs_view.h"
+#include "ui/machines_view.h"
 #include "ui/main_screen.h"
+#include "ui/printers_view.h"
+#include "ui/scanner_view.h"
 #include "ui/tab_view.h"
 #include "ui/support_button.h"
 #include "ui/window_content.h"
@@ -202,7 +208,7 @@ TEST(WindowContent, RevocationShowsThePairingScreenWithTheWarning)
     EXPECT_FALSE(child<QLabel>(&window, "revokedWarning")->isHidden());
 }
 
-TEST(WindowContent, TabsInTheirOrderWithPlaceholderViews)
+TEST(WindowContent, TabsInTheirOrderWithTheirViews)
 {
     EngineRig rig;
     rig.loadPaired();
@@ -210,6 +216,14 @@ TEST(WindowContent, TabsInTheirOrderWithPlaceholderViews)
     ui::MainScreen* screen = window.mainScreen();
     EXPECT_EQ(screen->activeTab(), TabKey::Jobs);
     const char* const kLabels[] = {"Задания", "Принтеры", "Станки", "Сканер", "Просмотр файла", "О программе"};
+    const std::function<bool(QWidget*)> kIsItsView[] = {
+        [](QWidget* view) { return dynamic_cast<ui::JobsView*>(view) != nullptr; },
+        [](QWidget* view) { return dynamic_cast<ui::PrintersView*>(view) != nullptr; },
+        [](QWidget* view) { return dynamic_cast<ui::MachinesView*>(view) != nullptr; },
+        [](QWidget* view) { return dynamic_cast<ui::ScannerView*>(view) != nullptr; },
+        [](QWidget* view) { return dynamic_cast<ui::FileViewerView*>(view) != nullptr; },
+        [](QWidget* view) { return dynamic_cast<ui::AboutView*>(view) != nullptr; },
+    };
     for (std::size_t i = 0; i < ui::kTabs.size(); ++i) {
         SCOPED_TRACE(kLabels[i]);
         const ui::TabInfo& tab = ui::kTabs[i];
@@ -217,7 +231,7 @@ TEST(WindowContent, TabsInTheirOrderWithPlaceholderViews)
         EXPECT_EQ(button->text(), QString::fromUtf8(kLabels[i]));
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(screen->activeTab(), tab.key);
-        EXPECT_EQ(shownText(child<QLabel>(screen->view(tab.key), "viewTitle")), QString::fromUtf8(kLabels[i]));
+        EXPECT_TRUE(kIsItsView[i](screen->view(tab.key)));
     }
 
     auto* replacement = new QLabel(QStringLiteral("журнал"));

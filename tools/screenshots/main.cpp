@@ -22,6 +22,7 @@
 #include "app/simulated_host.h"
 #include "engine/engine.h"
 #include "engine/fetch.h"
+#include "shots.h"
 #include "ui/pairing_screen.h"
 #include "ui/theme.h"
 #include "ui/window_content.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
         kamuro::ui::applyTheme(app, scheme);
         pairingPictures(folder, scheme, work);
         mainPictures(folder, scheme, work);
+        viewsAPictures(folder, scheme, work);
         viewsBPictures(folder, scheme, work);
         viewsCPictures(folder, scheme, work);
     }

@@ -9,3 +9,4 @@
 
 void viewsBPictures(const QString& folder, kamuro::ui::Scheme scheme, const QTemporaryDir& work);
 void viewsCPictures(const QString& folder, kamuro::ui::Scheme scheme, const QTemporaryDir& work);
+void viewsAPictures(const QString& folder, kamuro::ui::Scheme scheme, const QTemporaryDir& work);
