@@ -65,6 +65,10 @@ std::string notAFileText(std::string_view path);     // "not a file: {path}"
 std::string tooBigText(std::string_view path);       // "too big: {path}"
 
 // ---- Services of this platform (files_posix.cpp) --------------------------
+//
+// A path holding a NUL names nothing (host/system_names.h): write_file and
+// reveal fail with the system's invalid-name text, read_file answers none,
+// check_dir reports no folder and open_path refuses it as not a saved PDF.
 
 // write_file: checks the name, trims the folder, writes the bytes into the
 // temporary file in that folder and renames it over `name`, so the target

@@ -9,6 +9,7 @@
 #include "host/os_error_win.h"
 #include "host/win_handle.h"
 #include "host/process.h"
+#include "host/system_names.h"
 
 #include <windows.h>
 
@@ -25,8 +26,12 @@ constexpr const char* kOpener = "explorer";
     throw HostError(osErrorText(static_cast<int>(code)));
 }
 
+// A path holding a NUL names nothing: the system would look up only the
+// part before it.
 bool isFolder(const std::wstring& path)
 {
+    if (path.find(L'\0') != std::wstring::npos)
+        return false;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -58,6 +63,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 {
     checkFileName(name);
     const std::string folder = trimText(dir);
+    refuseNulInName(folder);
     if (!isFolder(toWide(folder)))
         throw HostError(noFolderText(folder));
 
@@ -81,7 +87,7 @@ std::optional<std::string> readFileService(std::string_view dir, std::string_vie
     const std::string path = joinPath(trimText(dir), name, PathStyle::Windows);
     const std::wstring widePath = toWide(path);
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
-    if (!::GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes))
+    if (holdsNul(path) || !::GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes))
         return std::nullopt;
     if ((attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw HostError(notAFileText(path));
@@ -125,6 +131,8 @@ DirCheck checkDirService(std::string_view dir)
 void openPathService(std::string_view path)
 {
     const std::string file(path);
+    if (holdsNul(file))
+        throw HostError(std::string(kOnlySavedPdfText));
     const DWORD attributes = ::GetFileAttributesW(toWide(file).c_str());
     const bool regular = attributes != INVALID_FILE_ATTRIBUTES &&
                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
@@ -135,6 +143,7 @@ void openPathService(std::string_view path)
 
 void revealService(std::string_view path)
 {
+    refuseNulInName(path);
     // "/select," and the path with no blank between: the folder opens with
     // the file selected.
     startDetached(kOpener, "/select," + std::string(path));

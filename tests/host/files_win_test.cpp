@@ -2,6 +2,7 @@
 
 #include "host/files.h"
 #include "host/host_error.h"
+#include "host/os_error.h"
 #include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,25 @@ TEST_F(FilesWin, FailureTexts)
     EXPECT_EQ(errorOf([&] { readFileService(dir(), "sub.pdf"); }), "not a file: " + dir() + "\\sub.pdf");
     EXPECT_EQ(readFileService(dir(), "none.txt"), std::nullopt);
     EXPECT_EQ(readFileService(missing, "none.txt"), std::nullopt);
+}
+
+// A path holding a NUL names nothing, whatever the part before the NUL
+// names: x.exe\0.pdf must not reach explorer as x.exe.
+TEST_F(FilesWin, PathsHoldingANulNameNothing)
+{
+    writeFileService(dir(), "run.exe", "MZ");
+    writeFileService(dir(), "real.nc", "real");
+    const std::string nul(1, '\0');
+    EXPECT_EQ(errorOf([&] { openPathService(dir() + "\\run.exe" + nul + ".pdf"); }), "only a PDF the app saved");
+    EXPECT_EQ(errorOf([&] { revealService(dir() + "\\run.exe" + nul + "\\a.pdf"); }), invalidNameText());
+    EXPECT_EQ(errorOf([&] { writeFileService(dir() + nul + "\\x", "a.nc", "x"); }), invalidNameText());
+    EXPECT_EQ(readFileService(dir() + "\\real.nc" + nul, "a.nc"), std::nullopt);
+    const DirCheck check = checkDirService(dir() + nul + "\\missing");
+    EXPECT_FALSE(check.exists);
+    EXPECT_FALSE(check.writable);
+    EXPECT_EQ(check.error, std::nullopt);
+    EXPECT_FALSE(fs::exists(m_dir / "a.nc"));
+    EXPECT_FALSE(fs::exists(m_dir / std::string(kProbeFileName)));
 }
 
 TEST_F(FilesWin, CheckDir)
