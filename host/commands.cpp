@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/base64.h"
+#include "host/files.h"
 #include "host/host_error.h"
 #include "host/system_names.h"
 
@@ -177,11 +178,14 @@ Json tcpSend(HostServices& services, const Call& call)
     return nullptr;
 }
 
+// The name is checked before `data` is decoded: a bad name is reported even
+// when the Base64 is bad too, as the file service orders its checks.
 Json writeFile(HostServices& services, const Call& call)
 {
     const std::string dir = textArgument(call, "dir");
     const std::string name = textArgument(call, "name");
     const std::string data = textArgument(call, "data");
+    checkFileName(name);
     return services.writeFile(dir, name, dataBytes(data));
 }
 

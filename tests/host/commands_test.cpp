@@ -228,6 +228,9 @@ TEST(Commands, RefuseMissingOrMistypedArgumentsWithoutCallingTheService)
         // Arguments are decoded before the Base64 of `data`.
         {"print_raw", R"({"printer":"p","data":"Zm9-"})",
          "invalid args `title` for command `print_raw`: missing field `title`"},
+        // write_file checks its name before it decodes `data`.
+        {"write_file", R"({"dir":"d","name":"../x","data":"Zm9-"})", "bad file name: ../x"},
+        {"write_file", R"({"dir":"d","name":".x","data":"XlhB"})", "bad file name: .x"},
         // A name holding U+0000 would reach the system cut at the NUL: run.sh
         // would be opened as the PDF, x.exe started by the shell.
         {"open_path", R"({"path":"/srv/run.sh\u0000.pdf"})",
