@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "core/base64.h"
+#include "host/files.h"
 #include "host/host_error.h"
+#include "host/system_names.h"
 
 namespace kamuro::host {
 namespace {
@@ -50,12 +52,41 @@ const Json& required(const Call& call, std::string_view key)
     return *value;
 }
 
+// The text arguments that the services hand to the system as names: a file,
+// a folder, a printer or a host. The system reads a name only up to a NUL,
+// so one holding U+0000 is refused here, before any check on the whole text.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kSystemNames = {{
+    {"print_raw",   "printer"},
+    {"tcp_send",    "host"},
+    {"write_file",  "dir"},
+    {"write_file",  "name"},
+    {"read_file",   "dir"},
+    {"read_file",   "name"},
+    {"check_dir",   "dir"},
+    {"state_read",  "name"},
+    {"state_write", "name"},
+    {"open_path",   "path"},
+    {"reveal",      "path"},
+}};
+
+bool namesSomething(const Call& call, std::string_view key)
+{
+    for (const auto& [command, argument] : kSystemNames) {
+        if (command == call.name && argument == key)
+            return true;
+    }
+    return false;
+}
+
 std::string textArgument(const Call& call, std::string_view key)
 {
     const Json& value = required(call, key);
     if (!value.is_string())
         invalidArgument(call, key, "expected a string, found " + describe(value));
-    return value.get<std::string>();
+    std::string text = value.get<std::string>();
+    if (holdsNul(text) && namesSomething(call, key))
+        invalidArgument(call, key, "a name cannot hold the character U+0000");
+    return text;
 }
 
 // A text or null; an absent member counts as null.
@@ -147,11 +178,14 @@ Json tcpSend(HostServices& services, const Call& call)
     return nullptr;
 }
 
+// The name is checked before `data` is decoded: a bad name is reported even
+// when the Base64 is bad too, as the file service orders its checks.
 Json writeFile(HostServices& services, const Call& call)
 {
     const std::string dir = textArgument(call, "dir");
     const std::string name = textArgument(call, "name");
     const std::string data = textArgument(call, "data");
+    checkFileName(name);
     return services.writeFile(dir, name, dataBytes(data));
 }
 

@@ -22,7 +22,10 @@ namespace kamuro::host {
 //   - "unknown command `{name}`"
 //   - "invalid args for command `{name}`: expected an object, found {type}"
 //   - "invalid args `{key}` for command `{name}`: {reason}" for a missing or
-//     mistyped argument; the service is not called
+//     mistyped argument, or for a file, folder, printer or host name that
+//     holds U+0000; the service is not called
+//   - "bad file name: {name}" for write_file's name, checked before `data`
+//     is decoded; the service is not called
 //   - the Base64 decoder's text for a `data` argument that is not valid Base64;
 //     the service is not called
 //   - the service's own HostError, passed through unchanged.

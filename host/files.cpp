@@ -125,6 +125,11 @@ std::string containingFolder(std::string_view path)
     return std::string(dropTrailingSlashes(file.substr(0, slash)));
 }
 
+bool isLinkReparseTag(std::uint32_t tag)
+{
+    return tag == kReparseTagSymlink || tag == kReparseTagMountPoint;
+}
+
 std::string badFileNameText(std::string_view name)
 {
     return "bad file name: " + std::string(name);

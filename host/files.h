@@ -58,6 +58,16 @@ bool hasPdfExtension(std::string_view path);
 // "/c.pdf" -> "/"; trailing "/" are ignored. Nothing else is normalised.
 std::string containingFolder(std::string_view path);
 
+// Windows reparse tags (winnt.h) of the two kinds of reparse point that are
+// links: a symbolic link and a mount point (junction).
+inline constexpr std::uint32_t kReparseTagSymlink    = 0xA000000C;  // IO_REPARSE_TAG_SYMLINK
+inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
+
+// Whether a reparse point with this tag is a link to another path. Every
+// other tag marks a file of its own that a filter serves (cloud files of a
+// synced Documents folder, deduplicated or compressed files) and is no link.
+bool isLinkReparseTag(std::uint32_t tag);
+
 // Failure texts; the value is written as given.
 std::string badFileNameText(std::string_view name);  // "bad file name: {name}"
 std::string noFolderText(std::string_view folder);   // "no folder: {folder}"
@@ -65,6 +75,10 @@ std::string notAFileText(std::string_view path);     // "not a file: {path}"
 std::string tooBigText(std::string_view path);       // "too big: {path}"
 
 // ---- Services of this platform (files_posix.cpp) --------------------------
+//
+// A path holding a NUL names nothing (host/system_names.h): write_file and
+// reveal fail with the system's invalid-name text, read_file answers none,
+// check_dir reports no folder and open_path refuses it as not a saved PDF.
 
 // write_file: checks the name, trims the folder, writes the bytes into the
 // temporary file in that folder and renames it over `name`, so the target

@@ -7,6 +7,7 @@
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/process.h"
+#include "host/system_names.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,10 +26,12 @@ constexpr const char* kOpener = "xdg-open";
     throw HostError(osErrorText(code));
 }
 
+// A path holding a NUL names nothing: the system would look up only the
+// part before it.
 bool isFolder(const std::string& path)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Creates `path` or empties it, then writes all the bytes. Answers 0 or the
@@ -105,6 +108,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 {
     checkFileName(name);
     const std::string folder = trimText(dir);
+    refuseNulInName(folder);
     if (!isFolder(folder))
         throw HostError(noFolderText(folder));
 
@@ -127,7 +131,7 @@ std::optional<std::string> readFileService(std::string_view dir, std::string_vie
     checkFileName(name);
     const std::string path = joinPath(trimText(dir), name, PathStyle::Posix);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (holdsNul(path) || ::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     if (!S_ISREG(info.st_mode))
         throw HostError(notAFileText(path));
@@ -156,13 +160,14 @@ void openPathService(std::string_view path)
 {
     const std::string file(path);
     struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !hasPdfExtension(file))
+    if (holdsNul(file) || ::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !hasPdfExtension(file))
         throw HostError(std::string(kOnlySavedPdfText));
     startDetached(kOpener, asOperand(file));
 }
 
 void revealService(std::string_view path)
 {
+    refuseNulInName(path);
     startDetached(kOpener, asOperand(containingFolder(path)));
 }
 

@@ -1,4 +1,7 @@
-// Folder and file services on Windows; the desktop opener is "explorer".
+// Folder and file services on Windows; the desktop opener is explorer.exe in
+// the Windows folder. Only symbolic links and mount points count as links:
+// read_file and check_dir follow them, open_path refuses them, and the
+// temporary and probe files are never written through one.
 
 #include "host/files.h"
 
@@ -9,35 +12,101 @@
 #include "host/os_error_win.h"
 #include "host/win_handle.h"
 #include "host/process.h"
+#include "host/system_names.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace kamuro::host {
 
 namespace {
 
-constexpr const char* kOpener = "explorer";
+// Windows has no message of its own for a link where a file was to be
+// created; "The name of the file cannot be resolved by the system" is its
+// nearest to the refusal POSIX systems give there (ELOOP).
+constexpr DWORD kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
 
 [[noreturn]] void failWithOsError(DWORD code)
 {
     throw HostError(osErrorText(static_cast<int>(code)));
 }
 
+// What a path names: its attributes, its size and, for a reparse point, its
+// tag (0 otherwise).
+struct FileFacts {
+    DWORD attributes = 0;
+    std::uint64_t size = 0;
+    DWORD reparseTag = 0;
+
+    bool isFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    bool isLink() const
+    {
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkReparseTag(reparseTag);
+    }
+};
+
+// The facts of an open handle, or none when the system cannot tell them.
+std::optional<FileFacts> factsOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle, &information))
+        return std::nullopt;
+    FileFacts facts;
+    facts.attributes = information.dwFileAttributes;
+    facts.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
+            return std::nullopt;
+        facts.reparseTag = tag.ReparseTag;
+    }
+    return facts;
+}
+
+// The facts of what `path` names, or none when it cannot be opened (missing,
+// no access, a dangling link). `followLinks`: a link's target, else the link
+// itself. Only the attributes are opened, so a cloud file stays in the cloud
+// and a file another program holds open is still seen.
+std::optional<FileFacts> factsOf(const std::wstring& path, bool followLinks)
+{
+    // A path holding a NUL names nothing: the system would look up only the
+    // part before it.
+    if (path.find(L'\0') != std::wstring::npos)
+        return std::nullopt;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    Handle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              flags, nullptr));
+    if (!file.valid())
+        return std::nullopt;
+    return factsOf(file.get());
+}
+
+// Whether `path` names an existing folder, following links.
 bool isFolder(const std::wstring& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::optional<FileFacts> facts = factsOf(path, true);
+    return facts && facts->isFolder();
 }
 
 // Creates `path` or empties it, then writes all the bytes. Answers 0 or the
-// Windows error code of the failing call.
+// Windows error code of the failing call. A link standing at `path` is not
+// followed but refused, so the bytes never land outside the folder.
 DWORD writeWholeFile(const std::wstring& path, std::string_view bytes)
 {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid())
+        return ::GetLastError();
+    const std::optional<FileFacts> facts = factsOf(file.get());
+    if (!facts)
+        return ::GetLastError();
+    if (facts->isLink())
+        return kLinkRefused;
+    if (!::SetEndOfFile(file.get()))
         return ::GetLastError();
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -58,6 +127,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 {
     checkFileName(name);
     const std::string folder = trimText(dir);
+    refuseNulInName(folder);
     if (!isFolder(toWide(folder)))
         throw HostError(noFolderText(folder));
 
@@ -80,13 +150,12 @@ std::optional<std::string> readFileService(std::string_view dir, std::string_vie
     checkFileName(name);
     const std::string path = joinPath(trimText(dir), name, PathStyle::Windows);
     const std::wstring widePath = toWide(path);
-    WIN32_FILE_ATTRIBUTE_DATA attributes{};
-    if (!::GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes))
+    const std::optional<FileFacts> facts = factsOf(widePath, true);
+    if (!facts)
         return std::nullopt;
-    if ((attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (facts->isFolder())
         throw HostError(notAFileText(path));
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    const std::uint64_t size = facts->size;
     if (isTooBigToRead(size))
         throw HostError(tooBigText(path));
 
@@ -125,19 +194,20 @@ DirCheck checkDirService(std::string_view dir)
 void openPathService(std::string_view path)
 {
     const std::string file(path);
-    const DWORD attributes = ::GetFileAttributesW(toWide(file).c_str());
-    const bool regular = attributes != INVALID_FILE_ATTRIBUTES &&
-                         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    // The link itself is looked at: a link is refused, a cloud file is not.
+    const std::optional<FileFacts> facts = factsOf(toWide(file), false);
+    const bool regular = facts && !facts->isFolder() && !facts->isLink();
     if (!regular || !hasPdfExtension(file))
         throw HostError(std::string(kOnlySavedPdfText));
-    startDetached(kOpener, file);
+    startDetached(explorerProgram().c_str(), file);
 }
 
 void revealService(std::string_view path)
 {
+    refuseNulInName(path);
     // "/select," and the path with no blank between: the folder opens with
     // the file selected.
-    startDetached(kOpener, "/select," + std::string(path));
+    startDetached(explorerProgram().c_str(), "/select," + std::string(path));
 }
 
 } // namespace kamuro::host

@@ -17,8 +17,6 @@ namespace kamuro::host {
 
 namespace {
 
-constexpr const char* kOpener = "explorer";
-
 std::string documentsFolder()
 {
     wchar_t* folder = nullptr;
@@ -47,7 +45,8 @@ HostInfo hostInfoService()
 void openSupportService(const std::string& wa, const std::string& text)
 {
     // The link is built (and a bad number refused) before anything starts.
-    startDetached(kOpener, supportLink(wa, text));
+    const std::string link = supportLink(wa, text);
+    startDetached(explorerProgram().c_str(), link);
 }
 
 } // namespace kamuro::host

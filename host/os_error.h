@@ -11,4 +11,8 @@ namespace kamuro::host {
 // WSAGetLastError) on Windows; thread-safe.
 std::string osErrorText(int code);
 
+// The system's text for a name it cannot take (EINVAL on POSIX,
+// ERROR_INVALID_NAME on Windows), in the form above.
+std::string invalidNameText();
+
 } // namespace kamuro::host

@@ -1,5 +1,6 @@
 #include "host/os_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace kamuro::host {
@@ -34,6 +35,11 @@ std::string osErrorText(int code)
     while (!text.empty() && isTrailingSpace(text.back()))
         text.pop_back();
     return text + " (os error " + std::to_string(code) + ")";
+}
+
+std::string invalidNameText()
+{
+    return osErrorText(EINVAL);
 }
 
 } // namespace kamuro::host

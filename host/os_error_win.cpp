@@ -82,4 +82,9 @@ std::string osErrorText(int code)
     return message + " (os error " + std::to_string(code) + ")";
 }
 
+std::string invalidNameText()
+{
+    return osErrorText(ERROR_INVALID_NAME);
+}
+
 } // namespace kamuro::host

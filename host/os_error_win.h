@@ -28,6 +28,11 @@ std::string hresultErrorText(std::uint32_t win32Code);
 // quotes; a quote is escaped with "\", backslashes doubled only before a quote.
 std::wstring quoteArgument(const std::wstring& argument, bool always);
 
+// The shell's explorer.exe in the Windows folder (GetWindowsDirectoryW), as
+// UTF-8: the opener is started by this full path, never looked up by the
+// search order, which tries the current folder first.
+std::string explorerProgram();
+
 // The command line that starts `program` with the one argument `argument`:
 // each is quoted as the C run time's parser (CommandLineToArgvW) needs to
 // give it back unchanged.

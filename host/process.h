@@ -6,8 +6,8 @@
 
 namespace kamuro::host {
 
-// Starts `program` (looked up on PATH, no shell) with `argument` as its one
-// argument and does not wait for it. Throws HostError with the system's text
+// Starts `program` (a full path started as it is, or a name looked up on
+// PATH; no shell) with `argument` as its one argument and does not wait for it. Throws HostError with the system's text
 // when the program cannot be started.
 void startDetached(const char* program, const std::string& argument);
 

@@ -43,15 +43,33 @@ std::wstring commandLineOf(const std::wstring& program, const std::wstring& argu
     return quoteArgument(program, false) + L" " + quoteArgument(argument, false);
 }
 
+std::string explorerProgram()
+{
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT length = ::GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+        if (length == 0)
+            throw HostError(osErrorText(static_cast<int>(::GetLastError())));
+        if (length < folder.size()) {
+            folder.resize(length);
+            return toUtf8(folder) + "\\explorer.exe";
+        }
+        folder.resize(length);  // the size it needs, with the terminating NUL
+    }
+}
+
 void startDetached(const char* program, const std::string& argument)
 {
-    std::wstring commandLine = commandLineOf(toWide(program), toWide(argument));
+    const std::wstring wideProgram = toWide(program);
+    std::wstring commandLine = commandLineOf(wideProgram, toWide(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    // No application name: the program is looked up by the system's search
-    // order, like a name typed at the command prompt.
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+    // A full path is started as it is; a bare name has no application name
+    // and is looked up by the system's search order, like a name typed at
+    // the command prompt.
+    const bool fullPath = wideProgram.find_first_of(L"\\/") != std::wstring::npos;
+    if (!::CreateProcessW(fullPath ? wideProgram.c_str() : nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
         throw HostError(osErrorText(static_cast<int>(::GetLastError())));
     ::CloseHandle(process.hThread);

@@ -10,6 +10,8 @@
 //   the spooler refuses the document     "StartDocPrinter: {error}"
 //   the write fails or is short          "WritePrinter: {written} of {length} bytes"
 // where {error} is the system's own text (on Linux CUPS's last error text).
+// A printer name holding a NUL is never looked up: it fails with the system's
+// invalid-name text alone (host/os_error.h).
 
 #include <string>
 #include <string_view>

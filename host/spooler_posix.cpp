@@ -7,6 +7,7 @@
 #include "host/spooler.h"
 
 #include "host/host_error.h"
+#include "host/system_names.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,9 +44,11 @@ std::string lastCupsError()
 // Step 1: the printer must be known to CUPS (a queue of the scheduler, or a
 // printer CUPS finds on the network) under the name as given. Only a null
 // name means "the default printer" to CUPS; an empty one is looked up as it
-// is and is not found.
+// is and is not found. CUPS would read a name only up to a NUL, so a name
+// holding one is not looked up at all.
 void openPrinter(const std::string& printer)
 {
+    refuseNulInName(printer);
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
     if (!dest)
         failNotFound(printer, lastCupsError());

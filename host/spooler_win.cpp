@@ -6,6 +6,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error_win.h"
+#include "host/system_names.h"
 
 #include <windows.h>
 
@@ -116,6 +117,8 @@ std::vector<std::string> listPrintersService()
 
 std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title)
 {
+    // OpenPrinterW would read the name only up to a NUL.
+    refuseNulInName(printer);
     std::wstring name = toWide(printer);
     HANDLE handle = nullptr;
     if (!::OpenPrinterW(name.data(), &handle, nullptr)) {

@@ -6,6 +6,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/system_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,6 +86,8 @@ bool parseNumeric(const std::string& host, std::uint16_t port, Address& address)
 // Any other text goes to the system resolver; only its first answer is used.
 Address resolve(const std::string& host, std::uint16_t port)
 {
+    // The resolver would read the name only up to a NUL.
+    refuseNulInName(host);
     Address address;
     if (parseNumeric(host, port, address))
         return address;

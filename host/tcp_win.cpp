@@ -7,6 +7,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/system_names.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -96,6 +97,8 @@ bool parseNumeric(const std::string& host, std::uint16_t port, Address& address)
 // Any other text goes to the system resolver; only its first answer is used.
 Address resolve(const std::string& host, std::uint16_t port)
 {
+    // The resolver would read the name only up to a NUL.
+    refuseNulInName(host);
     Address address;
     if (parseNumeric(host, port, address))
         return address;

@@ -16,7 +16,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Records every call as "member|argument|…" (bytes as they arrive, already
-// decoded) and answers from its members; `failure` makes every call throw.
+// decoded; a NUL written as "\0") and answers from its members; `failure`
+// makes every call throw.
 class FakeServices : public HostServices {
 public:
     std::vector<std::string> calls;
@@ -71,8 +72,11 @@ private:
     void record(const std::vector<std::string>& parts)
     {
         std::string call;
-        for (const std::string& part : parts)
-            call += (call.empty() ? "" : "|") + part;
+        for (const std::string& part : parts) {
+            call += call.empty() ? "" : "|";
+            for (const char c : part)
+                call += c == '\0' ? std::string("\\0") : std::string(1, c);
+        }
         calls.push_back(call);
         if (failure)
             throw HostError(*failure);
@@ -132,6 +136,11 @@ TEST(Commands, DecodeArgumentsAndEncodeAnswers)
         {"open_path", R"({"path":"/x","unused":[1,2]})", "openPath|/x", "null"},
         {"reveal", R"({"path":"/srv/cnc/a.nc"})", "reveal|/srv/cnc/a.nc", "null"},
         {"open_support", R"({"wa":"79990000000","text":"Помогите"})", "openSupport|79990000000|Помогите", "null"},
+        // U+0000 is refused only in names; other texts carry it through.
+        {"print_raw", R"({"printer":"p","data":"XlhB","title":"a\u0000b"})", "printRaw|p|^XA|a\\0b", R"("RAW")"},
+        {"state_write", R"({"name":"s","text":"\"a\u0000b\""})", "stateWrite|s|\"a\\0b\"", "null"},
+        {"secret_set", R"({"value":"k\u0000"})", "secretSet|text k\\0", "null"},
+        {"open_support", R"({"wa":"7999","text":"a\u0000b"})", "openSupport|7999|a\\0b", "null"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.arguments);
@@ -219,6 +228,35 @@ TEST(Commands, RefuseMissingOrMistypedArgumentsWithoutCallingTheService)
         // Arguments are decoded before the Base64 of `data`.
         {"print_raw", R"({"printer":"p","data":"Zm9-"})",
          "invalid args `title` for command `print_raw`: missing field `title`"},
+        // write_file checks its name before it decodes `data`.
+        {"write_file", R"({"dir":"d","name":"../x","data":"Zm9-"})", "bad file name: ../x"},
+        {"write_file", R"({"dir":"d","name":".x","data":"XlhB"})", "bad file name: .x"},
+        // A name holding U+0000 would reach the system cut at the NUL: run.sh
+        // would be opened as the PDF, x.exe started by the shell.
+        {"open_path", R"({"path":"/srv/run.sh\u0000.pdf"})",
+         "invalid args `path` for command `open_path`: a name cannot hold the character U+0000"},
+        {"open_path", R"({"path":"C:\\x.exe\u0000.pdf"})",
+         "invalid args `path` for command `open_path`: a name cannot hold the character U+0000"},
+        {"reveal", R"({"path":"\u0000"})",
+         "invalid args `path` for command `reveal`: a name cannot hold the character U+0000"},
+        {"write_file", R"({"dir":"/srv\u0000/etc","name":"a.nc","data":"XlhB"})",
+         "invalid args `dir` for command `write_file`: a name cannot hold the character U+0000"},
+        {"write_file", R"({"dir":"/srv","name":"a\u0000.nc","data":"Zm9-"})",
+         "invalid args `name` for command `write_file`: a name cannot hold the character U+0000"},
+        {"read_file", R"({"dir":"/srv\u0000x","name":"a.nc"})",
+         "invalid args `dir` for command `read_file`: a name cannot hold the character U+0000"},
+        {"read_file", R"({"dir":"/srv","name":"a.nc\u0000"})",
+         "invalid args `name` for command `read_file`: a name cannot hold the character U+0000"},
+        {"check_dir", R"({"dir":"/tmp\u0000/x"})",
+         "invalid args `dir` for command `check_dir`: a name cannot hold the character U+0000"},
+        {"print_raw", R"({"printer":"Xprinter\u0000x","data":"XlhB","title":"t"})",
+         "invalid args `printer` for command `print_raw`: a name cannot hold the character U+0000"},
+        {"tcp_send", R"({"host":"127.0.0.1\u0000.evil","port":9100,"data":"XlhB"})",
+         "invalid args `host` for command `tcp_send`: a name cannot hold the character U+0000"},
+        {"state_read", R"({"name":"settings\u0000"})",
+         "invalid args `name` for command `state_read`: a name cannot hold the character U+0000"},
+        {"state_write", R"({"name":"\u0000settings","text":"{}"})",
+         "invalid args `name` for command `state_write`: a name cannot hold the character U+0000"},
         {"read_file", R"({"dir":"d","name":["a"]})",
          "invalid args `name` for command `read_file`: expected a string, found array"},
         {"check_dir", "{}", "invalid args `dir` for command `check_dir`: missing field `dir`"},

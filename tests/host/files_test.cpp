@@ -136,10 +136,11 @@ public:
     std::string program() const { return m_folder / "bin/xdg-open"; }
 
     // "{count}\n{first argument}" once the stand-in has run; "" if it has
-    // not within ten seconds.
-    std::string awaitRecord() const
+    // not within ten seconds (or the given time).
+    std::string awaitRecord() const { return awaitRecordWithin(std::chrono::seconds(10)); }
+    std::string awaitRecordWithin(std::chrono::milliseconds limit) const
     {
-        for (int i = 0; i < 1000; ++i) {
+        for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += std::chrono::milliseconds(10)) {
             if (fs::exists(m_record))
                 return readBytes(m_record);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -150,6 +151,15 @@ public:
 private:
     TempFolder m_folder;
     std::string m_record;
+};
+
+// A stand-in opener first on PATH and a fresh folder: open_path and reveal
+// start the opener, which must never be the real one in a test.
+class FilesOpener : public ::testing::Test {
+protected:
+    StandInOpener opener;
+    PathGuard path{opener.binFolder()};
+    TempFolder dir;
 };
 
 // ---- Portable rules --------------------------------------------------------
@@ -571,11 +581,8 @@ TEST(FilesCheckDir, ReadOnlyFolderIsAccessDenied)
 
 // ---- open_path and reveal --------------------------------------------------
 
-TEST(FilesOpen, HandsTheExactPathToTheOpener)
+TEST_F(FilesOpener, HandsTheExactPathToTheOpener)
 {
-    StandInOpener opener;
-    PathGuard path(opener.binFolder());
-    TempFolder dir;
     const std::string file = dir / "it's \"my\" $HOME label; 17.PDF";
     writeBytes(file, "%PDF-1.4");
 
@@ -583,11 +590,8 @@ TEST(FilesOpen, HandsTheExactPathToTheOpener)
     EXPECT_EQ(opener.awaitRecord(), "1\n" + file);
 }
 
-TEST(FilesOpen, OnlyAnExistingPdfFile)
+TEST_F(FilesOpener, OnlyAnExistingPdfFile)
 {
-    StandInOpener opener;
-    PathGuard path(opener.binFolder());
-    TempFolder dir;
     writeBytes(dir / "labels.prn", "x");
     writeBytes(dir / "real.pdf", "x");
     fs::create_symlink(dir / "real.pdf", dir / "link.pdf");
@@ -621,11 +625,8 @@ TEST(FilesOpen, OpenerThatCannotStartGivesTheSystemText)
     EXPECT_EQ(notExecutable, "Permission denied (os error 13)");
 }
 
-TEST(FilesReveal, OpensTheContainingFolderOfAMissingFile)
+TEST_F(FilesOpener, RevealOpensTheContainingFolderOfAMissingFile)
 {
-    StandInOpener opener;
-    PathGuard path(opener.binFolder());
-    TempFolder dir;
     const std::string folder = dir / "my \"quoted\" folder 'x'";
     revealService(folder + "/no such file.pdf");
     EXPECT_EQ(opener.awaitRecord(), "1\n" + folder);
@@ -637,6 +638,38 @@ TEST(FilesReveal, PathStartingWithADashIsNotAnOption)
     PathGuard path(opener.binFolder());
     revealService("-rf/a.pdf");
     EXPECT_EQ(opener.awaitRecord(), "1\n./-rf");
+}
+
+// A path holding a NUL names nothing, whatever the part before the NUL
+// names: the services never hand it to the system cut short.
+TEST_F(FilesOpener, PathsHoldingANulNameNothing)
+{
+    writeBytes(dir / "run.sh", "#!/bin/sh\n");
+    writeBytes(dir / "real.nc", "real");
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        std::function<std::string()> answer;
+        std::string expected;
+    };
+    const Case kCases[] = {
+        {"open_path", [&] { return failureOf([&] { openPathService(dir / "run.sh" + nul + ".pdf"); }); },
+         "only a PDF the app saved"},
+        {"reveal", [&] { return failureOf([&] { revealService(dir / "run.sh" + nul + "/a.pdf"); }); },
+         "Invalid argument (os error 22)"},
+        {"write_file", [&] { return failureOf([&] { writeFileService(dir.str() + nul + "/x", "a.nc", "x"); }); },
+         "Invalid argument (os error 22)"},
+        {"read_file", [&] { return readFileService(dir / "real.nc" + nul, "a.nc").value_or("null"); }, "null"},
+        {"check_dir", [&] { return describe(checkDirService(dir.str() + nul + "/missing")); },
+         "missing,read-only,null"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.answer(), c.expected);
+    }
+    EXPECT_EQ(readBytes(dir / "real.nc"), "real");
+    EXPECT_FALSE(fs::exists(dir / "a.nc"));
+    EXPECT_EQ(opener.awaitRecordWithin(std::chrono::milliseconds(300)), "");
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include "host/files.h"
 #include "host/host_error.h"
+#include "host/os_error.h"
+#include "host/os_error_win.h"
 #include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kamuro::host {
 namespace {
@@ -85,6 +89,25 @@ TEST_F(FilesWin, FailureTexts)
     EXPECT_EQ(readFileService(missing, "none.txt"), std::nullopt);
 }
 
+// A path holding a NUL names nothing, whatever the part before the NUL
+// names: x.exe\0.pdf must not reach explorer as x.exe.
+TEST_F(FilesWin, PathsHoldingANulNameNothing)
+{
+    writeFileService(dir(), "run.exe", "MZ");
+    writeFileService(dir(), "real.nc", "real");
+    const std::string nul(1, '\0');
+    EXPECT_EQ(errorOf([&] { openPathService(dir() + "\\run.exe" + nul + ".pdf"); }), "only a PDF the app saved");
+    EXPECT_EQ(errorOf([&] { revealService(dir() + "\\run.exe" + nul + "\\a.pdf"); }), invalidNameText());
+    EXPECT_EQ(errorOf([&] { writeFileService(dir() + nul + "\\x", "a.nc", "x"); }), invalidNameText());
+    EXPECT_EQ(readFileService(dir() + "\\real.nc" + nul, "a.nc"), std::nullopt);
+    const DirCheck check = checkDirService(dir() + nul + "\\missing");
+    EXPECT_FALSE(check.exists);
+    EXPECT_FALSE(check.writable);
+    EXPECT_EQ(check.error, std::nullopt);
+    EXPECT_FALSE(fs::exists(m_dir / "a.nc"));
+    EXPECT_FALSE(fs::exists(m_dir / std::string(kProbeFileName)));
+}
+
 TEST_F(FilesWin, CheckDir)
 {
     const DirCheck here = checkDirService(dir());
@@ -110,6 +133,107 @@ TEST_F(FilesWin, OpenPathRefusesAllButAnExistingPdfFile)
     };
     for (const std::string& path : refused)
         EXPECT_EQ(errorOf([&] { openPathService(path); }), "only a PDF the app saved") << path;
+}
+
+// Wine 8 cannot make a symbolic link or a mount point (CreateSymbolicLinkW
+// answers success and makes nothing), so the classification of reparse
+// points is checked here as a table; the services call it on the tag the
+// system reports for the path.
+TEST(FilesWinLinks, OnlySymbolicLinksAndMountPointsAreLinks)
+{
+    static_assert(kReparseTagSymlink == static_cast<std::uint32_t>(IO_REPARSE_TAG_SYMLINK));
+    static_assert(kReparseTagMountPoint == static_cast<std::uint32_t>(IO_REPARSE_TAG_MOUNT_POINT));
+    struct Case {
+        const char* what;
+        std::uint32_t tag;
+        bool link;
+    };
+    const Case kCases[] = {
+        {"symbolic link", IO_REPARSE_TAG_SYMLINK, true},
+        {"mount point (junction)", IO_REPARSE_TAG_MOUNT_POINT, true},
+        {"cloud file (OneDrive Documents)", IO_REPARSE_TAG_CLOUD, false},
+        {"cloud file, another provider", IO_REPARSE_TAG_CLOUD_6, false},
+        {"OneDrive", IO_REPARSE_TAG_ONEDRIVE, false},
+        {"deduplicated file", IO_REPARSE_TAG_DEDUP, false},
+        {"app execution alias", IO_REPARSE_TAG_APPEXECLINK, false},
+        {"hierarchical storage", IO_REPARSE_TAG_HSM, false},
+        {"no tag", 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isLinkReparseTag(c.tag), c.link);
+    }
+}
+
+TEST(FilesWinOpener, ExplorerIsTheOneInTheWindowsFolder)
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string expected = toUtf8(std::wstring(folder, length)) + "\\explorer.exe";
+    EXPECT_EQ(explorerProgram(), expected);
+    EXPECT_TRUE(fs::is_regular_file(pathOf(expected))) << expected;
+}
+
+// The started processes whose parent is this test, by their image path.
+std::vector<std::pair<DWORD, std::wstring>> childProcesses()
+{
+    std::vector<std::pair<DWORD, std::wstring>> children;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return children;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != ::GetCurrentProcessId())
+            continue;
+        std::wstring image(MAX_PATH, L'\0');
+        DWORD size = MAX_PATH;
+        HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (process && ::QueryFullProcessImageNameW(process, 0, image.data(), &size))
+            image.resize(size);
+        else
+            image = entry.szExeFile;
+        if (process)
+            ::CloseHandle(process);
+        children.emplace_back(entry.th32ProcessID, image);
+    }
+    ::CloseHandle(snapshot);
+    return children;
+}
+
+void endProcess(DWORD id)
+{
+    if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+        ::TerminateProcess(process, 0);
+        ::WaitForSingleObject(process, 5000);
+        ::CloseHandle(process);
+    }
+}
+
+// An "explorer.exe" in the current folder comes first in the search order
+// for a bare name; the opener must be the Windows folder's all the same.
+TEST_F(FilesWin, OpenerIsStartedByItsFullPathNotFromTheCurrentFolder)
+{
+    writeFileService(dir(), "explorer.exe", "not a program");
+    writeFileService(dir(), "label.pdf", "%PDF-1.4");
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(m_dir.wstring().c_str()));
+    const std::string error = errorOf([&] { openPathService(dir() + "\\label.pdf"); });
+    ::SetCurrentDirectoryW(previous);
+
+    // The decoy cannot start: the opener started is the system's explorer
+    // (Wine reports its built-in image under system32).
+    EXPECT_EQ(error, "(no error)");
+    std::vector<fs::path> started;
+    for (const auto& [id, image] : childProcesses()) {
+        started.emplace_back(image);
+        endProcess(id);  // Wine's explorer waits for a display that never comes
+    }
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(::lstrcmpiW(started[0].filename().c_str(), L"explorer.exe"), 0) << utf8Of(started[0]);
+    EXPECT_NE(::lstrcmpiW(started[0].parent_path().c_str(), m_dir.c_str()), 0) << utf8Of(started[0]);
 }
 
 } // namespace

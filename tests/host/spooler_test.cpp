@@ -151,6 +151,14 @@ TEST_F(SpoolerTest, PrintRawToEmptyNameIsNotTheDefaultPrinter)
     EXPECT_FALSE(s_listener->connectionWaits(3s)) << "a job reached the queue";
 }
 
+TEST_F(SpoolerTest, PrintRawToANameHoldingANulReachesNoQueue)
+{
+    // CUPS would read the name up to the NUL and find the test queue.
+    const std::string text = failureOf(s_queue + std::string(1, '\0') + "-other", "^XA^XZ");
+    EXPECT_EQ(text, "Invalid argument (os error 22)");
+    EXPECT_FALSE(s_listener->connectionWaits(3s)) << "a job reached the queue";
+}
+
 TEST_F(SpoolerTest, PrintRawOfNoBytesIsRefusedAndLeavesNoJob)
 {
     // CUPS takes no document of zero bytes; the refusal carries its text and

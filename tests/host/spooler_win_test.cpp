@@ -4,6 +4,7 @@
 #include "host/spooler.h"
 
 #include "host/host_error.h"
+#include "host/os_error.h"
 #include "host/os_error_win.h"
 #include "tests/host/host_test_support.h"
 
@@ -58,6 +59,14 @@ TEST(SpoolerWin, PrintRawToUnknownPrinterNamesItWithTheSystemText)
         EXPECT_TRUE(endsWith(error, " (0x80070709)")) << error;
         EXPECT_EQ(error, head + hresultErrorText(ERROR_INVALID_PRINTER_NAME));
     }
+}
+
+TEST(SpoolerWin, PrintRawToANameHoldingANulIsNotLookedUp)
+{
+    // OpenPrinterW would read the name only up to the NUL.
+    const std::string printer = std::string("Microsoft Print to PDF", 22) + '\0' + "x";
+    EXPECT_EQ(errorOf([&] { (void)printRawService(printer, "^XA^XZ", "label"); }), invalidNameText());
+    EXPECT_EQ(invalidNameText(), osErrorText(ERROR_INVALID_NAME));
 }
 
 } // namespace

@@ -186,6 +186,14 @@ TEST(TcpSend, PortWithoutListenerAnswersTheRefusalAtOnce)
     EXPECT_LT(outcome.seconds, 1.0);
 }
 
+TEST(TcpSend, HostNameHoldingANulIsNeverContacted)
+{
+    // The resolver would read "127.0.0.1" and connect to the listener.
+    const LoopbackPort closed = bindLoopback(-1);
+    const Outcome outcome = timedSend(std::string("127.0.0.1\0.printer", 18), closed.port, "label");
+    EXPECT_EQ(outcome.error, "Invalid argument (os error 22)");
+}
+
 TEST(TcpSend, HostNameIsResolvedByTheSystem)
 {
     // Only where the hosts table maps "localhost" to 127.0.0.1 first, so that

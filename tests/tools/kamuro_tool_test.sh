@@ -20,6 +20,13 @@ run() {
     err=$(cat "$work/stderr")
 }
 
+# run_with_input FILE ARGS...: run with FILE on standard input
+run_with_input() {
+    local input="$1"; shift
+    out=$("$tool" "$@" <"$input" 2>"$work/stderr"); rc=$?
+    err=$(cat "$work/stderr")
+}
+
 # raster: binary PBM with the header and whole-byte rows
 run raster "$data/part_label_58x40.json" -o "$work/label.pbm"
 check "raster exit" 0 "$rc"
@@ -40,6 +47,15 @@ run code128 "0000x000x1"
 check "code128 values" $'105 0 0 100 88 16 16 16 88 17 48 106\n134' "$out"
 run code128 "Шкаф"
 check "code128 refuses" "1|error: code128: only printable ASCII" "$rc|$err"
+
+# "--" ends the options: what follows is a value, also when it begins with "-"
+run code128 -- -A1
+check "code128 after --" $'0|104 13 33 17 28 106\n68' "$rc|$out"
+run code128 -A1
+check "option before --" "1|error: unknown option -A1" "$rc|$err"
+run measure -- 10 --bold
+# the regular face's "--bold": 2 x 739 + 1300 + 1253 + 569 + 1300 of 2048
+check "flag after -- is text" "0|28.80859375" "$rc|$out"
 
 # measure: width in mm from the font's advance widths (H: 1540, bold 1714 of 2048)
 run measure 10 H
@@ -104,6 +120,20 @@ run host write_file "{\"dir\": \"$work\", \"name\": \"a.nc\", \"data\": \"aGVsbG
 check "host write_file" "\"$work/a.nc\"|hello" "$out|$(cat "$work/a.nc")"
 run host write_file "{\"dir\": \"$work\", \"name\": \"b.nc\"}"
 check "host refuses" "1|error: invalid args \`data\` for command \`write_file\`: missing field \`data\`" "$rc|$err"
+# "-" reads the arguments from standard input: a print job's Base64 is
+# larger than the system takes as one argument (128 KB on Linux)
+seq 1 30000 > "$work/job.prn"
+printf '{"dir": "%s", "name": "big.prn", "data": "%s"}' "$work" "$(base64 -w0 "$work/job.prn")" > "$work/job.json"
+check "stdin job above one argument's limit" 1 "$(( $(stat -c %s "$work/job.json") > 131072 ))"
+run_with_input "$work/job.json" host write_file -
+check "host write_file from stdin" "0|\"$work/big.prn\"" "$rc|$out"
+cmp -s "$work/job.prn" "$work/big.prn" || { echo "FAIL stdin job bytes differ"; failures=$((failures + 1)); }
+printf '{"name": "journal"}' > "$work/read.json"
+run_with_input "$work/read.json" host state_read -
+check "host state_read from stdin" '0|"[1]"' "$rc|$out"
+printf '{"name": ' > "$work/cut.json"
+run_with_input "$work/cut.json" host state_read -
+check "host stdin not JSON" "1|error: arguments: not valid JSON: parse error at line 1, column 10: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal" "$rc|$err"
 run host no_such_command
 check "host unknown" "1|error: unknown command \`no_such_command\`" "$rc|$err"
 unset KAMURO_DATA_DIR

@@ -14,6 +14,11 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::set<std::s
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--") {
+            // Everything after "--" is a value, also when it begins with "-".
+            m_positional.insert(m_positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            return;
+        }
         if (valued.count(arg)) {
             if (i + 1 >= args.size()) throw Failure("option " + arg + " needs a value");
             m_values[arg] = args[++i];

@@ -18,7 +18,8 @@ namespace kamuro::tool {
 class Arguments {
 public:
     // `valued` lists options that take a value ("--dpi", "-o"); `flags` those
-    // that do not. Anything else starting with "-" is refused.
+    // that do not. Anything else starting with "-" is refused, except after
+    // "--", which ends the options: every argument after it is positional.
     Arguments(const std::vector<std::string>& args, const std::set<std::string>& valued,
               const std::set<std::string>& flags);
 

@@ -1,7 +1,10 @@
 // kamuro-tool host COMMAND 'JSON': one host command through the command
-// layer with this machine's services; the JSON answer on stdout.
+// layer with this machine's services; the JSON answer on stdout. With "-" in
+// place of the JSON it is read from standard input: a print job's Base64
+// easily passes the system's limit for one argument (128 KB on Linux).
 
 #include <iostream>
+#include <iterator>
 
 #include "commands.h"
 #include "host/commands.h"
@@ -12,12 +15,15 @@ namespace kamuro::tool {
 
 int hostCommand(const std::vector<std::string>& args)
 {
-    const std::string usage = "kamuro-tool host COMMAND ['JSON']";
+    const std::string usage = "kamuro-tool host COMMAND ['JSON' | -]";
     if (args.empty() || args.size() > 2) throw host::HostError("usage: " + usage);
     nlohmann::ordered_json arguments = nlohmann::ordered_json::object();
     if (args.size() == 2) {
+        const std::string text = args[1] == "-"
+            ? std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>())
+            : args[1];
         try {
-            arguments = nlohmann::ordered_json::parse(args[1]);
+            arguments = nlohmann::ordered_json::parse(text);
         } catch (const nlohmann::json::parse_error& error) {
             // what() starts with the library's "[json.exception.parse_error.N] " tag.
             std::string_view text = error.what();

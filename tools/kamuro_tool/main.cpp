@@ -22,7 +22,7 @@ using Command = std::function<int(const std::vector<std::string>&)>;
 // The Windows cross-build carries the host layer only.
 const char* const kUsage =
     "usage: kamuro-tool COMMAND ...\n"
-    "  host COMMAND ['JSON']\n";
+    "  host COMMAND ['JSON' | -]      (-: the JSON from standard input)\n";
 
 const std::map<std::string, Command> kCommands = {
     {"host", kamuro::tool::hostCommand},
@@ -37,7 +37,8 @@ const char* const kUsage =
     "  print LAYOUTS.json --profile PROFILE.json [--copies N] -o OUT\n"
     "  pdf LAYOUTS.json [--pages label|a4] [--title TEXT] -o OUT.pdf\n"
     "  preview FILE [--dpi 203|300] [-o DIR]\n"
-    "  host COMMAND ['JSON']\n";
+    "  host COMMAND ['JSON' | -]      (-: the JSON from standard input)\n"
+    "-- ends the options: what follows is a value even if it begins with -\n";
 
 const std::map<std::string, Command> kCommands = {
     {"raster", kamuro::tool::rasterCommand},
