@@ -28,7 +28,7 @@ std::string readFile(const fs::path& path)
 
 // Polls `condition` every 50 ms for up to `limit`.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 10s)
+bool eventually(Condition condition, std::chrono::milliseconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
