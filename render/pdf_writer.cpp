@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "failure.h"
 #include "pdf_fonts.h"
 #include "pdf_objects.h"
 
@@ -481,6 +482,8 @@ void tileOnA4(PdfBuilder& pdf, const std::vector<LabelLayout>& layouts)
 std::string renderPdf(const std::vector<LabelLayout>& layouts, const LabelFonts& fonts,
                       const std::string& pageMode, const std::string& title)
 {
+    // A page tree of no pages is a document that viewers refuse to open.
+    if (layouts.empty()) throw Failure("pdf: there are no labels to write");
     PdfBuilder pdf(fonts);
     if (pageMode == "label") {
         for (const LabelLayout& layout : layouts) {

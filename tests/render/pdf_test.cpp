@@ -302,7 +302,6 @@ TEST(PdfStructure, QpdfFindsNoErrors)
         {"no text at all",
          {layoutWith(20, 10, {PolyPrim{{{1, 1}, {5, 1}, {3, 4}}, false}})},
          "label"},
-        {"no labels", {}, "label"},
     };
     REQUIRE_TOOLS("qpdf");
     for (const Case& c : kCases) {
@@ -388,6 +387,21 @@ TEST(PdfFonts, AFaceThatCannotBeEmbeddedFailsTheDocument)
     } catch (const Failure& e) {
         EXPECT_EQ(std::string(e.what()).rfind("font: cannot embed DejaVuSans-Bold.ttf: ", 0), 0u)
             << e.what();
+    }
+}
+
+// A document of no pages is refused before anything is written: viewers
+// reject a page tree whose count is 0.
+TEST(PdfPages, AnEmptyListIsRefused)
+{
+    for (const char* mode : {"label", "a4"}) {
+        SCOPED_TRACE(mode);
+        try {
+            renderPdf({}, loadLabelFonts(), mode);
+            ADD_FAILURE() << "no Failure";
+        } catch (const Failure& e) {
+            EXPECT_STREQ(e.what(), "pdf: there are no labels to write");
+        }
     }
 }
 
