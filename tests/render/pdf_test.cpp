@@ -491,6 +491,14 @@ TEST(PdfPrimitives, FillsAndOutlines)
         {"dashed line: 0.8 on, 0.6 off from its start",
          LinePrim{5, 20, 35, 20, 1, true},
          {{5.4, 20, true}, {6.1, 20, false}, {6.8, 20, true}, {7.5, 20, false}}},
+        // A label printer prints a stroke of no width one dot wide; so does
+        // the PDF, at one dot of 203 dpi (0.125 mm).
+        {"line of width 0", LinePrim{5, 20, 35, 20, 0, false}, {{20, 20, true}, {20, 20.3, false}}},
+        {"dashed line of width 0", LinePrim{5, 20, 35, 20, 0, true}, {{5.4, 20, true}, {6.1, 20, false}}},
+        {"rect outline of width 0", RectPrim{5, 5, 20, 10, false, 0.0, ""},
+         {{5, 10, true}, {15, 15, true}, {15, 10, false}, {5.3, 10, false}}},
+        {"ring of width 0", CirclePrim{20, 20, 8, false, 0.0},
+         {{28, 20, true}, {20, 12, true}, {20, 20, false}, {27.7, 20, false}}},
     };
     REQUIRE_TOOLS("pdftoppm");
     for (const Case& c : kCases) {
