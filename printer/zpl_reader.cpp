@@ -371,7 +371,8 @@ void readBlock(std::string_view block, PrinterFileContents& out, reading::ReadBu
         out.warnings.push_back("no ^PW/^LL");
         return;
     }
-    budget.addLabel(width, length);
+    budget.makeImage(width, length);
+    budget.addLabel();
     MonoBitmap image(static_cast<int>(width), static_cast<int>(length));
     ZplLabel label(image, budget);
     runPieces(block, label);

@@ -568,6 +568,15 @@ TEST(PrinterReaderHostile, EveryInputFinishesWithContentsOrAFailure)
         {"^Q1,0\r\n^W1\r\n^L\r\nQ0,0,1," + huge + "\r\n", "no_labels"},
         {"^Q" + huge + ",0\r\n^W1\r\nE\r\n", "printer file: a label of 8x1000000000000000 dots is too large"},
         {"^Q1,0\r\n" + repeat("^P7\r\n", 50'000) + "E\r\n", ""},
+        // Every image made counts, also one dropped unprinted: 8000 x 8000
+        // dots for 24 bytes of file, so the ninth passes the dots of a file.
+        {"SIZE 1000 mm,1000 mm\r\n" + repeat("CLS\r\nBITMAP 0,0,0,0,0,\r\n", 9) + "PRINT 1\r\n",
+         "printer file: the labels hold more than 512000000 dots"},
+        {"SIZE 1000 mm,1000 mm\r\n" + repeat("CLS\r\nBITMAP 0,0,0,0,0,\r\n", 100'000),
+         "printer file: the labels hold more than 512000000 dots"},
+        {"SIZE 1000 mm,1000 mm\r\n" + repeat("CLS\r\nBITMAP 0,0,0,0,0,\r\n", 8) + "PRINT 1\r\n", ""},
+        {"^Q1000,0\r\n^W1000\r\n" + repeat("^L\r\nQ0,0,0,0\r\n\r\n", 9) + "E\r\n",
+         "printer file: the labels hold more than 512000000 dots"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file.substr(0, 80));
