@@ -140,6 +140,11 @@ int labelDots(double sideMm, int d)
 
 MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, bool drawCodes)
 {
+    return rasterizeLabel(layout, dpi, fonts, DrawnCodes{drawCodes, drawCodes});
+}
+
+MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, DrawnCodes drawn)
+{
     int d = dotsPerMm(dpi);
     MonoBitmap bitmap(labelDots(layout.w, d), labelDots(layout.h, d));
 
@@ -160,10 +165,11 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
     }
     fillPolygons(bitmap, sink.polygons());
 
-    if (drawCodes) {
+    if (drawn.qr || drawn.bar) {
         NativeCodePlacement codes = nativeCodePlacement(layout, d);
-        if (codes.qr) drawQr(bitmap, codes.qr->x, codes.qr->y, codes.qr->m, codes.qr->data);
-        if (codes.bar) drawCode128(bitmap, codes.bar->x, codes.bar->y, codes.bar->h, codes.bar->md, codes.bar->data);
+        if (drawn.qr && codes.qr) drawQr(bitmap, codes.qr->x, codes.qr->y, codes.qr->m, codes.qr->data);
+        if (drawn.bar && codes.bar)
+            drawCode128(bitmap, codes.bar->x, codes.bar->y, codes.bar->h, codes.bar->md, codes.bar->data);
     }
     return bitmap;
 }

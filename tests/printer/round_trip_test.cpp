@@ -117,6 +117,38 @@ TEST(PrinterRoundTrip, CommandCharactersInCodeDataStayData)
     }
 }
 
+// TSPL reads \[L], \[R] and \["] inside quoted data as LF, CR and a quote,
+// and cannot write them literally: data holding such text still reaches the
+// preview (and the printer) as it is, and a code without it stays a command.
+TEST(PrinterRoundTrip, TsplEscapeTextInCodeDataStaysData)
+{
+    struct Case {
+        const char* bar;
+        const char* qr;
+        bool qrCommand;  // the QR stays a QRCODE command
+    };
+    const Case kCases[] = {
+        {"A\\[L]B", "p=0000x000x1", true},
+        {"R\\[R]", "q\\[\"]", false},
+        {"0000x000x1", "a\\[R]b\\[L]c\\[\"]", false},
+        {"\\[\"]", "\\[L \\[\\", true},
+    };
+    const PrinterProfile profile = normalizePrinterProfile({{"lang", "tspl"}});
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.bar << " / " << c.qr);
+        LabelLayout layout = fixture();
+        layout.codes.bar->data = c.bar;
+        layout.codes.qr->data = c.qr;
+        const std::string file = buildPrinterFile({layout}, profile, loadLabelFonts());
+        const PrinterFileContents contents = readPrinterFile(file, profile.dpi);
+        ASSERT_EQ(contents.labels.size(), 1u);
+        EXPECT_EQ(file.find("QRCODE") != std::string::npos, c.qrCommand);
+        if (!test::haveZbarimg()) continue;
+        EXPECT_EQ(test::zbarDecode(contents.labels[0], "code128"), c.bar);
+        EXPECT_EQ(test::zbarDecode(contents.labels[0], "qrcode"), c.qr);
+    }
+}
+
 // The printer's own barcode commands, redrawn by the reader, scan as the data.
 TEST(PrinterRoundTrip, NativeCodesRedrawnByTheReaderScan)
 {
