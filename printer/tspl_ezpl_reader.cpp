@@ -10,7 +10,8 @@
 // TSPL string escapes. Inside the double-quoted QRCODE and BARCODE data
 // exactly three forms are read back: \["] is a double quote, \[R] a CR and
 // \[L] an LF. Any other backslash is a backslash. Data without them is read
-// byte for byte.
+// byte for byte, and symbols are drawn from those bytes as they stand (the
+// printer encodes the same bytes; text beyond ASCII is UTF-8).
 //
 // Caps (reader_limits): a size beyond 32,000 dots a side or 64 million dots
 // fails the file when its image would be made; labels, the dots of every
@@ -214,7 +215,7 @@ private:
         m_budget.countCode(text.size());
         std::int64_t side = satMul(kMaxQrModules, cell);
         m_budget.chargeDrawing(reading::clippedArea(image, x, y, side, side));
-        drawQr(image, clampToInt(x), clampToInt(y), clampToInt(cell), decodeWindows1252(text));
+        drawQr(image, clampToInt(x), clampToInt(y), clampToInt(cell), text);
     }
 
     // x,y,"128",height,readable,rotation,narrow,wide,"data"
@@ -242,8 +243,7 @@ private:
         MonoBitmap& image = currentImage();
         m_budget.countCode();
         m_budget.chargeDrawing(reading::clippedArea(image, left, top, std::numeric_limits<std::int64_t>::max(), height));
-        drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow),
-                    decodeWindows1252(*data));
+        drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow), *data);
     }
 
     // "PRINT m[,n]": the label is printed m x n times.

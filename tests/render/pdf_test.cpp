@@ -23,6 +23,8 @@
 
 #include "render/failure.h"
 #include "render/fonts.h"
+#include "render/part_label.h"
+#include "tests/support/zbar_decode.h"
 
 namespace kamuro {
 namespace {
@@ -526,6 +528,44 @@ TEST(PdfPrimitives, FilledRectsReachOneHundredthFurther)
     EXPECT_FALSE(inkAt(image, 1.0, 1.515, 3));
     EXPECT_TRUE(inkAt(image, 0.505, 0.505, 3));
     EXPECT_FALSE(inkAt(image, 0.495, 1.0, 3));
+}
+
+// A part label's QR symbol printed through the PDF: its module rectangles
+// come from the same encoder as the printers' symbols, so data beyond ASCII
+// scans as itself (its UTF-8 bytes) here too.
+TEST(PdfPrimitives, NonAsciiQrDataScansAsItself)
+{
+    REQUIRE_TOOLS("pdftoppm");
+    if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    const std::string kTexts[] = {
+        "\u0428\u043A\u0430\u0444-\u043A\u0443\u043F\u0435 \u2116 153",  // "Шкаф-купе № 153"
+        "Gr\u00F6\u00DFe \u00B7 caf\u00E9 \u00A9",                            // "Größe · café ©"
+    };
+    const LabelFonts& fonts = loadLabelFonts();
+    const MeasureFn measure = [&](std::string_view text, double size, bool bold) {
+        return measureText(fonts, text, size, bold);
+    };
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text);
+        PartLabelData part;
+        part.order = "153";
+        part.part = "\u041F\u043E\u043B\u043A\u0430";  // "Полка"
+        part.L = 600;
+        part.W = 400;
+        part.T = 16;
+        part.barcode = "A1234";
+        part.qr = text;
+        const LabelLayout layout = layoutPartLabel(part, "58x40", systemLabelTexts(), measure);
+        ASSERT_EQ(layout.codes.qr->data, text);
+        const PdfFile file(renderPdf({layout}, fonts, "label"));
+        const Gray image = renderPage(file, 600);
+        ASSERT_FALSE(image.pixels.empty());
+        MonoBitmap page(image.w, image.h);
+        for (int y = 0; y < image.h; ++y)
+            for (int x = 0; x < image.w; ++x)
+                if (image.at(x, y) < 128) setPixel(page, x, y);
+        EXPECT_EQ(test::zbarDecode(page, "qrcode"), text);
+    }
 }
 
 TEST(PdfInfo, TitleAndProducer)
