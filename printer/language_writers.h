@@ -23,6 +23,11 @@ struct PreparedLabel {
     std::optional<BarcodeDots> bar;  // absent when the raster holds them
 };
 
+// False when `data` holds one of TSPL's own escape texts (\[L], \[R], \["]):
+// the printer would read it as an LF, a CR or a quote, and TSPL has no way to
+// write it literally, so such a code goes into the raster instead.
+bool tsplCarriesData(const std::string& data);
+
 std::vector<std::string> zplLabelCommands(const PreparedLabel& label, const PrinterProfile& profile);
 std::vector<std::string> tsplLabelCommands(const PreparedLabel& label, const PrinterProfile& profile);
 std::vector<std::string> ezplLabelCommands(const PreparedLabel& label, const PrinterProfile& profile);

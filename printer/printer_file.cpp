@@ -51,8 +51,14 @@ PreparedLabel prepareLabel(const LabelLayout& layout, const PrinterProfile& prof
     const int dpm = dotsPerMm(profile.dpi);
     const bool nativeCodes = usesNativeCodes(profile);
 
+    // A code whose data the language cannot carry goes into the raster.
+    auto printerDraws = [&](const auto& code) {
+        return nativeCodes && code && (profile.lang != "tspl" || tsplCarriesData(code->data));
+    };
+    const bool nativeQr = printerDraws(layout.codes.qr), nativeBar = printerDraws(layout.codes.bar);
+
     PreparedLabel label;
-    label.image = rasterizeLabel(layout, profile.dpi, fonts, !nativeCodes);
+    label.image = rasterizeLabel(layout, profile.dpi, fonts, DrawnCodes{!nativeQr, !nativeBar});
 
     const int dx = roundToInt(profile.offsetX * dpm);
     const int dy = roundToInt(profile.offsetY * dpm);
@@ -74,8 +80,8 @@ PreparedLabel prepareLabel(const LabelLayout& layout, const PrinterProfile& prof
 
     // Printer-drawn codes keep unclipped coordinates: a code pushed past the
     // top or left edge gets a negative one.
-    if (nativeCodes && codes.qr) label.qr = shifted(*codes.qr, dx, dy);
-    if (nativeCodes && codes.bar) label.bar = shifted(*codes.bar, dx, dy);
+    if (nativeQr && codes.qr) label.qr = shifted(*codes.qr, dx, dy);
+    if (nativeBar && codes.bar) label.bar = shifted(*codes.bar, dx, dy);
     return label;
 }
 

@@ -7,9 +7,10 @@
 //   with such a label (ZPL ^PW/^LL, TSPL SIZE, EZPL ^Q/^W) fails as a whole
 //   with "printer file: a label of WxH dots is too large", rather than being
 //   shown without it;
-// - a file of more than 10,000 labels, or whose labels hold more than 512
-//   million dots together, fails ("printer file: more than 10000 labels",
-//   "printer file: the labels hold more than 512000000 dots");
+// - a file of more than 10,000 labels, or whose label images hold more than
+//   512 million dots together (images dropped unprinted count too), fails
+//   ("printer file: more than 10000 labels", "printer file: the labels hold
+//   more than 512000000 dots");
 // - drawing (graphic fields, inline bitmaps, symbols) may touch at most 4
 //   billion dots, and a file may hold at most 20,000 symbols with at most
 //   500,000 bytes of QR data (a 2,300-byte QR takes some 20 ms to encode);
@@ -175,26 +176,24 @@ void blitInvertedClipped(MonoBitmap& bitmap, std::string_view bytes, std::int64_
     }
 }
 
-void ReadBudget::checkImage(std::int64_t w, std::int64_t h)
+void ReadBudget::makeImage(std::int64_t w, std::int64_t h)
 {
     w = std::max<std::int64_t>(w, 0);
     h = std::max<std::int64_t>(h, 0);
     if (w > reader_limits::kMaxSide || h > reader_limits::kMaxSide || w * h > reader_limits::kMaxImageDots)
         throw Failure("printer file: a label of " + std::to_string(w) + "x" + std::to_string(h) +
                       " dots is too large");
-}
-
-void ReadBudget::addLabel(std::int64_t w, std::int64_t h)
-{
-    checkImage(w, h);
-    if (m_labels >= reader_limits::kMaxLabels)
-        throw Failure("printer file: more than " + std::to_string(reader_limits::kMaxLabels) + " labels");
-    std::int64_t dots = std::max<std::int64_t>(w, 0) * std::max<std::int64_t>(h, 0);
-    if (m_totalDots + dots > reader_limits::kMaxTotalDots)
+    if (m_totalDots + w * h > reader_limits::kMaxTotalDots)
         throw Failure("printer file: the labels hold more than " + std::to_string(reader_limits::kMaxTotalDots) +
                       " dots");
+    m_totalDots += w * h;
+}
+
+void ReadBudget::addLabel()
+{
+    if (m_labels >= reader_limits::kMaxLabels)
+        throw Failure("printer file: more than " + std::to_string(reader_limits::kMaxLabels) + " labels");
     ++m_labels;
-    m_totalDots += dots;
 }
 
 void ReadBudget::chargeDrawing(std::int64_t dots)

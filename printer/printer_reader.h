@@ -37,7 +37,7 @@ namespace reader_limits {
 inline constexpr long long kMaxSide = 32'000;                 // dots, either side of one label
 inline constexpr long long kMaxImageDots = 64'000'000;        // dots of one label (8 MB)
 inline constexpr std::size_t kMaxLabels = 10'000;             // labels of one file
-inline constexpr long long kMaxTotalDots = 512'000'000;       // dots of all labels (64 MB)
+inline constexpr long long kMaxTotalDots = 512'000'000;       // dots of all label images made (64 MB)
 inline constexpr long long kMaxDrawnDots = 4'000'000'000;     // dots touched by all drawing
 inline constexpr std::size_t kMaxCodes = 20'000;              // QR and Code 128 symbols drawn
 inline constexpr std::size_t kMaxQrBytes = 500'000;           // data of all QR symbols (encoding time)

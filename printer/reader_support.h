@@ -45,11 +45,14 @@ void blitInvertedClipped(MonoBitmap& bitmap, std::string_view bytes, std::int64_
 // the memory or the work it guards, and throws Failure when past the cap.
 class ReadBudget {
 public:
-    // A label image of w x h dots may be made (either side beyond kMaxSide or
-    // more than kMaxImageDots fails). Negative sides count as 0.
-    static void checkImage(std::int64_t w, std::int64_t h);
-    // One more label of w x h dots joins the file.
-    void addLabel(std::int64_t w, std::int64_t h);
+    // A label image of w x h dots is about to be made: either side beyond
+    // kMaxSide or more than kMaxImageDots fails, and its dots count towards
+    // kMaxTotalDots whether the image is printed or dropped (TSPL "CLS",
+    // EZPL "^L"), so the images a file makes are bounded together.
+    // Negative sides count as 0.
+    void makeImage(std::int64_t w, std::int64_t h);
+    // One more label (an image already made) joins the file.
+    void addLabel();
     // Drawing that touches up to `dots` dots of a label.
     void chargeDrawing(std::int64_t dots);
     // One more QR or Code 128 symbol is encoded and drawn; a QR symbol also

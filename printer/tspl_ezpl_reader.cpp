@@ -10,11 +10,13 @@
 // TSPL string escapes. Inside the double-quoted QRCODE and BARCODE data
 // exactly three forms are read back: \["] is a double quote, \[R] a CR and
 // \[L] an LF. Any other backslash is a backslash. Data without them is read
-// byte for byte.
+// byte for byte, and symbols are drawn from those bytes as they stand (the
+// printer encodes the same bytes; text beyond ASCII is UTF-8).
 //
 // Caps (reader_limits): a size beyond 32,000 dots a side or 64 million dots
-// fails the file when its image would be made; labels, their dots and the
-// drawing are counted in a ReadBudget. Inline bitmaps are drawn only where
+// fails the file when its image would be made; labels, the dots of every
+// image made (also one that "CLS" or "^L" drops unprinted) and the drawing
+// are counted in a ReadBudget. Inline bitmaps are drawn only where
 // they meet the label, whatever size they claim.
 
 #include <algorithm>
@@ -213,7 +215,7 @@ private:
         m_budget.countCode(text.size());
         std::int64_t side = satMul(kMaxQrModules, cell);
         m_budget.chargeDrawing(reading::clippedArea(image, x, y, side, side));
-        drawQr(image, clampToInt(x), clampToInt(y), clampToInt(cell), decodeWindows1252(text));
+        drawQr(image, clampToInt(x), clampToInt(y), clampToInt(cell), text);
     }
 
     // x,y,"128",height,readable,rotation,narrow,wide,"data"
@@ -241,8 +243,7 @@ private:
         MonoBitmap& image = currentImage();
         m_budget.countCode();
         m_budget.chargeDrawing(reading::clippedArea(image, left, top, std::numeric_limits<std::int64_t>::max(), height));
-        drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow),
-                    decodeWindows1252(*data));
+        drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow), *data);
     }
 
     // "PRINT m[,n]": the label is printed m x n times.
@@ -334,7 +335,7 @@ private:
     std::int64_t sizeDots(double mm) const
     {
         double dots = roundHalfUp(mm * m_dotsPerMm);
-        // Anything past the cap fails in checkImage; keep the cast defined.
+        // Anything past the cap fails in makeImage; keep the cast defined.
         if (!(dots < 1e15)) return static_cast<std::int64_t>(1e15);
         return static_cast<std::int64_t>(dots);
     }
@@ -343,7 +344,7 @@ private:
     {
         if (!m_image) {
             std::int64_t w = sizeDots(m_widthMm), h = sizeDots(m_lengthMm);
-            reading::ReadBudget::checkImage(w, h);
+            m_budget.makeImage(w, h);
             m_image.emplace(static_cast<int>(w), static_cast<int>(h));
         }
         return *m_image;
@@ -352,7 +353,7 @@ private:
     void endLabel()
     {
         MonoBitmap& image = currentImage();
-        m_budget.addLabel(image.w, image.h);
+        m_budget.addLabel();
         m_out.labels.push_back(std::move(image));
         m_image.reset();
     }

@@ -7,8 +7,13 @@
 // byte count after "B" counts the data's own UTF-8 bytes, before escaping.
 // A bare quote would end the string and a bare CR or LF the command, so the
 // rest of the data would run as commands.
+//
+// TSPL has no escape for the backslash, so data that holds one of the three
+// escape texts itself cannot be written so that the printer reads it back;
+// such a code is drawn into the bitmap (tsplCarriesData, prepareLabel).
 
 #include <cstdio>
+#include <string_view>
 
 #include "printer/language_writers.h"
 #include "core/text.h"
@@ -32,6 +37,17 @@ std::string quoted(const std::string& data)
     }
     return out + "\"";
 }
+
+} // namespace
+
+bool tsplCarriesData(const std::string& data)
+{
+    for (std::string_view escape : {"\\[L]", "\\[R]", "\\[\"]"})
+        if (data.find(escape) != std::string::npos) return false;
+    return true;
+}
+
+namespace {
 
 std::string n(int value)
 {

@@ -4,8 +4,9 @@
 //
 // The text is the file's bytes: windows-1252 gives one character per byte,
 // and every command name is ASCII, so commands are cut and matched on the
-// bytes themselves and only symbol data is decoded (decodeWindows1252) before
-// it is drawn.
+// bytes themselves. Symbol data is drawn from its bytes as they stand in the
+// file (after ^FH escapes): the printer encodes those bytes, and so does the
+// generator's own raster symbol (UTF-8 for text beyond ASCII).
 //
 // Field data escapes. A field whose data the writer had to protect (it held
 // "^", "~", "_" or a control character) carries "^FH" before its "^FD". When
@@ -276,12 +277,11 @@ private:
             std::int64_t top = satAdd(m_y, satMul(2, m_module));
             std::int64_t side = satMul(kMaxQrModules, m_module);
             m_budget.chargeDrawing(reading::clippedArea(m_image, m_x, top, side, side));
-            drawQr(m_image, clampToInt(m_x), clampToInt(top), clampToInt(m_module), decodeWindows1252(text));
+            drawQr(m_image, clampToInt(m_x), clampToInt(top), clampToInt(m_module), text);
         } else {
             m_budget.countCode();
             m_budget.chargeDrawing(reading::clippedArea(m_image, m_x, m_y, kFarRight, m_height));
-            drawCode128(m_image, clampToInt(m_x), clampToInt(m_y), clampToInt(m_height), clampToInt(m_module),
-                        decodeWindows1252(raw));
+            drawCode128(m_image, clampToInt(m_x), clampToInt(m_y), clampToInt(m_height), clampToInt(m_module), raw);
         }
     }
 
@@ -371,7 +371,8 @@ void readBlock(std::string_view block, PrinterFileContents& out, reading::ReadBu
         out.warnings.push_back("no ^PW/^LL");
         return;
     }
-    budget.addLabel(width, length);
+    budget.makeImage(width, length);
+    budget.addLabel();
     MonoBitmap image(static_cast<int>(width), static_cast<int>(length));
     ZplLabel label(image, budget);
     runPieces(block, label);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "failure.h"
 #include "pdf_fonts.h"
 #include "pdf_objects.h"
 
@@ -36,6 +37,13 @@ constexpr double kPtPerMm = 72.0 / 25.4;
 constexpr double kSheetW = 210, kSheetH = 297, kSheetMargin = 8, kCellGap = 2;
 
 constexpr double kDefaultOutlineMm = 0.2;
+// A label printer prints every stroke at least one dot wide, so a stroke of
+// no width still shows on the label. The PDF draws it one dot of a 203 dpi
+// printer wide (8 dots per mm), the coarsest dot we print, so that paper
+// shows what the label shows. PDF's own thinnest line (width 0) would be one
+// device pixel: invisible on a 1200 dpi office printer and different on
+// every device.
+constexpr double kThinnestStrokeMm = 0.125;
 constexpr double kFillOverlapMm = 0.01;   // closes hairline seams between modules
 constexpr double kDashOnMm = 0.8, kDashOffMm = 0.6;
 // Four cubic arcs approximate a circle within 0.03 % of its radius.
@@ -402,12 +410,13 @@ private:
                        t.y + dy * shift, run.hex);
     }
 
-    // A stroke of no width would still show as a device hairline in PDF;
-    // the label has nothing there, so nothing is drawn.
+    // Widths of 0 or less (a PDF width cannot be negative) print as the
+    // label's thinnest stroke; positive widths as they stand.
+    static double strokeWidth(double mm) { return mm > 0 ? mm : kThinnestStrokeMm; }
+
     void draw(const LinePrim& l)
     {
-        if (!(l.w > 0)) return;
-        m_content.line(l.x1, l.y1, l.x2, l.y2, l.w, l.dash);
+        m_content.line(l.x1, l.y1, l.x2, l.y2, strokeWidth(l.w), l.dash);
     }
 
     void draw(const RectPrim& r)
@@ -416,8 +425,7 @@ private:
             m_content.fillRect(r.x, r.y, r.w + kFillOverlapMm, r.h + kFillOverlapMm);
             return;
         }
-        const double lw = r.lw.value_or(kDefaultOutlineMm);
-        if (lw > 0) m_content.strokeRect(r.x, r.y, r.w, r.h, lw);
+        m_content.strokeRect(r.x, r.y, r.w, r.h, strokeWidth(r.lw.value_or(kDefaultOutlineMm)));
     }
 
     void draw(const CirclePrim& c)
@@ -426,8 +434,7 @@ private:
             m_content.fillDisc(c.x, c.y, c.r);
             return;
         }
-        const double lw = c.lw.value_or(kDefaultOutlineMm);
-        if (lw > 0) m_content.strokeCircle(c.x, c.y, c.r, lw);
+        m_content.strokeCircle(c.x, c.y, c.r, strokeWidth(c.lw.value_or(kDefaultOutlineMm)));
     }
 
     // Every polygon is filled, whatever its fill flag.
@@ -481,6 +488,8 @@ void tileOnA4(PdfBuilder& pdf, const std::vector<LabelLayout>& layouts)
 std::string renderPdf(const std::vector<LabelLayout>& layouts, const LabelFonts& fonts,
                       const std::string& pageMode, const std::string& title)
 {
+    // A page tree of no pages is a document that viewers refuse to open.
+    if (layouts.empty()) throw Failure("pdf: there are no labels to write");
     PdfBuilder pdf(fonts);
     if (pageMode == "label") {
         for (const LabelLayout& layout : layouts) {

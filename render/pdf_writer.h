@@ -15,7 +15,8 @@ namespace kamuro {
 // A4 sheets, layouts tiled from the top left with grey dashed cutting frames.
 // Text is measured and drawn with the glyphs of `fonts` (advance widths, no
 // kerning), so a drawn text is exactly as wide as measureText says. Throws
-// Failure when a face cannot be embedded.
+// Failure when a face cannot be embedded, and Failure("pdf: there are no labels
+// to write") for an empty list: a document needs at least one page.
 std::string renderPdf(const std::vector<LabelLayout>& layouts, const LabelFonts& fonts,
                       const std::string& pageMode, const std::string& title = "KAMURO");
 

@@ -7,22 +7,17 @@
 
 #include "failure.h"
 #include "qr_mask.h"
-#include "core/text.h"
 
 namespace kamuro {
 
 namespace {
 
-// One byte per UTF-16 code unit, its low 8 bits: text up to U+00FF comes
-// out as ISO 8859-1, the byte-mode default of ISO/IEC 18004 without an ECI.
+// The text's own bytes: ASCII as it is, anything else as its UTF-8 bytes,
+// exactly what the printers' QR commands receive (byte mode, no ECI), so a
+// job's symbol is the same on every path.
 std::vector<std::uint8_t> segmentBytes(std::string_view text)
 {
-    std::u16string units = toUtf16(text);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(units.size());
-    for (char16_t unit : units)
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFFu));
-    return bytes;
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 } // namespace

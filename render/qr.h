@@ -13,8 +13,9 @@ struct QrMatrix {
     bool dark(int row, int col) const { return modules[static_cast<size_t>(row) * n + col]; }
 };
 
-// The bytes of the segment are the low 8 bits of each UTF-16 code unit of
-// the UTF-8 text. Throws Failure when the text exceeds version 40 at level M.
+// The bytes of the segment are the text's bytes as they stand (UTF-8 for
+// text beyond ASCII), as the printers' own QR commands are sent them.
+// Throws Failure when the text exceeds version 40 at level M.
 QrMatrix qrMatrix(std::string_view text);
 
 } // namespace kamuro

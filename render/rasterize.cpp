@@ -27,13 +27,25 @@ public:
     Point map(double x, double y) const { return {x * m_d, (m_h - y) * m_d}; }
     double dots(double mm) const { return mm * m_d; }
 
+    // Counts `points` against the label's cap before they are made. Work is
+    // counted, not the polygons that come of it: far out, a dash can shrink
+    // to nothing in floating point and would otherwise cost without counting.
+    void charge(double points)
+    {
+        if (!(points <= static_cast<double>(limits::kMaxDrawingPoints - m_points)))
+            throw Failure(limits::kTooComplexMessage);
+        m_points += static_cast<std::size_t>(points);
+    }
+
     void add(Polygon polygon)
     {
-        if (polygon.empty()) return;
-        m_points += polygon.size();
-        if (m_points > limits::kMaxDrawingPoints)
-            throw Failure(limits::kTooComplexMessage);
-        m_polygons.push_back(std::move(polygon));
+        charge(static_cast<double>(polygon.size()));
+        addCharged(std::move(polygon));
+    }
+    // A polygon whose points were charged beforehand.
+    void addCharged(Polygon polygon)
+    {
+        if (!polygon.empty()) m_polygons.push_back(std::move(polygon));
     }
     void stroke(Point p, Point q, double widthDots) { add(lineQuad(p, q, widthDots)); }
 
@@ -63,14 +75,15 @@ void addLine(PolygonSink& sink, const LinePrim& line)
     }
     // Dashes of 0.8 mm every 1.4 mm, the first starting at (x1, y1).
     double length = std::hypot(line.x2 - line.x1, line.y2 - line.y1);
-    if (length == 0) return;
-    // Refused by count before the loop: far out, a dash can shrink to nothing
-    // in floating point and would add no points to stop it.
-    if (length / 1.4 > limits::kMaxDrawingPoints / 4) throw Failure(limits::kTooComplexMessage);
+    if (!(length > 0)) return;
+    // Every dash is charged before the loop, four points each, whether it
+    // comes out as a polygon or not: the label's cap bounds the loop.
+    sink.charge(4 * std::ceil(length / 1.4));
     double ux = (line.x2 - line.x1) / length, uy = (line.y2 - line.y1) / length;
     for (double s = 0; s < length; s += 1.4) {
         double e = std::min(length, s + 0.8);
-        sink.stroke(sink.map(line.x1 + ux * s, line.y1 + uy * s), sink.map(line.x1 + ux * e, line.y1 + uy * e), width);
+        sink.addCharged(lineQuad(sink.map(line.x1 + ux * s, line.y1 + uy * s),
+                                 sink.map(line.x1 + ux * e, line.y1 + uy * e), width));
     }
 }
 
@@ -127,6 +140,11 @@ int labelDots(double sideMm, int d)
 
 MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, bool drawCodes)
 {
+    return rasterizeLabel(layout, dpi, fonts, DrawnCodes{drawCodes, drawCodes});
+}
+
+MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, DrawnCodes drawn)
+{
     int d = dotsPerMm(dpi);
     MonoBitmap bitmap(labelDots(layout.w, d), labelDots(layout.h, d));
 
@@ -147,10 +165,11 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
     }
     fillPolygons(bitmap, sink.polygons());
 
-    if (drawCodes) {
+    if (drawn.qr || drawn.bar) {
         NativeCodePlacement codes = nativeCodePlacement(layout, d);
-        if (codes.qr) drawQr(bitmap, codes.qr->x, codes.qr->y, codes.qr->m, codes.qr->data);
-        if (codes.bar) drawCode128(bitmap, codes.bar->x, codes.bar->y, codes.bar->h, codes.bar->md, codes.bar->data);
+        if (drawn.qr && codes.qr) drawQr(bitmap, codes.qr->x, codes.qr->y, codes.qr->m, codes.qr->data);
+        if (drawn.bar && codes.bar)
+            drawCode128(bitmap, codes.bar->x, codes.bar->y, codes.bar->h, codes.bar->md, codes.bar->data);
     }
     return bitmap;
 }

@@ -291,7 +291,10 @@ TEST(PrinterReaderZpl, SymbolsAreRedrawnWhereTheyWereSent)
         {"^FO0,0^BQN,2,1^FDhello^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "hello"); }},
         {"^FO0,0^BQN,2,1^FDXM,B0003abc^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "XM,B0003abc"); }},
         {"^FO0,0^BQN,2,1^FDMM,B12abc^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "MM,B12abc"); }},
-        {"^FO0,0^BQN,2,1^FDMM,B0001\x80^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "\u20AC"); }},
+        // Data bytes as they stand in the file, whatever windows-1252 makes of them.
+        {"^FO0,0^BQN,2,1^FDMM,B0001\x80^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "\x80"); }},
+        {"^FO0,0^BQN,2,1^FDMM,B0009\u0428\u043A\u0430\u0444 \u00E9^FS",
+         [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "\u0428\u043A\u0430\u0444 \u00E9"); }},
         {"^BY3,3,50^FO20,30^BCN,40,N,N,N,A^FDABC123^FS",
          [](MonoBitmap& b) { drawCode128(b, 20, 30, 40, 3, "ABC123"); }},
         {"^BY3,3,50^FO20,30^BCN,,N,N,N,A^FDABC123^FS",
@@ -448,7 +451,9 @@ TEST(PrinterReaderTspl, SymbolsAndTheirEscapes)
         {"qrcode 10,20,L,2,A,0,\"B0005hello\"", [](MonoBitmap& b) { drawQr(b, 10, 20, 2, "B0005hello"); }},
         {"QRCODE 0,0,M,2,M,0,\"B0003a\\[\"]b\"", [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "a\"b"); }},
         {"QRCODE 0,0,M,2,M,0,\"B0004\\[R]\\[L]\\[X]\\\"", [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "\r\n\\[X]\\"); }},
-        {"QRCODE 0,0,M,2,M,0,\"B0001\x80\"  ", [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "\u20AC"); }},
+        {"QRCODE 0,0,M,2,M,0,\"B0001\x80\"  ", [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "\x80"); }},
+        {"QRCODE 0,0,M,2,M,0,\"B0009\u0428\u043A\u0430\u0444 \u00E9\"",
+         [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "\u0428\u043A\u0430\u0444 \u00E9"); }},
         {"QRCODE 0,0,X,2,M,0,\"B0001a\"", [](MonoBitmap&) {}},  // not a level
         {"QRCODE 0,0,M,2,M,\"B0001a\"", [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "a"); }},
         {"QRCODE 0,0,M,2,M,0,\"B0001a", [](MonoBitmap&) {}},  // unterminated
@@ -568,6 +573,15 @@ TEST(PrinterReaderHostile, EveryInputFinishesWithContentsOrAFailure)
         {"^Q1,0\r\n^W1\r\n^L\r\nQ0,0,1," + huge + "\r\n", "no_labels"},
         {"^Q" + huge + ",0\r\n^W1\r\nE\r\n", "printer file: a label of 8x1000000000000000 dots is too large"},
         {"^Q1,0\r\n" + repeat("^P7\r\n", 50'000) + "E\r\n", ""},
+        // Every image made counts, also one dropped unprinted: 8000 x 8000
+        // dots for 24 bytes of file, so the ninth passes the dots of a file.
+        {"SIZE 1000 mm,1000 mm\r\n" + repeat("CLS\r\nBITMAP 0,0,0,0,0,\r\n", 9) + "PRINT 1\r\n",
+         "printer file: the labels hold more than 512000000 dots"},
+        {"SIZE 1000 mm,1000 mm\r\n" + repeat("CLS\r\nBITMAP 0,0,0,0,0,\r\n", 100'000),
+         "printer file: the labels hold more than 512000000 dots"},
+        {"SIZE 1000 mm,1000 mm\r\n" + repeat("CLS\r\nBITMAP 0,0,0,0,0,\r\n", 8) + "PRINT 1\r\n", ""},
+        {"^Q1000,0\r\n^W1000\r\n" + repeat("^L\r\nQ0,0,0,0\r\n\r\n", 9) + "E\r\n",
+         "printer file: the labels hold more than 512000000 dots"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file.substr(0, 80));

@@ -117,6 +117,68 @@ TEST(PrinterRoundTrip, CommandCharactersInCodeDataStayData)
     }
 }
 
+// TSPL reads \[L], \[R] and \["] inside quoted data as LF, CR and a quote,
+// and cannot write them literally: data holding such text still reaches the
+// preview (and the printer) as it is, and a code without it stays a command.
+TEST(PrinterRoundTrip, TsplEscapeTextInCodeDataStaysData)
+{
+    struct Case {
+        const char* bar;
+        const char* qr;
+        bool qrCommand;  // the QR stays a QRCODE command
+    };
+    const Case kCases[] = {
+        {"A\\[L]B", "p=0000x000x1", true},
+        {"R\\[R]", "q\\[\"]", false},
+        {"0000x000x1", "a\\[R]b\\[L]c\\[\"]", false},
+        {"\\[\"]", "\\[L \\[\\", true},
+    };
+    const PrinterProfile profile = normalizePrinterProfile({{"lang", "tspl"}});
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.bar << " / " << c.qr);
+        LabelLayout layout = fixture();
+        layout.codes.bar->data = c.bar;
+        layout.codes.qr->data = c.qr;
+        const std::string file = buildPrinterFile({layout}, profile, loadLabelFonts());
+        const PrinterFileContents contents = readPrinterFile(file, profile.dpi);
+        ASSERT_EQ(contents.labels.size(), 1u);
+        EXPECT_EQ(file.find("QRCODE") != std::string::npos, c.qrCommand);
+        if (!test::haveZbarimg()) continue;
+        EXPECT_EQ(test::zbarDecode(contents.labels[0], "code128"), c.bar);
+        EXPECT_EQ(test::zbarDecode(contents.labels[0], "qrcode"), c.qr);
+    }
+}
+
+// QR data beyond ASCII is one symbol whatever path it takes: the raster
+// symbol and the printers' own QR commands both hold its UTF-8 bytes, and
+// the reader draws a command from the bytes in the file.
+TEST(PrinterRoundTrip, NonAsciiQrDataScansAsItselfOnEveryPath)
+{
+    if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    const std::string kTexts[] = {
+        "\u0428\u043A\u0430\u0444-\u043A\u0443\u043F\u0435 \u2116 153",  // "Шкаф-купе № 153"
+        "Gr\u00F6\u00DFe \u00B7 caf\u00E9 \u00A9",                            // "Größe · café ©"
+    };
+    for (const std::string& text : kTexts) {
+        LabelLayout layout = fixture();
+        layout.codes.qr->data = text;
+        for (int dpi : {203, 300}) {
+            SCOPED_TRACE(testing::Message() << text << " at " << dpi);
+            EXPECT_EQ(test::zbarDecode(rasterizeLabel(layout, dpi, loadLabelFonts()), "qrcode"), text);
+        }
+        for (const char* lang : {"zpl", "tspl", "ezpl"}) {
+            for (bool raster : {false, true}) {
+                SCOPED_TRACE(testing::Message() << text << ", " << lang << (raster ? ", raster" : ""));
+                const PrinterProfile profile = normalizePrinterProfile({{"lang", lang}, {"raster", raster}});
+                const std::string file = buildPrinterFile({layout}, profile, loadLabelFonts());
+                const PrinterFileContents contents = readPrinterFile(file, profile.dpi);
+                ASSERT_EQ(contents.labels.size(), 1u);
+                EXPECT_EQ(test::zbarDecode(contents.labels[0], "qrcode"), text);
+            }
+        }
+    }
+}
+
 // The printer's own barcode commands, redrawn by the reader, scan as the data.
 TEST(PrinterRoundTrip, NativeCodesRedrawnByTheReaderScan)
 {

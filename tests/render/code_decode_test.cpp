@@ -56,31 +56,26 @@ TEST(CodeDecode, Code128ReadsBackAtOneToThreeDotModules)
 TEST(CodeDecode, QrReadsBackAtOneToThreeDotModules)
 {
     if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
-    struct Case {
-        std::string text;   // UTF-8
-        std::string bytes;  // what the symbol holds
-    };
-    const Case kCases[] = {
-        {"A1234", "A1234"},
-        {"KMR-2024-000153", "KMR-2024-000153"},
-        {"https://kamuro.ru/kamuro/app/?p=ABC123", "https://kamuro.ru/kamuro/app/?p=ABC123"},
-        {allPrintableAscii(), allPrintableAscii()},
-        {std::string(300, 'x') + "end", std::string(300, 'x') + "end"},  // version 11
-        // Up to U+00FF the bytes are ISO 8859-1.
-        {"Gr\xC3\xB6\xC3\x9F" "e 5", "Gr\xF6\xDF" "e 5"},
-        {"\xC2\xA9 caf\xC3\xA9", "\xA9 caf\xE9"},
-        // Beyond it only the low 8 bits remain: U+0426 U+0435 U+0445.
-        {"\xD0\xA6\xD0\xB5\xD1\x85", "&5E"},
+    // The symbol holds the text's own bytes: UTF-8 beyond ASCII.
+    const std::string kTexts[] = {
+        "A1234",
+        "KMR-2024-000153",
+        "https://kamuro.ru/kamuro/app/?p=ABC123",
+        allPrintableAscii(),
+        std::string(300, 'x') + "end",  // version 11
+        "Gr\xC3\xB6\xC3\x9F" "e 5",
+        "\xC2\xA9 caf\xC3\xA9",
+        "\xD0\xA6\xD0\xB5\xD1\x85",  // "Цех"
     };
     constexpr int kQuietModules = 4;
-    for (const Case& c : kCases) {
-        int n = qrMatrix(c.text).n;
+    for (const std::string& text : kTexts) {
+        int n = qrMatrix(text).n;
         for (int m = 1; m <= 3; ++m) {
-            SCOPED_TRACE(testing::Message() << c.text << " m " << m);
+            SCOPED_TRACE(testing::Message() << text << " m " << m);
             int quiet = kQuietModules * m;
             MonoBitmap bitmap(n * m + 2 * quiet, n * m + 2 * quiet);
-            ASSERT_EQ(drawQr(bitmap, quiet, quiet, m, c.text), n * m);
-            EXPECT_EQ(test::zbarDecode(bitmap, "qrcode"), c.bytes);
+            ASSERT_EQ(drawQr(bitmap, quiet, quiet, m, text), n * m);
+            EXPECT_EQ(test::zbarDecode(bitmap, "qrcode"), text);
         }
     }
 }

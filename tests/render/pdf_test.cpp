@@ -23,6 +23,8 @@
 
 #include "render/failure.h"
 #include "render/fonts.h"
+#include "render/part_label.h"
+#include "tests/support/zbar_decode.h"
 
 namespace kamuro {
 namespace {
@@ -302,7 +304,6 @@ TEST(PdfStructure, QpdfFindsNoErrors)
         {"no text at all",
          {layoutWith(20, 10, {PolyPrim{{{1, 1}, {5, 1}, {3, 4}}, false}})},
          "label"},
-        {"no labels", {}, "label"},
     };
     REQUIRE_TOOLS("qpdf");
     for (const Case& c : kCases) {
@@ -388,6 +389,21 @@ TEST(PdfFonts, AFaceThatCannotBeEmbeddedFailsTheDocument)
     } catch (const Failure& e) {
         EXPECT_EQ(std::string(e.what()).rfind("font: cannot embed DejaVuSans-Bold.ttf: ", 0), 0u)
             << e.what();
+    }
+}
+
+// A document of no pages is refused before anything is written: viewers
+// reject a page tree whose count is 0.
+TEST(PdfPages, AnEmptyListIsRefused)
+{
+    for (const char* mode : {"label", "a4"}) {
+        SCOPED_TRACE(mode);
+        try {
+            renderPdf({}, loadLabelFonts(), mode);
+            ADD_FAILURE() << "no Failure";
+        } catch (const Failure& e) {
+            EXPECT_STREQ(e.what(), "pdf: there are no labels to write");
+        }
     }
 }
 
@@ -477,6 +493,14 @@ TEST(PdfPrimitives, FillsAndOutlines)
         {"dashed line: 0.8 on, 0.6 off from its start",
          LinePrim{5, 20, 35, 20, 1, true},
          {{5.4, 20, true}, {6.1, 20, false}, {6.8, 20, true}, {7.5, 20, false}}},
+        // A label printer prints a stroke of no width one dot wide; so does
+        // the PDF, at one dot of 203 dpi (0.125 mm).
+        {"line of width 0", LinePrim{5, 20, 35, 20, 0, false}, {{20, 20, true}, {20, 20.3, false}}},
+        {"dashed line of width 0", LinePrim{5, 20, 35, 20, 0, true}, {{5.4, 20, true}, {6.1, 20, false}}},
+        {"rect outline of width 0", RectPrim{5, 5, 20, 10, false, 0.0, ""},
+         {{5, 10, true}, {15, 15, true}, {15, 10, false}, {5.3, 10, false}}},
+        {"ring of width 0", CirclePrim{20, 20, 8, false, 0.0},
+         {{28, 20, true}, {20, 12, true}, {20, 20, false}, {27.7, 20, false}}},
     };
     REQUIRE_TOOLS("pdftoppm");
     for (const Case& c : kCases) {
@@ -504,6 +528,44 @@ TEST(PdfPrimitives, FilledRectsReachOneHundredthFurther)
     EXPECT_FALSE(inkAt(image, 1.0, 1.515, 3));
     EXPECT_TRUE(inkAt(image, 0.505, 0.505, 3));
     EXPECT_FALSE(inkAt(image, 0.495, 1.0, 3));
+}
+
+// A part label's QR symbol printed through the PDF: its module rectangles
+// come from the same encoder as the printers' symbols, so data beyond ASCII
+// scans as itself (its UTF-8 bytes) here too.
+TEST(PdfPrimitives, NonAsciiQrDataScansAsItself)
+{
+    REQUIRE_TOOLS("pdftoppm");
+    if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
+    const std::string kTexts[] = {
+        "\u0428\u043A\u0430\u0444-\u043A\u0443\u043F\u0435 \u2116 153",  // "Шкаф-купе № 153"
+        "Gr\u00F6\u00DFe \u00B7 caf\u00E9 \u00A9",                            // "Größe · café ©"
+    };
+    const LabelFonts& fonts = loadLabelFonts();
+    const MeasureFn measure = [&](std::string_view text, double size, bool bold) {
+        return measureText(fonts, text, size, bold);
+    };
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text);
+        PartLabelData part;
+        part.order = "153";
+        part.part = "\u041F\u043E\u043B\u043A\u0430";  // "Полка"
+        part.L = 600;
+        part.W = 400;
+        part.T = 16;
+        part.barcode = "A1234";
+        part.qr = text;
+        const LabelLayout layout = layoutPartLabel(part, "58x40", systemLabelTexts(), measure);
+        ASSERT_EQ(layout.codes.qr->data, text);
+        const PdfFile file(renderPdf({layout}, fonts, "label"));
+        const Gray image = renderPage(file, 600);
+        ASSERT_FALSE(image.pixels.empty());
+        MonoBitmap page(image.w, image.h);
+        for (int y = 0; y < image.h; ++y)
+            for (int x = 0; x < image.w; ++x)
+                if (image.at(x, y) < 128) setPixel(page, x, y);
+        EXPECT_EQ(test::zbarDecode(page, "qrcode"), text);
+    }
 }
 
 TEST(PdfInfo, TitleAndProducer)

@@ -37,10 +37,18 @@ TEST(CodeQr, VersionGrowsWithTheByteCount)
         EXPECT_EQ(matrix.n, c.n);
         EXPECT_EQ(matrix.modules.size(), static_cast<std::size_t>(c.n) * c.n);
     }
-    // Two UTF-8 bytes of "é" are one byte in the symbol.
-    std::string latin;
-    for (int i = 0; i < 14; ++i) latin += "\xC3\xA9";
-    EXPECT_EQ(qrMatrix(latin).n, 21);
+    // Beyond ASCII the symbol holds UTF-8: "é" is two bytes, "Ш" two, "€" three.
+    struct Text {
+        std::string text;
+        int n;
+    };
+    const Text kTexts[] = {
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 21},              // 14 bytes
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 25},      // 16 bytes
+        {"\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8", 21},              // 14 bytes
+        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 25},              // 15 bytes
+    };
+    for (const Text& t : kTexts) EXPECT_EQ(qrMatrix(t.text).n, t.n) << t.text;
 }
 
 TEST(CodeQr, TooLongTextFailsWithTheGeneratorsMessage)
@@ -52,24 +60,6 @@ TEST(CodeQr, TooLongTextFailsWithTheGeneratorsMessage)
         // 4 mode bits, 16 count bits and 2332 bytes against 2334 codewords.
         EXPECT_STREQ(e.what(), "Data length = 18676 bits, Max capacity = 18672 bits");
     }
-}
-
-TEST(CodeQr, BytesAreTheLowEightBitsOfEachUtf16Unit)
-{
-    struct Case {
-        std::string text;
-        std::string sameAs;
-    };
-    const Case kCases[] = {
-        {"\xC5\x81", "A"},                                   // U+0141 -> 0x41
-        {"\xF0\x9F\x98\x80", std::string("=\0", 2)},         // U+D83D U+DE00
-        {"\xE9", "\xC3\xBD"},                                // malformed -> U+FFFD -> 0xFD
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::PrintToString(c.text));
-        EXPECT_EQ(qrMatrix(c.text).modules, qrMatrix(c.sameAs).modules);
-    }
-    EXPECT_NE(qrMatrix("A").modules, qrMatrix("B").modules);
 }
 
 // Level-M byte capacity of each version, index 0 unused.
@@ -102,6 +92,28 @@ std::vector<std::uint8_t> randomBytes(std::size_t count, std::mt19937& rng)
     std::vector<std::uint8_t> bytes(count);
     for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(rng());
     return bytes;
+}
+
+// The symbol holds the text's bytes as they stand, the same bytes the
+// printers' QR commands carry: ASCII as today, anything else as UTF-8 (a
+// malformed sequence too, byte for byte).
+TEST(CodeQr, BytesAreTheTextsOwnBytes)
+{
+    const std::string kTexts[] = {
+        "A1234",
+        "\xD0\xA8\xD0\xBA\xD0\xB0\xD1\x84 \xE2\x84\x96 5",  // "Шкаф № 5"
+        "Gr\xC3\xB6\xC3\x9F" "e caf\xC3\xA9",                      // "Größe café"
+        "\xF0\x9F\x98\x80",                                      // U+1F600
+        "\xE9",                                                  // malformed UTF-8
+    };
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        const QrMatrix matrix = qrMatrix(text);
+        std::vector<std::uint8_t> modules(matrix.modules.begin(), matrix.modules.end());
+        EXPECT_EQ(modules, modulesOf(generatorsSymbol(bytes, -1)));
+    }
+    EXPECT_NE(qrMatrix("\xC5\x81").modules, qrMatrix("A").modules);  // U+0141 is two bytes, not "A"
 }
 
 TEST(CodeQr, FunctionModulesLeaveEachVersionsCodewordsAndRemainderBits)
@@ -177,37 +189,17 @@ TEST(CodeQr, PenaltyCountsTheLightZoneAroundTheSymbol)
     EXPECT_EQ(qr::penaltyScore(symbol, n), rows + columns + blocks + balance);
 }
 
-// A text and the bytes its symbol must carry: each byte comes from a
-// character whose UTF-16 code unit has it as its low 8 bits, drawn from
-// Latin-1, the rest of the BMP and surrogate pairs alike.
+// A text and the bytes its symbol must carry: random bytes, any of the 256,
+// so valid and malformed UTF-8 alike.
 struct Sample {
     std::string text;
     std::vector<std::uint8_t> bytes;
 };
 
-Sample sampleOf(std::vector<std::uint8_t> bytes, std::mt19937& rng)
+// The text whose symbol holds `bytes`: the bytes themselves.
+Sample sampleOf(std::vector<std::uint8_t> bytes)
 {
-    Sample sample{{}, std::move(bytes)};
-    const std::vector<std::uint8_t>& b = sample.bytes;
-    std::u16string units;
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        const std::uint32_t kind = rng() % 8;
-        if (kind < 4) {
-            units += static_cast<char16_t>(b[i]);
-        } else if (kind < 7 || i + 1 == b.size()) {
-            // High byte 0x01..0xD7 or 0xE0..0xFE: never a surrogate.
-            std::uint32_t high = 1 + rng() % (0xD7 + 0x1F);
-            if (high > 0xD7) high += 0xE0 - 0xD8;
-            units += static_cast<char16_t>((high << 8) | b[i]);
-        } else {
-            // A surrogate pair carries two bytes, one in each unit.
-            units += static_cast<char16_t>(0xD800 | (rng() % 4) << 8 | b[i]);
-            units += static_cast<char16_t>(0xDC00 | (rng() % 4) << 8 | b[i + 1]);
-            ++i;
-        }
-    }
-    sample.text = toUtf8(units);
-    return sample;
+    return Sample{std::string(bytes.begin(), bytes.end()), std::move(bytes)};
 }
 
 // Seeded random texts of every version: the shortest and the longest of
@@ -226,10 +218,10 @@ std::vector<Sample> sampleTable()
             const int length = k == 0   ? shortest
                                : k == 1 ? longest
                                         : shortest + static_cast<int>(rng() % (longest - shortest + 1));
-            samples.push_back(sampleOf(randomBytes(static_cast<std::size_t>(length), rng), rng));
+            samples.push_back(sampleOf(randomBytes(static_cast<std::size_t>(length), rng)));
         }
         const auto repeated = static_cast<std::uint8_t>(rng());
-        samples.push_back(sampleOf(std::vector<std::uint8_t>(static_cast<std::size_t>(longest), repeated), rng));
+        samples.push_back(sampleOf(std::vector<std::uint8_t>(static_cast<std::size_t>(longest), repeated)));
     }
     return samples;
 }

@@ -153,6 +153,12 @@ TEST(Rasterize, RefusesWhatCannotBeDrawn)
          "code128: only printable ASCII"},
         {label(10, 2, R"({"t": "line", "x1": 0, "y1": 1, "x2": 1e7, "y2": 1, "w": 0.1, "dash": true})"),
          "layout: the drawing is too complex to print"},
+        // Far out, each 0.8 mm dash of these 600 m lines collapses to a point
+        // and adds no polygon; the dashes still count, per label: each line
+        // alone stays under the cap, the two together do not.
+        {label(10, 2, R"({"t": "line", "x1": 1e20, "y1": 1, "x2": 100000000000000600000, "y2": 1, "w": 0.1, "dash": true},
+                         {"t": "line", "x1": 1e20, "y1": 1, "x2": 100000000000000600000, "y2": 1, "w": 0.1, "dash": true})"),
+         "layout: the drawing is too complex to print"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.message);
@@ -167,6 +173,9 @@ TEST(Rasterize, RefusesWhatCannotBeDrawn)
     MonoBitmap far = render(label(10, 2, R"({"t": "circle", "x": 1e300, "y": -1e300, "r": 1e300, "fill": true},
         {"t": "text", "x": -1e200, "y": 1, "s": "far", "size": 1e250})"));
     EXPECT_EQ(far.w, 80);
+    MonoBitmap farDashes = render(label(
+        10, 2, R"({"t": "line", "x1": 1e20, "y1": 1, "x2": 100000000000000600000, "y2": 1, "w": 0.1, "dash": true})"));
+    EXPECT_EQ(ink(farDashes).count, 0);
 }
 
 // Layouts come from the network: any number in any key must end in an image
