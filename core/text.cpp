@@ -136,6 +136,15 @@ std::string utf16Prefix(std::string_view utf8, std::size_t units)
     return toUtf8(toUtf16(utf8.substr(0, i)));
 }
 
+std::string utf8Prefix(std::string_view utf8, std::size_t bytes)
+{
+    if (utf8.size() <= bytes) return std::string(utf8);
+    std::size_t end = bytes;
+    // Back over continuation bytes to the lead byte of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    return std::string(utf8.substr(0, end));
+}
+
 namespace {
 
 // The bytes of `text` from its first to its last code point that is not

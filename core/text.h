@@ -20,6 +20,10 @@ std::size_t utf16Length(std::string_view utf8);
 // pair stops before the pair, so the result is always valid UTF-8.
 std::string utf16Prefix(std::string_view utf8, std::size_t units);
 
+// The longest prefix of at most `bytes` bytes that ends on a character
+// boundary (a multi-byte character is never split).
+std::string utf8Prefix(std::string_view utf8, std::size_t bytes);
+
 // Strips Unicode white space, line terminators and U+FEFF from both ends,
 // or from the start only. The rest is kept byte for byte.
 std::string trimText(std::string_view text);

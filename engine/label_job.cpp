@@ -95,8 +95,10 @@ QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEn
     if (!printer) throw Failure(kNoPrinterText);
     const std::vector<LabelLayout> layouts = payloadLayouts(job.payload);
     const int copies = labelCopies(job.payload);
+    // Room for the longest suffix a name gets below: "-{id}.tspl".
+    const std::size_t suffixBytes = safeFileName(job.id).size() + std::string_view("-.tspl").size();
     const std::string baseName =
-        safeFileName(job.title && !job.title->empty() ? *job.title : "labels-" + job.id);
+        safeFileName(job.title && !job.title->empty() ? *job.title : "labels-" + job.id, suffixBytes);
 
     if (printer->conn.kind == "pdf") {
         std::string result = co_await printPdf(job, *printer, layouts, copies, baseName);
@@ -122,7 +124,7 @@ QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEnt
     const std::string pdf = job.title ? renderPdf(pages, m_fonts(), printer.pdfPages.value_or("label"), *job.title)
                                       : renderPdf(pages, m_fonts(), printer.pdfPages.value_or("label"));
     const std::string folder = printer.conn.target.empty() ? m_info.docs : printer.conn.target;
-    const std::string name = baseName + "-" + job.id + ".pdf";
+    const std::string name = baseName + "-" + safeFileName(job.id) + ".pdf";
     const std::string path = co_await m_host.writeFile(folder, name, pdf);
     try {
         co_await m_host.open(path);
@@ -151,7 +153,8 @@ QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const Pri
         co_return " → " + address.host + ":" + std::to_string(address.port);
     }
     if (kind == "file") {
-        const std::string name = baseName + "-" + job.id + "." + printerFileExtension(printer.profile.lang);
+        const std::string name =
+            baseName + "-" + safeFileName(job.id) + "." + printerFileExtension(printer.profile.lang);
         const std::string path = co_await m_host.writeFile(printer.conn.target, name, bytes);
         co_return " → файл " + path;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/safe_file_name.h"
 #include "printer/printer_reader.h"
+#include "host/files.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -158,13 +159,45 @@ TEST(LabelJob, SafeFileNames)
         {"line\nbreak\t", "line_break_"},
         {"", "file"},
         {"...", "file"},
-        {" . ", "."},  // full stops go before trimming
+        {" . ", "file"},     // a name the file service takes never starts with a full stop
+        {". .x", "x"},
+        {"a\x7F\xC2\x85" "b\xC2\x9F", "ab"},  // DEL and C1 controls are refused by the file service
+        {"\u00A0x\u00A0", "x"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(safeFileName(c.text), c.name);
     }
+    // Cut by bytes on a character boundary, leaving room for a suffix.
     EXPECT_EQ(safeFileName(std::string(130, 'x')).size(), 120u);
+    const std::string cyrillic = safeFileName(std::string(100, 'x') + "Шкаф");  // 100 + 8 bytes
+    EXPECT_EQ(cyrillic, std::string(100, 'x') + "Шкаф");
+    // Room for 107 bytes: "ф" would end at 108, and is never cut in half.
+    EXPECT_EQ(safeFileName(std::string(100, 'x') + "Шкаф", 13), std::string(100, 'x') + "Шка");
+    EXPECT_EQ(safeFileName(std::string(100, 'x') + "Шкаф", 19), std::string(100, 'x'));
+    EXPECT_EQ(safeFileName("Ш" + std::string(200, 'x'), 120), "file");
+}
+
+// A long Cyrillic title and control characters still give a file the
+// service accepts: the job is written, not failed.
+TEST(LabelJob, LongCyrillicTitleStillWritesItsFile)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    Json answer = {{"device", {{"config", sampleConfig()}}}};
+    Json job = labelJobJson("J7", "dir");
+    std::string title;
+    for (int i = 0; i < 70; ++i) title += "Ш";
+    job["title"] = title + "\x7F";
+    answer["jobs"] = Json::array({job});
+    rig.portal.queue("api/device/poll", FakePortal::Answer{200, answer.dump()});
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    ASSERT_EQ(rig.engine->state().journal.size(), 1u);
+    EXPECT_EQ(rig.engine->state().journal[0].status, "done") << rig.engine->state().journal[0].detail;
+    ASSERT_EQ(rig.host.files.size(), 1u);
+    const std::string name = rig.host.files.begin()->first.substr(rig.host.files.begin()->first.rfind('\\') + 1);
+    EXPECT_TRUE(host::isAcceptedFileName(name)) << name;
+    EXPECT_TRUE(name.ends_with("-J7.prn")) << name;
 }
 
 } // namespace
