@@ -73,6 +73,14 @@ std::string conflictMessage(const std::string& folder, const std::vector<FileCon
     return message + " Проверьте его и выберите «Заменить» или «Оставить их файл».";
 }
 
+// A file's path as the texts show it: the folder and the name, with one
+// separator between them, also when the folder already ends in one.
+std::string shownPath(const std::string& folder, const std::string& name)
+{
+    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    return folder + (separated ? "" : "\\") + name;
+}
+
 } // namespace
 
 std::string pathKey(const std::string& folder, const std::string& name)
@@ -100,13 +108,13 @@ QCoro::Task<std::string> Engine::filesJob(Json payload, std::optional<MachineEnt
             const std::string found = sha256Hex(*present);
             if (found == digest) {
                 m_written.set(key, digest);
-                writtenPaths.push_back(folder + "\\" + file.name);
+                writtenPaths.push_back(shownPath(folder, file.name));
                 continue;
             }
             const std::string* ours = m_written.find(key);
             const std::string* allowed = m_allowed.find(key);
             if (!(ours && *ours == found) && !(allowed && *allowed == found)) {
-                conflicts.push_back(FileConflict{folder + "\\" + file.name, folder, file.name, found});
+                conflicts.push_back(FileConflict{shownPath(folder, file.name), folder, file.name, found});
                 continue;
             }
         }

@@ -172,9 +172,10 @@ WorkspaceInfo workspaceFromJson(const Json& value)
 {
     WorkspaceInfo workspace;
     if (!value.is_object()) return workspace;
+    // A member without a value (absent or null) is left out when stored.
     auto member = [&](const char* key) -> std::optional<Json> {
         const auto found = value.find(key);
-        if (found == value.end()) return std::nullopt;
+        if (found == value.end() || found->is_null()) return std::nullopt;
         return *found;
     };
     workspace.name = member("name");

@@ -79,7 +79,7 @@ ScanResult answerResult(const ScanRecord& record, const Json& answer)
     ScanResult result{record.raw, record.at, true, {}, false};
     if (answer.value("duplicate", Json()) == true) {
         result.text = "Уже засчитан";
-    } else if (!answer.contains("part")) {
+    } else if (answer.value("part", Json()).is_null()) {  // absent, or null: nothing counted
         const Json box = answer.value("box", Json());
         result.text = box.is_object() ? "Короб " + fieldText(box, "code") : "Принято";
     } else {

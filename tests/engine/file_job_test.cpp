@@ -92,6 +92,23 @@ TEST(FileJob, OneForeignFileMessageWithoutOthers)
     }
 }
 
+// A folder set up with a trailing separator: paths in the texts have one
+// separator, not two.
+TEST(FileJob, FolderWithATrailingSeparatorGivesSinglePaths)
+{
+    Rig rig("D:\\cnc\\");
+    rig.host.files[FakeHost::pathOf("D:\\cnc\\", "same.nc")] = "same";
+    EXPECT_EQ(rig.write({{"same.nc", "same"}}), "D:\\cnc\\same.nc");
+    rig.host.files[FakeHost::pathOf("D:\\cnc\\", "a.nc")] = "theirs";
+    try {
+        rig.write({{"a.nc", "ours"}});
+        ADD_FAILURE();
+    } catch (const ConflictError& conflict) {
+        ASSERT_EQ(conflict.conflicts().size(), 1u);
+        EXPECT_EQ(conflict.conflicts()[0].path, "D:\\cnc\\a.nc");
+    }
+}
+
 TEST(FileJob, FolderSpellingsShareDigests)
 {
     Rig rig("  D:\\CNC\\Пила\\ ");

@@ -164,6 +164,11 @@ TEST(PollLoop, AnswerIsAppliedAndAnswerWithoutConfigEmptiesIt)
     ASSERT_TRUE(rig.engine->state().workspace);
     EXPECT_EQ(toJson(*rig.engine->state().workspace)["labelSize"], "58x40") << "kept without a new one";
     EXPECT_EQ(rig.engine->state().link->deviceName, "ПК у кромки");
+
+    // Members without a value are left out of what is stored, never null.
+    rig.portal.queue(kPoll, json({{"workspace", {{"name", nullptr}, {"labelSize", "100x70"}}}}));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_EQ(rig.host.stored("config")["workspace"], (Json{{"labelSize", "100x70"}}));
 }
 
 TEST(PollLoop, FailedPollAppliesNothing)

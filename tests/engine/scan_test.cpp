@@ -31,6 +31,7 @@ TEST(Scan, AnswersBecomeTexts)
         {"duplicate", Answer{200, R"({"duplicate":true,"part":{}})"}, true, "Уже засчитан"},
         {"box", Answer{200, R"({"box":{"code":"B-7"}})"}, true, "Короб B-7"},
         {"accepted", Answer{200, "not json"}, true, "Принято"},
+        {"part null: nothing counted", Answer{200, R"({"part":null,"total":3})"}, true, "Принято"},
         {"no part", Answer{404, R"({"error":"no_part"})"}, false, "Нет такой детали"},
         {"cancelled", Answer{410, R"({"error":"cancelled"})"}, false, "Этикетка отменена (заказ изменён)"},
         {"unreadable", Answer{400, R"({"error":"unreadable"})"}, false, "Не читается"},
