@@ -72,15 +72,17 @@ XSession::XSession(bool tray)
 bool XSession::startServer()
 {
     // -displayfd 1: the server picks a free display and prints its number.
-    // Two servers starting at once can both pick one; the loser's display
-    // does not answer, so it is started again.
+    // Two servers starting at once can both pick one: the loser ends, and
+    // the display it printed belongs to the other; it is started again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_server = std::make_unique<ChildProcess>(
             kXvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         const auto number = m_server->waitForLine("", std::chrono::seconds(20));
         if (!number) continue;
         m_display = ":" + *number;
-        if (Connection(m_display).display) return true;
+        const bool answers = Connection(m_display).display != nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (answers && !m_server->wait(std::chrono::milliseconds(0))) return true;
     }
     return false;
 }
