@@ -1,10 +1,12 @@
 #include "tests/shell/x_session.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -71,24 +73,31 @@ XSession::XSession(bool tray)
 
 bool XSession::startServer()
 {
-    // -displayfd 1: the server picks a free display and prints its number.
-    // Two servers starting at once can both pick one: the loser ends, and
-    // the display it printed belongs to the other; it is started again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // A display number of this process's own: test processes started side
+    // by side never race for one. A number some other server holds makes
+    // Xvfb end at once, and the next one is tried.
+    const int base = 1000 + static_cast<int>(::getpid() % 5000) * 8;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string display = ":" + std::to_string(base + attempt);
         m_server = std::make_unique<ChildProcess>(
-            kXvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        const auto number = m_server->waitForLine("", std::chrono::seconds(20));
-        if (!number) continue;
-        m_display = ":" + *number;
-        const bool answers = Connection(m_display).display != nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (answers && !m_server->wait(std::chrono::milliseconds(0))) return true;
+            kXvfb, std::vector<std::string>{display, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
+                                            "tcp"});
+        // -displayfd 1: the number is printed once the server takes clients.
+        if (!m_server->waitForLine("", std::chrono::seconds(20))) continue;
+        m_display = display;
+        if (Connection(m_display).display) return true;
     }
     return false;
 }
 
 XSession::~XSession()
 {
+    // Ended politely, so the server removes its lock and socket files.
+    for (auto* program : {m_tray.get(), m_server.get()}) {
+        if (!program) continue;
+        program->signal(SIGTERM);
+        program->wait(std::chrono::seconds(10));
+    }
     m_tray.reset();
     m_server.reset();
 }

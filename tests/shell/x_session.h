@@ -15,7 +15,8 @@ namespace kamuro::test {
 
 class XSession {
 public:
-    // Starts Xvfb on a free display; with `tray`, trayer docks tray icons.
+    // Starts Xvfb on a display of this process's own; with `tray`, trayer
+    // docks tray icons.
     // ok() is false when either program is missing.
     explicit XSession(bool tray);
     ~XSession();

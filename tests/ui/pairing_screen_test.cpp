@@ -198,6 +198,9 @@ TEST(PairingScreen, RealPairingSendsOneRequestOnDoubleEnterAndShowsTheMainScreen
     EXPECT_EQ(code->text(), QString());
     EXPECT_EQ(button->text(), kPair);
     EXPECT_FALSE(button->isEnabled());
+    // The poll's deadline timer ends from the event loop once the answer
+    // has come; let it, so no coroutine outlives the test.
+    drainEvents();
 }
 
 } // namespace
