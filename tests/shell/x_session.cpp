@@ -80,9 +80,11 @@ bool XSession::startServer()
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string display = ":" + std::to_string(base + attempt);
         m_server = std::make_unique<ChildProcess>(
-            kXvfb, std::vector<std::string>{display, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
+            kXvfb, std::vector<std::string>{display, "-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten",
                                             "tcp"});
         // -displayfd 1: the number is printed once the server takes clients.
+        // -noreset: without it the server resets when its last client
+        // leaves (our own check below), refusing clients meanwhile.
         if (!m_server->waitForLine("", std::chrono::seconds(20))) continue;
         m_display = display;
         if (Connection(m_display).display) return true;
