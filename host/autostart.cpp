@@ -1,6 +1,7 @@
 // The portable rules of the start-at-logon entry: where the Linux desktop
-// entry lives and what it holds. The file format and the Exec quoting follow
-// the Desktop Entry Specification 1.5 ("Exec key" and "Possible value types").
+// entry lives and what it holds. Desktop sessions read the file as a
+// freedesktop desktop entry: "key=value" lines under [Desktop Entry], with
+// backslash escapes in values and a quoted Exec command line.
 
 #include "host/autostart.h"
 

@@ -51,8 +51,8 @@ inline constexpr std::string_view kAutostartFileName = "ru.kamuro.cex.desktop";
 std::optional<std::string> autostartFolder(const std::optional<std::string>& xdgConfigHome,
                                            const std::optional<std::string>& home);
 
-// One argument of an Exec line, quoted as the Desktop Entry Specification
-// asks: in double quotes when it holds a reserved character, with ", `, $ and
+// One argument of an Exec line, quoted so that a desktop session splits the
+// line back into the same arguments: in double quotes when it holds a reserved character, with ", `, $ and
 // \ escaped by a backslash inside the quotes, and every % doubled.
 std::string desktopExecArgument(std::string_view argument);
 
