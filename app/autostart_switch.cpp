@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_depth.h"
 #include "host/store.h"
 
 namespace kamuro::shell {
@@ -15,7 +16,7 @@ bool autostartWasSet(const std::string& dataDir)
 {
     const auto text = host::stateReadService(dataDir, kWindowState);
     if (!text) return false;
-    const auto flags = nlohmann::json::parse(*text, nullptr, false);
+    const auto flags = parseJsonWithin<nlohmann::json>(*text);
     return flags.is_object() && flags.value(kAutostartSetFlag, "") == "1";
 }
 

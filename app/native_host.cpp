@@ -159,6 +159,12 @@ QCoro::Task<std::optional<std::string>> NativeHost::readFile(std::string dir, st
     return runOn(m_hostThread, m_services, "read_file", std::move(arguments), bytesAnswer);
 }
 
+QCoro::Task<std::optional<std::string>> NativeHost::fileDigest(std::string dir, std::string name)
+{
+    Json arguments{{"dir", std::move(dir)}, {"name", std::move(name)}};
+    return runOn(m_hostThread, m_services, "file_digest", std::move(arguments), optionalTextAnswer);
+}
+
 QCoro::Task<DirCheck> NativeHost::checkDir(std::string dir)
 {
     return runOn(m_hostThread, m_services, "check_dir", Json{{"dir", std::move(dir)}}, dirCheckAnswer);

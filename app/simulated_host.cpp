@@ -11,6 +11,8 @@
 #include <QFileInfo>
 
 #include "core/base64.h"
+#include "core/json_depth.h"
+#include "engine/digest.h"
 #include "render/failure.h"
 
 namespace kamuro {
@@ -58,7 +60,7 @@ Json loadStorage(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return Json::object();
     const QByteArray bytes = file.readAll();
-    Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    Json parsed = parseJsonWithin<Json>(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     Json storage = Json::object();
     if (!parsed.is_object())
         return storage;
@@ -143,6 +145,14 @@ QCoro::Task<std::optional<std::string>> SimulatedHost::readFile(std::string dir,
     if (it == m_files.end())
         co_return std::nullopt;
     co_return base64Decode(it->get<std::string>());
+}
+
+QCoro::Task<std::optional<std::string>> SimulatedHost::fileDigest(std::string dir, std::string name)
+{
+    const auto it = m_files.find(filePath(dir, name));
+    if (it == m_files.end())
+        co_return std::nullopt;
+    co_return sha256Hex(base64Decode(it->get<std::string>()));
 }
 
 QCoro::Task<DirCheck> SimulatedHost::checkDir(std::string dir)

@@ -33,6 +33,7 @@ public:
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
     QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
     QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
+    QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override;
     QCoro::Task<DirCheck> checkDir(std::string dir) override;
     QCoro::Task<std::optional<std::string>> read(std::string name) override;
     QCoro::Task<> write(std::string name, std::string text) override;

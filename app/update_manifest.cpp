@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/update_error.h"
+#include "core/json_depth.h"
 
 namespace kamuro::update {
 
@@ -203,7 +204,7 @@ bool isRfc3339(std::string_view text)
 
 UpdateManifest parseManifest(std::string_view json)
 {
-    const Json document = Json::parse(json.begin(), json.end(), nullptr, false);
+    const Json document = parseJsonWithin<Json>(json);
     if (document.is_discarded()) invalid("it is not JSON");
     if (!document.is_object()) invalid("it is not a JSON object");
     UpdateManifest manifest;

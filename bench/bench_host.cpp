@@ -29,6 +29,7 @@ public:
     void tcpSend(const std::string&, int, const std::string&) override {}
     std::string writeFile(const std::string&, const std::string&, const std::string&) override { return ""; }
     std::optional<std::string> readFile(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> fileDigest(const std::string&, const std::string&) override { return std::nullopt; }
     DirCheck checkDir(const std::string&) override { return {}; }
     std::optional<std::string> stateRead(const std::string&) override { return std::nullopt; }
     void stateWrite(const std::string&, const std::string&) override {}

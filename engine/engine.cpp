@@ -3,10 +3,12 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "engine/time_text.h"
 #include "engine/timer_sleep.h"
 #include "core/base64.h"
+#include "core/json_depth.h"
 #include "core/text.h"
 
 namespace kamuro {
@@ -17,6 +19,9 @@ namespace {
 constexpr const char* kInterruptedText =
     "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
 
+// The default log: standard error, a line at a time.
+void logToStandardError(const std::string& line) { std::cerr << line << std::endl; }
+
 } // namespace
 
 Engine::Engine(EngineDeps deps)
@@ -24,7 +29,8 @@ Engine::Engine(EngineDeps deps)
       m_fetch(deps.fetch ? std::move(deps.fetch) : makeNetworkFetch()),
       m_fonts(deps.fonts ? std::move(deps.fonts) : FontProvider(&loadLabelFonts)),
       m_sleep(deps.sleep ? std::move(deps.sleep) : Sleep(&timerSleep)),
-      m_now(deps.now ? std::move(deps.now) : Clock(&systemNowMs))
+      m_now(deps.now ? std::move(deps.now) : Clock(&systemNowMs)),
+      m_log(deps.log ? std::move(deps.log) : Log(&logToStandardError))
 {
     m_state.config = normalizeWorkshopConfig(Json::object());
 }
@@ -43,7 +49,7 @@ std::function<void()> Engine::on(Listener listener)
 
 void Engine::emit()
 {
-    m_state.waiting = {m_acks.size(), m_scans.size()};
+    m_state.waiting = {m_results.size(), m_scans.size()};
     // A listener may unregister itself (or another) while being called.
     const auto listeners = m_listeners;
     for (const auto& [id, listener] : listeners) listener(m_state);
@@ -82,7 +88,6 @@ void Engine::saveDetached(std::string name, Json value)
 // GCC 12 mishandles temporaries that live across a co_await (a known
 // coroutine bug), so engine coroutines await plain calls on named values.
 QCoro::Task<> Engine::saveJournal() { return save("journal", listToJson(m_state.journal)); }
-QCoro::Task<> Engine::saveAcks() { return save("acks", listToJson(m_acks)); }
 QCoro::Task<> Engine::saveScans() { return save("scans", listToJson(m_scans)); }
 QCoro::Task<> Engine::saveLink() { return save("link", m_state.link ? toJson(*m_state.link) : Json()); }
 QCoro::Task<> Engine::savePrints() { return saveText("prints", m_prints.toJsonText()); }
@@ -122,18 +127,39 @@ QCoro::Task<std::optional<Json>> Engine::readKey(const std::string& name)
         co_return std::nullopt;
     }
     if (!text || text->empty()) co_return std::nullopt;
-    Json value = Json::parse(*text, nullptr, false);
+    Json value = parseJsonWithin<Json>(*text);
     if (value.is_discarded()) co_return std::nullopt;
     co_return value;
+}
+
+QCoro::Task<> Engine::storeResults(ResultQueue::Writes writes)
+{
+    for (auto& write : writes) co_await saveText(std::move(write.name), std::move(write.text));
+}
+
+QCoro::Task<> Engine::loadResults()
+{
+    // Page after page until the end mark (an empty or missing value).
+    std::vector<Json> pages;
+    for (;;) {
+        std::optional<Json> page = co_await readKey(ResultQueue::pageName(pages.size()));
+        if (!page || !page->is_array()) break;
+        pages.push_back(std::move(*page));
+    }
+    m_results = ResultQueue::fromPages(pages);
 }
 
 QCoro::Task<> Engine::loadKeys()
 {
     if (auto link = co_await readKey("link")) m_state.link = linkFromJson(*link);
     if (auto journal = co_await readKey("journal")) m_state.journal = journalFromJson(*journal);
-    if (auto acks = co_await readKey("acks")) m_acks = acksFromJson(*acks);
+    co_await loadResults();
     if (auto scans = co_await readKey("scans")) m_scans = scansFromJson(*scans);
-    if (auto prints = co_await readKey("prints")) m_prints = OrderedMap::fromJson(*prints);
+    if (auto prints = co_await readKey("prints")) {
+        m_prints = OrderedMap::fromJson(*prints);
+        m_prints.dropOldestBeyond(kPrintsLimit);
+        m_prints.dropOldestBeyondBytes(kPrintsBytesLimit);
+    }
     if (auto written = co_await readKey("written")) m_written = OrderedMap::fromJson(*written);
     if (auto allowed = co_await readKey("allowed")) m_allowed = OrderedMap::fromJson(*allowed);
     if (auto supportWa = co_await readKey("supportWa"); supportWa && supportWa->is_string()) {

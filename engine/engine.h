@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -23,20 +24,16 @@
 #include "engine/engine_errors.h"
 #include "engine/fetch.h"
 #include "engine/host_api.h"
+#include "engine/limits.h"
 #include "engine/ordered_map.h"
+#include "engine/poll_watch.h"
 #include "engine/portal_job.h"
 #include "engine/records.h"
+#include "engine/result_queue.h"
 #include "engine/workshop_config.h"
 #include "render/fonts.h"
 
 namespace kamuro {
-
-// Limits of the stored state.
-inline constexpr std::size_t kJournalLimit = 300;
-inline constexpr std::size_t kPrintsLimit = 20;
-inline constexpr std::size_t kWrittenLimit = 5000;
-inline constexpr std::size_t kAckDetailLimit = 900;  // UTF-16 code units
-inline constexpr std::size_t kAcksPerPoll = 200;
 
 // The key under which a machine file's digests are remembered: the folder
 // trimmed and without trailing separators, "\", the name, all lower-cased
@@ -65,6 +62,8 @@ using Sleep = std::function<QCoro::Task<>(std::int64_t ms, AbortSignal wake)>;
 // Milliseconds since 1970-01-01 UTC.
 using Clock = std::function<std::int64_t()>;
 using FontProvider = std::function<const LabelFonts&()>;
+// One line for the program's log.
+using Log = std::function<void(const std::string& line)>;
 
 struct EngineDeps {
     HostApi& host;
@@ -72,6 +71,7 @@ struct EngineDeps {
     FontProvider fonts;  // empty: loadLabelFonts
     Sleep sleep;         // empty: timerSleep
     Clock now;           // empty: the system clock
+    Log log = {};        // empty: standard error
 };
 
 // What the scanner view shows for one scan.
@@ -136,7 +136,7 @@ public:
     QCoro::Task<> flushScans();
 
     // --- private state, read-only for views and tests ---
-    const std::vector<AckRecord>& acks() const { return m_acks; }
+    std::vector<AckRecord> acks() const { return m_results.all(); }
     const std::vector<ScanRecord>& scans() const { return m_scans; }
     const OrderedMap& prints() const { return m_prints; }
     const OrderedMap& written() const { return m_written; }
@@ -155,7 +155,9 @@ private:
     // Not coroutines: each builds its value and returns save()'s task, so no
     // temporary lives across a co_await (GCC 12 mishandles such temporaries).
     QCoro::Task<> saveJournal();
-    QCoro::Task<> saveAcks();
+    // Writes the result queue's pages, in the order given.
+    QCoro::Task<> storeResults(ResultQueue::Writes writes);
+    QCoro::Task<> loadResults();
     QCoro::Task<> saveScans();
     QCoro::Task<> saveLink();
     QCoro::Task<> savePrints();
@@ -170,9 +172,14 @@ private:
 
     // Poll steps (poll_loop.cpp).
     QCoro::Task<> delay(std::int64_t ms);
-    QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done);
+    QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done,
+                                                     AbortSignal request);
+    QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
+    static Json parsePollAnswer(std::string text);
+    // Says once in the log that a job without a usable id was left alone.
+    void noteUnusableJob(const Json& job);
     QCoro::Task<> applyPollAnswer(const Json& answer);
-    QCoro::Task<> carryOut(const PortalJob& job, std::optional<PrinterEntry> printer,
+    QCoro::Task<> carryOut(PortalJob job, std::optional<PrinterEntry> printer,
                            std::optional<MachineEntry> machine);
 
     // Label jobs (label_job.cpp).
@@ -188,9 +195,10 @@ private:
     FontProvider m_fonts;
     Sleep m_sleep;
     Clock m_now;
+    Log m_log;
 
     EngineState m_state;
-    std::vector<AckRecord> m_acks;
+    ResultQueue m_results;  // "acks": results not yet accepted by the portal
     std::vector<ScanRecord> m_scans;
     OrderedMap m_prints;
     OrderedMap m_written;
@@ -200,6 +208,8 @@ private:
     std::vector<std::string> m_printers;
     HostInfo m_info;
     bool m_running = false;
+    bool m_stopRequested = false;        // stop() since the loop started: no further job of the batch
+    std::unordered_set<std::size_t> m_unusableJobs;  // jobs without a usable id already logged, by text hash
     std::optional<AbortSignal> m_abort;  // the current poll request
     bool m_pollAnswered = false;         // its status has arrived
     bool m_kicked = false;               // kicked after that: the next poll asks without waiting

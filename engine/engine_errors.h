@@ -29,4 +29,11 @@ public:
     const char* what() const noexcept override { return "cancelled"; }
 };
 
+// An answer body longer than its request allows (HttpRequest::maxBodyBytes);
+// each request turns it into its own text.
+class TooLarge : public std::exception {
+public:
+    const char* what() const noexcept override { return "answer too large"; }
+};
+
 } // namespace kamuro

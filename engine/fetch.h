@@ -6,8 +6,12 @@
 //
 // Failures: kamuro::Failure("Failed to fetch") when no answer came at all
 // (no connection, name not resolved, secure connection refused);
-// kamuro::Cancelled when the request's AbortSignal fired first.
+// kamuro::Cancelled when the request's AbortSignal fired first;
+// kamuro::TooLarge from body() when the body is longer than the request
+// allows (the transfer is cut off once that is known, so such a body is
+// never held whole).
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,13 +30,17 @@ struct HttpRequest {
     std::string url;                                          // always POST
     std::vector<std::pair<std::string, std::string>> headers; // lower-case names
     std::string body;
+    std::size_t maxBodyBytes = 0;                             // the longest answer body taken; 0: any
 };
 
 class HttpReply {
 public:
     virtual ~HttpReply() = default;
     virtual int status() const = 0;
-    // The whole body; throws Cancelled when the request's signal fires first.
+    // Body bytes in so far: how a watcher sees the body arrive.
+    virtual std::size_t received() const = 0;
+    // The whole body, handed over once; throws Cancelled when the request's
+    // signal fires first.
     virtual QCoro::Task<std::string> body() = 0;
 };
 
@@ -41,6 +49,7 @@ class BufferedReply : public HttpReply {
 public:
     BufferedReply(int status, std::string body) : m_status(status), m_body(std::move(body)) {}
     int status() const override { return m_status; }
+    std::size_t received() const override { return m_body.size(); }
     QCoro::Task<std::string> body() override {
         std::string body = m_body;  // a copy: GCC 12 moves from a member named in co_return
         co_return body;

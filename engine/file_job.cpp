@@ -3,10 +3,11 @@
 
 #include "engine/engine.h"
 
-#include <sodium.h>
+#include <unordered_map>
 
 #include <QString>
 
+#include "engine/digest.h"
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
 #include "core/text.h"
@@ -22,36 +23,65 @@ struct IncomingFile {
     std::string bytes;
 };
 
-std::string sha256Hex(const std::string& bytes)
+// A received name as the texts show it: control characters (a NUL among
+// them) as U+FFFD, at most 120 characters.
+std::string shownName(const std::string& received)
 {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 15];
+    std::string shown;
+    for (const char c : received) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            shown += "\xEF\xBF\xBD";
+        } else {
+            shown += c;
+        }
     }
-    return hex;
+    constexpr std::size_t kShownUnits = 120;
+    return utf16Length(shown) > kShownUnits ? utf16Prefix(shown, kShownUnits) + "…" : shown;
+}
+
+std::string receivedName(const Json& file)
+{
+    const auto name = file.is_object() ? file.find("name") : file.end();
+    return file.is_object() && name != file.end() && name->is_string() ? name->get<std::string>() : std::string();
+}
+
+// Two received names that land on one file in the folder ("a/b.nc" and
+// "a\b.nc" both become "a_b.nc"; "A.nc" and "a.nc" are one file on Windows)
+// would overwrite each other: the job stops before anything is written.
+void refuseSharedNames(const Json& list, const std::string& folder)
+{
+    std::unordered_map<std::string, std::string> byKey;  // path key -> received name
+    for (const auto& file : list) {
+        const std::string received = receivedName(file);
+        const std::string name = safeFileName(received);
+        const auto [first, added] = byKey.emplace(pathKey(folder, name), received);
+        if (added) continue;
+        throw Failure("Не записано — файлы «" + shownName(first->second) + "» и «" + shownName(received) +
+                      "» получают в папке одно имя «" + name + "»");
+    }
 }
 
 // Every file decoded before anything is written, so damaged data never
-// leaves a job half done.
-std::vector<IncomingFile> incomingFiles(const Json& payload)
+// leaves a job half done. The payload gives up each Base64 text once it is
+// decoded, so a large file is not held twice.
+std::vector<IncomingFile> incomingFiles(Json& payload, const std::string& folder)
 {
     std::vector<IncomingFile> files;
-    const Json list = payload.value("files", Json());
-    if (!list.is_array()) return files;
-    for (const auto& file : list) {
-        const Json name = file.is_object() ? file.value("name", Json()) : Json();
-        IncomingFile incoming{safeFileName(name.is_string() ? name.get<std::string>() : std::string()), {}};
-        const Json data = file.is_object() ? file.value("data", Json()) : Json();
-        if (!data.is_string()) throw Failure("Файл «" + incoming.name + "» пришёл без данных");
+    const auto list = payload.find("files");
+    if (list == payload.end() || !list->is_array()) return files;
+    refuseSharedNames(*list, folder);
+    files.reserve(list->size());
+    for (auto& file : *list) {
+        IncomingFile incoming{safeFileName(receivedName(file)), {}};
+        const auto data = file.is_object() ? file.find("data") : file.end();
+        if (!file.is_object() || data == file.end() || !data->is_string())
+            throw Failure("Файл «" + incoming.name + "» пришёл без данных");
         try {
-            incoming.bytes = base64Decode(data.get<std::string>());
+            incoming.bytes = base64Decode(data->get_ref<const std::string&>());
         } catch (const Base64Error& error) {
             throw Failure("Файл «" + incoming.name + "» пришёл повреждённым: " + error.what());
         }
+        *data = Json();
         files.push_back(std::move(incoming));
     }
     return files;
@@ -97,15 +127,18 @@ QCoro::Task<std::string> Engine::filesJob(Json payload, std::optional<MachineEnt
     const std::string folder = machine->folder;
     if (folder.empty()) throw Failure("У станка «" + machine->name + "» не указана папка");
 
-    const std::vector<IncomingFile> files = incomingFiles(payload);
+    std::vector<IncomingFile> files = incomingFiles(payload, folder);
+    payload = Json();
     std::vector<FileConflict> conflicts;
     std::vector<std::string> writtenPaths;
-    for (const auto& file : files) {
+    for (auto& file : files) {
         const std::string key = pathKey(folder, file.name);
         const std::string digest = sha256Hex(file.bytes);
-        const std::optional<std::string> present = co_await m_host.readFile(folder, file.name);
+        // Compared by digest, which the host works out piece by piece: a
+        // file of any size there, ours or not, can be told apart.
+        const std::optional<std::string> present = co_await m_host.fileDigest(folder, file.name);
         if (present) {
-            const std::string found = sha256Hex(*present);
+            const std::string& found = *present;
             if (found == digest) {
                 m_written.set(key, digest);
                 writtenPaths.push_back(shownPath(folder, file.name));
@@ -118,7 +151,8 @@ QCoro::Task<std::string> Engine::filesJob(Json payload, std::optional<MachineEnt
                 continue;
             }
         }
-        std::string path = co_await m_host.writeFile(folder, file.name, file.bytes);
+        std::string bytes = std::move(file.bytes);  // gone from here once written
+        std::string path = co_await m_host.writeFile(folder, file.name, std::move(bytes));
         writtenPaths.push_back(std::move(path));
         m_written.setNewest(key, digest);
         m_allowed.erase(key);

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's and the window's one way to the machine: the fourteen host
-// operations, each awaited on the main thread's event loop. A failing
+// operations and file_digest, each awaited on the main thread's event loop. A failing
 // operation throws kamuro::Failure carrying the host's text unchanged.
 // Bytes are plain byte strings here; an implementation that crosses a
 // boundary encodes them itself.
@@ -49,6 +49,10 @@ public:
     // None when there is no such file; an existing empty file gives "".
     virtual QCoro::Task<std::optional<std::string>> readFile(std::string dir,
                                                              std::string name) = 0;  // read_file
+    // The file's SHA-256 as 64 lower-case hex digits, for a file of any
+    // size; none when there is no such file.
+    virtual QCoro::Task<std::optional<std::string>> fileDigest(std::string dir,
+                                                               std::string name) = 0;  // file_digest
     virtual QCoro::Task<DirCheck> checkDir(std::string dir) = 0;               // check_dir
     virtual QCoro::Task<std::optional<std::string>> read(std::string name) = 0;  // state_read
     // Completes only once the text is stored.

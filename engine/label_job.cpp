@@ -34,6 +34,20 @@ int labelCopies(const Json& payload)
     return static_cast<int>(std::min(999.0, roundHalfUp(value)));
 }
 
+// Layouts times copies, counted before anything is drawn: every label
+// costs memory and time in the PDF or the printer file, and a job of two
+// thousand layouts at 999 copies would fill the machine's memory.
+void refuseTooManyLabels(const Json& payload, int copies)
+{
+    const auto list = payload.find("layouts");
+    const std::size_t layouts = list != payload.end() && list->is_array() ? list->size() : 0;
+    const std::size_t labels = layouts * static_cast<std::size_t>(copies);
+    if (labels > kMaxLabelsPerJob) {
+        throw Failure("Слишком много этикеток в задании: " + std::to_string(labels) + " (можно не больше " +
+                      std::to_string(kMaxLabelsPerJob) + ")");
+    }
+}
+
 std::vector<LabelLayout> payloadLayouts(const Json& payload)
 {
     std::vector<LabelLayout> layouts;
@@ -93,8 +107,9 @@ std::string upperCase(std::string text)
 QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEntry> printer)
 {
     if (!printer) throw Failure(kNoPrinterText);
-    const std::vector<LabelLayout> layouts = payloadLayouts(job.payload);
     const int copies = labelCopies(job.payload);
+    refuseTooManyLabels(job.payload, copies);
+    const std::vector<LabelLayout> layouts = payloadLayouts(job.payload);
     // Room for the longest suffix a name gets below: "-{id}.tspl".
     const std::size_t suffixBytes = safeFileName(job.id).size() + std::string_view("-.tspl").size();
     const std::string baseName =
@@ -139,6 +154,7 @@ QCoro::Task<> Engine::keepPrinterFile(const std::string& jobId, const std::strin
     // Kept before sending, so the preview exists even when sending fails.
     m_prints.set(jobId, base64Encode(bytes));
     m_prints.dropOldestBeyond(kPrintsLimit);
+    m_prints.dropOldestBeyondBytes(kPrintsBytesLimit);
     co_await savePrints();
 }
 

@@ -52,6 +52,18 @@ public:
         }
     }
 
+    // Drops the oldest entries until the values' bytes together are at most
+    // `limit`.
+    void dropOldestBeyondBytes(std::size_t limit) {
+        std::size_t bytes = 0;
+        for (const auto& item : m_items) bytes += item.second.size();
+        while (bytes > limit) {
+            bytes -= m_items.front().second.size();
+            m_index.erase(m_items.front().first);
+            m_items.pop_front();
+        }
+    }
+
     std::size_t size() const { return m_items.size(); }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "engine/poll_watch.h"
 #include "engine/portal_texts.h"
+#include "core/json_depth.h"
 #include "core/text.h"
 
 namespace kamuro {
@@ -13,21 +15,12 @@ namespace kamuro {
 namespace {
 
 constexpr std::int64_t kUnpairedCheckMs = 1000;
-constexpr std::int64_t kDeadlineExtraMs = 15000;  // the poll's deadline: wait + 15 s
 
 // 2, 4, 8, 16, 32 s, then 60 s for every further failure.
 std::int64_t backoffMs(int failures)
 {
     const std::int64_t delay = 2000LL << std::min(5, failures - 1);
     return std::min<std::int64_t>(60000, delay);
-}
-
-// Starts the deadline of one poll: when `stopped` has not fired within `ms`,
-// `request` is aborted. Runs on its own; `stopped` ends it early.
-QCoro::Task<> startDeadline(Sleep sleep, std::int64_t ms, AbortSignal stopped, AbortSignal request)
-{
-    co_await sleep(ms, stopped);
-    if (!stopped.aborted()) request.abort();
 }
 
 } // namespace
@@ -43,6 +36,7 @@ QCoro::Task<> Engine::delay(std::int64_t ms)
 void Engine::stop()
 {
     m_running = false;
+    m_stopRequested = true;
     if (m_abort) m_abort->abort();
     if (m_wake) m_wake->abort();
 }
@@ -65,6 +59,7 @@ QCoro::Task<> Engine::run()
 {
     if (m_running) co_return;
     m_running = true;
+    m_stopRequested = false;
     int failures = 0;
     bool fresh = true;
     while (m_running) {
@@ -101,7 +96,8 @@ QCoro::Task<> Engine::run()
     }
 }
 
-QCoro::Task<std::unique_ptr<HttpReply>> Engine::sendPoll(int wait, const std::vector<AckRecord>& done)
+QCoro::Task<std::unique_ptr<HttpReply>> Engine::sendPoll(int wait, const std::vector<AckRecord>& done,
+                                                         AbortSignal request)
 {
     // Built member by member: GCC 12 miscompiles JSON initializer lists
     // inside coroutines.
@@ -112,24 +108,35 @@ QCoro::Task<std::unique_ptr<HttpReply>> Engine::sendPoll(int wait, const std::ve
     body["printers"] = m_printers;
     body["done"] = listToJson(done);
     body["wait"] = wait;
-    AbortSignal request;
-    m_abort = request;
-    m_pollAnswered = false;
-    // The deadline covers the wait for the status only; the body read stays
-    // cancellable through `request` (kick, stop, unlink).
-    AbortSignal statusArrived;
-    startDeadline(m_sleep, wait * 1000LL + kDeadlineExtraMs, statusArrived, request);
     HttpRequest poll = portalRequest("api/device/poll", compactJson(body), true);
-    std::unique_ptr<HttpReply> reply;
-    try {
-        reply = co_await m_fetch(std::move(poll), request);
-    } catch (...) {
-        statusArrived.abort();
-        throw;
-    }
-    statusArrived.abort();
-    m_pollAnswered = true;
+    poll.maxBodyBytes = kMaxPollAnswerBytes;
+    std::unique_ptr<HttpReply> reply = co_await m_fetch(std::move(poll), request);
     co_return reply;
+}
+
+QCoro::Task<std::string> Engine::readPollBody(HttpReply& reply, const PollWatch& watch)
+{
+    std::string text;
+    try {
+        text = co_await reply.body();
+    } catch (const Cancelled&) {
+        // Cut off by the watch: the body stalled or dragged on, which the
+        // loop treats like a lost connection.
+        if (watch.expired()) throw Failure(kFailedToFetch);
+        throw;
+    } catch (const TooLarge&) {
+        throw Failure(kPollTooLargeText);
+    }
+    co_return text;
+}
+
+Json Engine::parsePollAnswer(std::string text)
+{
+    // Taken by value: the text is gone once the answer is built from it.
+    Json answer = parseJsonWithin<Json>(text);
+    if (answer.is_discarded()) throw Failure(kPollNotJsonText);
+    if (!answer.is_object()) return Json::object();
+    return answer;  // moved, never copied
 }
 
 QCoro::Task<bool> Engine::pollOnce(int wait)
@@ -145,27 +152,45 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
         // keep the previous list
     }
     if (!paired()) co_return false;
-    const std::vector<AckRecord> done(m_acks.begin(),
-                                      m_acks.begin() + std::min(m_acks.size(), kAcksPerPoll));
-    const auto reply = co_await sendPoll(wait, done);
+    const std::vector<AckRecord> done = m_results.oldest(kAcksPerPoll);
+    AbortSignal request;
+    m_abort = request;
+    m_pollAnswered = false;
+    // Covers the wait for the status and the body read; kick, stop and
+    // unlink cut the request through `request` too.
+    PollWatch watch(m_sleep, m_now, request, wait);
+    std::unique_ptr<HttpReply> reply = co_await sendPoll(wait, done, request);
+    const HttpReply* answered = reply.get();
+    watch.statusArrived([answered] { return answered->received(); });
+    m_pollAnswered = true;
     if (!paired()) co_return false;
     if (reply->status() == 401) {
+        watch.finish();
         co_await unlink(true);
         co_return false;
     }
     if (!isSuccess(reply->status())) throw Failure(portalStatusText(reply->status()));
-    const std::string text = co_await reply->body();
+    std::string text = co_await readPollBody(*reply, watch);
+    watch.finish();
+    reply.reset();
     if (!paired()) co_return false;
-    Json answer = Json::parse(text, nullptr, false);
-    if (answer.is_discarded()) throw Failure(kPollNotJsonText);
-    if (!answer.is_object()) answer = Json::object();
+    Json answer = parsePollAnswer(std::move(text));
     co_await applyPollAnswer(answer);
-
-    const Json jobs = answer.value("jobs", Json());
+    // Taken out of the answer, so each job's payload is freed once the job
+    // is handled.
+    Json jobs = std::move(answer["jobs"]);
+    answer = Json();
     if (jobs.is_array()) {
-        for (const auto& item : jobs) {
+        for (Json& item : jobs) {
             if (!paired()) co_return false;
-            PortalJob job = portalJobFromJson(item);
+            // A stop ends the batch between two jobs; the portal sends the
+            // rest again, as they have no result.
+            if (m_stopRequested) co_return true;
+            if (!hasUsableJobId(item)) {
+                noteUnusableJob(item);
+                continue;
+            }
+            PortalJob job = portalJobFromJson(std::move(item));
             co_await handle(std::move(job));
         }
     }
@@ -174,14 +199,34 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     co_return true;
 }
 
+void Engine::noteUnusableJob(const Json& job)
+{
+    // The portal sends such a job with every poll, as no result ever
+    // matches it: one line per job, not one per poll.
+    constexpr std::size_t kRemembered = 1000;
+    const std::size_t fingerprint = std::hash<std::string>()(compactJson(job));
+    if (m_unusableJobs.count(fingerprint)) return;
+    if (m_unusableJobs.size() >= kRemembered) m_unusableJobs.clear();
+    m_unusableJobs.insert(fingerprint);
+    // Members as JSON, cut short: a hostile id may be long.
+    const auto member = [&job](const char* key) {
+        const auto found = job.is_object() ? job.find(key) : job.end();
+        return job.is_object() && found != job.end() ? utf16Prefix(compactJson(*found), 80) : std::string("null");
+    };
+    const std::string id = member("id");
+    m_log("job not carried out: its id " + (id == "null" ? std::string("is missing") : "is " + id) +
+          ", so its result could not be reported (kind " + member("kind") + ", title " + member("title") + ")");
+}
+
 QCoro::Task<> Engine::applyPollAnswer(const Json& answer)
 {
     const Json acked = answer.value("acked", Json());
     if (acked.is_array() && !acked.empty()) {
-        std::erase_if(m_acks, [&](const AckRecord& ack) {
-            return std::any_of(acked.begin(), acked.end(), [&](const Json& id) { return idText(id) == ack.id; });
-        });
-        co_await saveAcks();
+        std::vector<std::string> ids;
+        ids.reserve(acked.size());
+        for (const Json& id : acked) ids.push_back(idText(id));
+        ResultQueue::Writes writes = m_results.erase(ids);
+        co_await storeResults(std::move(writes));
     }
 
     const Json device = answer.value("device", Json());
@@ -213,14 +258,18 @@ QCoro::Task<> Engine::applyPollAnswer(const Json& answer)
 
 QCoro::Task<> Engine::handle(PortalJob job)
 {
+    // A job is known while its entry is in the journal or its result waits
+    // to be accepted, whichever lasts longer: a batch larger than the
+    // journal pushes entries out long before the portal has heard of their
+    // results, and it sends such jobs again. A known job is never carried
+    // out twice; a finished one whose result was already accepted is
+    // reported again so the portal can close it.
+    const bool queued = m_results.contains(job.id);
     if (const JournalEntry* known = findEntry(job.id)) {
-        // Never carried out twice; a finished job whose result was already
-        // accepted is reported again so the portal can close it.
-        const bool queued = std::any_of(m_acks.begin(), m_acks.end(),
-                                        [&](const AckRecord& ack) { return ack.id == job.id; });
         if (known->status != "working" && !queued) co_await ack(job.id);
         co_return;
     }
+    if (queued) co_return;
 
     std::optional<PrinterEntry> printer;
     std::optional<MachineEntry> machine;
@@ -262,7 +311,7 @@ QCoro::Task<> Engine::handle(PortalJob job)
     emit();
 
     try {
-        co_await carryOut(job, printer, machine);
+        co_await carryOut(std::move(job), printer, machine);
     } catch (...) {
         m_state.working.reset();
         emit();
@@ -272,17 +321,20 @@ QCoro::Task<> Engine::handle(PortalJob job)
     emit();
 }
 
-QCoro::Task<> Engine::carryOut(const PortalJob& job, std::optional<PrinterEntry> printer,
+QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printer,
                                std::optional<MachineEntry> machine)
 {
+    const std::string id = job.id;
     bool ok = false;
     std::string detail;
     std::optional<std::vector<FileConflict>> conflicts;
     try {
+        // The job moves on whole: its payload (a machine file's Base64, say)
+        // is not copied on the way.
         if (job.kind == "labels") {
-            detail = co_await printJob(job, std::move(printer));
+            detail = co_await printJob(std::move(job), std::move(printer));
         } else {
-            detail = co_await filesJob(job.payload, std::move(machine));
+            detail = co_await filesJob(std::move(job.payload), std::move(machine));
         }
         ok = true;
     } catch (const ConflictError& conflict) {
@@ -294,9 +346,8 @@ QCoro::Task<> Engine::carryOut(const PortalJob& job, std::optional<PrinterEntry>
         detail = failure.what();
     }
     if (conflicts) {
-        if (JournalEntry* entry = findEntry(job.id)) entry->conflicts = std::move(conflicts);
+        if (JournalEntry* entry = findEntry(id)) entry->conflicts = std::move(conflicts);
     }
-    const std::string id = job.id;
     co_await settle(id, ok, std::move(detail));
 }
 
@@ -318,10 +369,10 @@ QCoro::Task<> Engine::ack(std::string jobId)
     // A result is reported to the portal the PC is paired with; one that
     // ends after unpairing belongs to none (the queue was emptied).
     if (!entry || !paired()) co_return;
-    std::erase_if(m_acks, [&](const AckRecord& ack) { return ack.id == jobId; });
-    m_acks.push_back(AckRecord{entry->id, entry->status == "done", utf16Prefix(entry->detail, kAckDetailLimit),
-                               entry->at, entry->uncertain.value_or(false)});
-    co_await saveAcks();
+    AckRecord record{entry->id, entry->status == "done", utf16Prefix(entry->detail, kAckDetailLimit), entry->at,
+                     entry->uncertain.value_or(false)};
+    ResultQueue::Writes writes = m_results.push(std::move(record));
+    co_await storeResults(std::move(writes));
     emit();
 }
 
@@ -330,7 +381,7 @@ QCoro::Task<> Engine::unlink(bool revoked)
     m_key.reset();
     m_state.link.reset();
     m_state.revoked = revoked;
-    m_acks.clear();
+    ResultQueue::Writes emptied = m_results.clear();
     m_scans.clear();
     // The request in flight and the window learn of it even when the store
     // fails below.
@@ -339,7 +390,7 @@ QCoro::Task<> Engine::unlink(bool revoked)
     try {
         co_await m_host.secretSet(std::nullopt);
         co_await saveLink();
-        co_await saveAcks();
+        co_await storeResults(std::move(emptied));
         co_await saveScans();
     } catch (...) {
         failure = std::current_exception();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/portal_texts.h"
+#include "core/json_depth.h"
 
 namespace kamuro {
 
@@ -29,7 +30,7 @@ std::string digitsOf(const std::string& code)
 // A body that is not a JSON object counts as an empty record.
 Json objectOrEmpty(const std::string& body)
 {
-    Json value = Json::parse(body, nullptr, false);
+    Json value = parseJsonWithin<Json>(body);
     return value.is_object() ? value : Json::object();
 }
 
@@ -52,6 +53,17 @@ std::string pairingBody(const std::string& code, const HostInfo& info)
 } // namespace
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+QCoro::Task<std::string> smallAnswerBody(HttpReply& reply)
+{
+    std::string text;
+    try {
+        text = co_await reply.body();
+    } catch (const TooLarge&) {
+        text.clear();
+    }
+    co_return text;
+}
 
 std::string portalStatusText(int status) { return "KAMURO ответил " + std::to_string(status); }
 
@@ -83,6 +95,7 @@ HttpRequest Engine::portalRequest(const std::string& path, std::string body, boo
     request.headers.emplace_back("content-type", "application/json");
     if (withCredential && m_key) request.headers.emplace_back("authorization", "Device " + *m_key);
     request.body = std::move(body);
+    request.maxBodyBytes = kMaxAnswerBytes;
     return request;
 }
 
@@ -93,9 +106,10 @@ QCoro::Task<> Engine::pair(std::string code, std::string server)
     request.url = base + "api/device/pair";
     request.headers.emplace_back("content-type", "application/json");
     request.body = pairingBody(digitsOf(code), m_info);
+    request.maxBodyBytes = kMaxAnswerBytes;
 
     auto reply = co_await m_fetch(std::move(request), AbortSignal());
-    const std::string text = co_await reply->body();
+    const std::string text = co_await smallAnswerBody(*reply);
     const Json answer = objectOrEmpty(text);
     if (!isSuccess(reply->status())) throw Failure(pairingFailureText(answer, reply->status()));
 

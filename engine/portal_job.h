@@ -19,7 +19,12 @@ struct PortalJob {
 };
 
 // Takes what it can: members of the wrong type count as missing; an id that
-// is a number is used in its JSON text form.
-PortalJob portalJobFromJson(const Json& value);
+// is a number is used in its text form (idText). The payload is moved out.
+PortalJob portalJobFromJson(Json value);
+
+// Whether a job as received has an id its result can be reported under: a
+// text that is not empty, or a number. Any other job is not carried out, as
+// the portal could never match its result.
+bool hasUsableJobId(const Json& job);
 
 } // namespace kamuro

@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include <QCoro/QCoroTask>
+
+#include "engine/fetch.h"
+
 namespace kamuro {
 
 // Refused pairings, by the answer's "error".
@@ -13,8 +17,13 @@ inline constexpr const char* kPairingIncompleteText =
     "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз";
 // A poll answer whose body is not JSON.
 inline constexpr const char* kPollNotJsonText = "KAMURO прислал непонятный ответ";
+// A poll answer longer than kMaxPollAnswerBytes.
+inline constexpr const char* kPollTooLargeText = "KAMURO прислал слишком большой ответ (больше 96 МБ)";
 
 bool isSuccess(int status);                 // 200 ... 299
+// The body of a pairing or scan answer; one beyond kMaxAnswerBytes reads as
+// empty, that is, as an answer that is not JSON.
+QCoro::Task<std::string> smallAnswerBody(HttpReply& reply);
 std::string portalStatusText(int status);   // "KAMURO ответил {status}"
 // `text` as one URL path segment: letters, digits, "-" and "_" as they are,
 // every other byte percent-encoded.

@@ -1,6 +1,8 @@
 #include "engine/records.h"
 #include "engine/portal_job.h"
 
+#include "core/text.h"
+
 namespace kamuro {
 
 namespace {
@@ -58,7 +60,11 @@ std::string compactJson(const Json& value)
 std::string idText(const Json& value)
 {
     if (value.is_string()) return value.get<std::string>();
-    if (value.is_number()) return value.dump();
+    // Whole numbers as their digits; others in the shortest form that reads
+    // back the same (7.0 -> "7", 0.5 -> "0.5"), as the portal writes a number
+    // as text, so that 7 and "7" are one id on both sides.
+    if (value.is_number_integer()) return value.dump();
+    if (value.is_number_float()) return numberText(value.get<double>());
     return {};
 }
 
@@ -184,7 +190,7 @@ WorkspaceInfo workspaceFromJson(const Json& value)
     return workspace;
 }
 
-PortalJob portalJobFromJson(const Json& value)
+PortalJob portalJobFromJson(Json value)
 {
     PortalJob job;
     if (!value.is_object()) return job;
@@ -195,9 +201,17 @@ PortalJob portalJobFromJson(const Json& value)
     job.by = textOf(value, "by");
     job.at = textOf(value, "at");
     if (const auto payload = value.find("payload"); payload != value.end() && payload->is_object()) {
-        job.payload = *payload;
+        job.payload = std::move(*payload);
     }
     return job;
+}
+
+bool hasUsableJobId(const Json& job)
+{
+    if (!job.is_object()) return false;
+    const auto id = job.find("id");
+    if (id == job.end()) return false;
+    return id->is_number() || (id->is_string() && !id->get_ref<const std::string&>().empty());
 }
 
 std::vector<JournalEntry> journalFromJson(const Json& value)

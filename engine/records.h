@@ -20,8 +20,9 @@ using Json = nlohmann::ordered_json;
 // instead of failing the whole write.
 std::string compactJson(const Json& value);
 
-// A job id or a device id as a text: strings as they are, numbers in their
-// JSON form, anything else empty.
+// A job id or a device id as a text: strings as they are, numbers as the
+// portal writes them as text (7 and 7.0 -> "7", 0.5 -> "0.5"), anything
+// else empty.
 std::string idText(const Json& value);
 
 struct LinkRecord {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/device_names.h"
 #include "core/text.h"
 
 namespace kamuro {
@@ -63,6 +64,9 @@ std::string safeFileName(std::string_view text, std::size_t suffixBytes)
     }
     const std::size_t room = kFileNameBytes > suffixBytes ? kFileNameBytes - suffixBytes : 0;
     name = trimText(utf8Prefix(trimText(withoutLeadingDots(name)), room));
+    // A device name would open the device on Windows: "_" in front makes it
+    // a plain file name.
+    if (isWindowsDeviceName(name)) name = trimText(utf8Prefix("_" + name, room));
     return name.empty() ? "file" : name;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/portal_texts.h"
 #include "engine/time_text.h"
+#include "core/json_depth.h"
 #include "core/text.h"
 
 namespace kamuro {
@@ -115,8 +116,8 @@ QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
     HttpRequest request =
         portalRequest("api/device/scan", compactJson(toJson(record)), true);
     auto reply = co_await m_fetch(std::move(request), AbortSignal());
-    const std::string text = co_await reply->body();
-    Json answer = Json::parse(text, nullptr, false);
+    const std::string text = co_await smallAnswerBody(*reply);
+    Json answer = parseJsonWithin<Json>(text);
     if (!answer.is_object()) answer = Json::object();
     const int status = reply->status();
     if (status >= 500) throw Failure(std::to_string(status));

@@ -55,13 +55,15 @@ const Json& required(const Call& call, std::string_view key)
 // The text arguments that the services hand to the system as names: a file,
 // a folder, a printer or a host. The system reads a name only up to a NUL,
 // so one holding U+0000 is refused here, before any check on the whole text.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kSystemNames = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSystemNames = {{
     {"print_raw",   "printer"},
     {"tcp_send",    "host"},
     {"write_file",  "dir"},
     {"write_file",  "name"},
     {"read_file",   "dir"},
     {"read_file",   "name"},
+    {"file_digest", "dir"},
+    {"file_digest", "name"},
     {"check_dir",   "dir"},
     {"state_read",  "name"},
     {"state_write", "name"},
@@ -197,6 +199,13 @@ Json readFile(HostServices& services, const Call& call)
     return bytes ? Json(base64Encode(*bytes)) : Json(nullptr);
 }
 
+Json fileDigest(HostServices& services, const Call& call)
+{
+    const std::string dir = textArgument(call, "dir");
+    const std::string name = textArgument(call, "name");
+    return optionalText(services.fileDigest(dir, name));
+}
+
 Json checkDir(HostServices& services, const Call& call)
 {
     const DirCheck check = services.checkDir(textArgument(call, "dir"));
@@ -250,14 +259,16 @@ Json openSupport(HostServices& services, const Call& call)
 
 using Handler = Json (*)(HostServices&, const Call&);
 
-// The fourteen host commands.
-constexpr std::array<std::pair<std::string_view, Handler>, 14> kCommands = {{
+// The fourteen host commands, and file_digest, which compares machine files
+// of any size without reading them whole.
+constexpr std::array<std::pair<std::string_view, Handler>, 15> kCommands = {{
     {"host_info",     hostInfo},
     {"list_printers", listPrinters},
     {"print_raw",     printRaw},
     {"tcp_send",      tcpSend},
     {"write_file",    writeFile},
     {"read_file",     readFile},
+    {"file_digest",   fileDigest},
     {"check_dir",     checkDir},
     {"state_read",    stateRead},
     {"state_write",   stateWrite},

@@ -1,6 +1,8 @@
 #include "host/files.h"
 
+#include "core/device_names.h"
 #include "host/host_error.h"
+#include "host/sha256.h"
 
 namespace kamuro::host {
 
@@ -56,7 +58,7 @@ bool isSeparator(char c, PathStyle style)
 
 bool isAcceptedFileName(std::string_view name)
 {
-    if (name.empty() || name.size() > kMaxFileNameBytes || name.front() == '.')
+    if (name.empty() || name.size() > kMaxFileNameBytes || name.front() == '.' || isWindowsDeviceName(name))
         return false;
     for (std::size_t i = 0; i < name.size();) {
         const char32_t cp = decodeUtf8(name, i);
@@ -128,6 +130,35 @@ std::string containingFolder(std::string_view path)
 bool isLinkReparseTag(std::uint32_t tag)
 {
     return tag == kReparseTagSymlink || tag == kReparseTagMountPoint;
+}
+
+std::optional<std::string> readWholeFile(std::string_view dir, std::string_view name, PieceReader read)
+{
+    std::string bytes;
+    std::string path;
+    const auto opened = [&](const std::string& joined, std::uint64_t size) {
+        path = joined;
+        if (isTooBigToRead(size))
+            throw HostError(tooBigText(path));
+        bytes.reserve(static_cast<std::size_t>(size));
+    };
+    const auto take = [&](std::string_view piece) {
+        if (isTooBigToRead(bytes.size() + piece.size()))
+            throw HostError(tooBigText(path));
+        bytes.append(piece);
+    };
+    if (!read(dir, name, opened, take))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> digestFile(std::string_view dir, std::string_view name, PieceReader read)
+{
+    Sha256 digest;
+    const auto take = [&](std::string_view piece) { digest.update(piece); };
+    if (!read(dir, name, [](const std::string&, std::uint64_t) {}, take))
+        return std::nullopt;
+    return digest.hexDigest();
 }
 
 std::string badFileNameText(std::string_view name)

@@ -1,6 +1,6 @@
 #pragma once
-// Folder and file services behind write_file, read_file, check_dir,
-// open_path and reveal: the portable rules (names, folder texts, limits,
+// Folder and file services behind write_file, read_file, file_digest,
+// check_dir, open_path and reveal: the portable rules (names, folder texts, limits,
 // fixed names, failure texts) and the services of this platform.
 //
 // Every failure is a HostError whose message is the exact text the command
@@ -9,6 +9,7 @@
 #include "host/host_services.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ inline constexpr std::string_view kOnlySavedPdfText = "only a PDF the app saved"
 // ---- Portable rules -------------------------------------------------------
 
 // A file name is 1 to 120 bytes of well-formed UTF-8, does not begin with
-// ".", and holds none of " * / : < > ? \ | nor U+0000-U+001F, U+007F-U+009F.
+// ".", holds none of " * / : < > ? \ | nor U+0000-U+001F, U+007F-U+009F,
+// and is no Windows device name (CON, NUL.txt, ...; core/device_names.h),
+// which on Windows would open the device, on every system alike.
 bool isAcceptedFileName(std::string_view name);
 // Throws HostError("bad file name: {name}") when the name is refused.
 void checkFileName(std::string_view name);
@@ -50,6 +53,25 @@ std::string temporaryFileName(std::string_view name);
 
 // Whether read_file refuses a file of `size` bytes as too big.
 bool isTooBigToRead(std::uint64_t size);
+
+// ---- Reading a file piece by piece ------------------------------------------
+//
+// Each platform reads a file through one function of this shape: it checks
+// the name, finds the file in the trimmed folder (following links), refuses a
+// folder with "not a file: ", calls `opened` with the joined path and the
+// size, then hands the content to `take` a piece at a time. It answers false,
+// having read nothing, when the file's attributes cannot be read.
+inline constexpr std::size_t kReadPieceBytes = 256 * 1024;
+using FileOpened = std::function<void(const std::string& path, std::uint64_t size)>;
+using PieceTaker = std::function<void(std::string_view piece)>;
+using PieceReader = bool (*)(std::string_view dir, std::string_view name, const FileOpened& opened,
+                             const PieceTaker& take);
+
+// read_file on top of a platform's reader: refuses a file above the read
+// limit, before reading and if it grows past the limit while read.
+std::optional<std::string> readWholeFile(std::string_view dir, std::string_view name, PieceReader read);
+// file_digest on top of a platform's reader.
+std::optional<std::string> digestFile(std::string_view dir, std::string_view name, PieceReader read);
 
 // Whether the path, lower-cased, ends with ".pdf".
 bool hasPdfExtension(std::string_view path);
@@ -90,6 +112,12 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 // read (missing file or folder, no access). Throws "bad file name: ",
 // "not a file: ", "too big: " or the system error text of the read.
 std::optional<std::string> readFileService(std::string_view dir, std::string_view name);
+
+// file_digest: the SHA-256 of the file as 64 lower-case hexadecimal digits,
+// read in pieces and so without read_file's size limit; none when the
+// file's attributes cannot be read, as for read_file. Throws "bad file
+// name: ", "not a file: " or the system error text of the read.
+std::optional<std::string> fileDigestService(std::string_view dir, std::string_view name);
 
 // check_dir: whether the trimmed folder exists and takes a probe file.
 // Never throws for a problem of the folder; it is reported in the record.

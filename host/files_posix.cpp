@@ -60,28 +60,6 @@ int writeWholeFile(const std::string& path, std::string_view bytes)
     return 0;
 }
 
-// Reads an open regular file to its end; a file that grows past the read
-// limit while it is read is refused like one that was too big to begin with.
-std::string readWholeFile(int fd, std::uint64_t expectedSize, const std::string& path)
-{
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(expectedSize));
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWithOsError(errno);
-        }
-        if (n == 0)
-            return bytes;
-        if (isTooBigToRead(bytes.size() + static_cast<std::size_t>(n)))
-            throw HostError(tooBigText(path));
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
@@ -93,6 +71,37 @@ public:
 private:
     int m_fd;
 };
+
+// Reads the regular file `name` in the trimmed folder `dir` to its end, a
+// piece at a time: `opened` first learns its path and size (and may refuse it
+// by throwing), then `take` gets each piece. False, with nothing read, when
+// the file's attributes cannot be read (no such file or folder, no access).
+bool readInPieces(std::string_view dir, std::string_view name, const FileOpened& opened, const PieceTaker& take)
+{
+    checkFileName(name);
+    const std::string path = joinPath(trimText(dir), name, PathStyle::Posix);
+    struct stat info {};
+    if (holdsNul(path) || ::stat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode))
+        throw HostError(notAFileText(path));
+    opened(path, static_cast<std::uint64_t>(info.st_size));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        failWithOsError(errno);
+    std::vector<char> buffer(kReadPieceBytes);
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWithOsError(errno);
+        }
+        if (n == 0)
+            return true;
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+}
 
 // An argument that begins with "-" would be taken for an option; "./" in
 // front names the same file.
@@ -128,20 +137,12 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 
 std::optional<std::string> readFileService(std::string_view dir, std::string_view name)
 {
-    checkFileName(name);
-    const std::string path = joinPath(trimText(dir), name, PathStyle::Posix);
-    struct stat info {};
-    if (holdsNul(path) || ::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    if (!S_ISREG(info.st_mode))
-        throw HostError(notAFileText(path));
-    if (isTooBigToRead(static_cast<std::uint64_t>(info.st_size)))
-        throw HostError(tooBigText(path));
+    return readWholeFile(dir, name, readInPieces);
+}
 
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        failWithOsError(errno);
-    return readWholeFile(file.get(), static_cast<std::uint64_t>(info.st_size), path);
+std::optional<std::string> fileDigestService(std::string_view dir, std::string_view name)
+{
+    return digestFile(dir, name, readInPieces);
 }
 
 DirCheck checkDirService(std::string_view dir)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kamuro::host {
 
@@ -145,38 +146,48 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
     return target;
 }
 
-std::optional<std::string> readFileService(std::string_view dir, std::string_view name)
+namespace {
+
+// Reads the file `name` in the trimmed folder `dir` (following links) to
+// its end, a piece at a time: `opened` first learns its path and size (and
+// may refuse it by throwing), then `take` gets each piece. False, with
+// nothing read, when the file's attributes cannot be read.
+bool readInPieces(std::string_view dir, std::string_view name, const FileOpened& opened, const PieceTaker& take)
 {
     checkFileName(name);
     const std::string path = joinPath(trimText(dir), name, PathStyle::Windows);
     const std::wstring widePath = toWide(path);
     const std::optional<FileFacts> facts = factsOf(widePath, true);
     if (!facts)
-        return std::nullopt;
+        return false;
     if (facts->isFolder())
         throw HostError(notAFileText(path));
-    const std::uint64_t size = facts->size;
-    if (isTooBigToRead(size))
-        throw HostError(tooBigText(path));
-
+    opened(path, facts->size);
     Handle file(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid())
         failWithOsError(::GetLastError());
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[64 * 1024];
+    std::vector<char> buffer(kReadPieceBytes);
     for (;;) {
         DWORD n = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr))
+        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr))
             failWithOsError(::GetLastError());
         if (n == 0)
-            return bytes;
-        // A file that grows past the limit while it is read is refused too.
-        if (isTooBigToRead(bytes.size() + n))
-            throw HostError(tooBigText(path));
-        bytes.append(buffer, n);
+            return true;
+        take(std::string_view(buffer.data(), n));
     }
+}
+
+} // namespace
+
+std::optional<std::string> readFileService(std::string_view dir, std::string_view name)
+{
+    return readWholeFile(dir, name, readInPieces);
+}
+
+std::optional<std::string> fileDigestService(std::string_view dir, std::string_view name)
+{
+    return digestFile(dir, name, readInPieces);
 }
 
 DirCheck checkDirService(std::string_view dir)

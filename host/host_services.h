@@ -23,6 +23,8 @@ public:
     virtual std::string writeFile(const std::string& dir, const std::string& name,
                                   const std::string& bytes) = 0;                   // write_file: full path
     virtual std::optional<std::string> readFile(const std::string& dir, const std::string& name) = 0;  // read_file
+    virtual std::optional<std::string> fileDigest(const std::string& dir,
+                                                  const std::string& name) = 0;   // file_digest: SHA-256 hex
     virtual DirCheck checkDir(const std::string& dir) = 0;                         // check_dir
     virtual std::optional<std::string> stateRead(const std::string& name) = 0;    // state_read
     virtual void stateWrite(const std::string& name, const std::string& text) = 0; // state_write

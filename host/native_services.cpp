@@ -42,6 +42,11 @@ std::optional<std::string> NativeServices::readFile(const std::string& dir, cons
     return readFileService(dir, name);
 }
 
+std::optional<std::string> NativeServices::fileDigest(const std::string& dir, const std::string& name)
+{
+    return fileDigestService(dir, name);
+}
+
 DirCheck NativeServices::checkDir(const std::string& dir) { return checkDirService(dir); }
 
 std::optional<std::string> NativeServices::stateRead(const std::string& name)

@@ -22,6 +22,7 @@ public:
     void tcpSend(const std::string& host, int port, const std::string& bytes) override;
     std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes) override;
     std::optional<std::string> readFile(const std::string& dir, const std::string& name) override;
+    std::optional<std::string> fileDigest(const std::string& dir, const std::string& name) override;
     DirCheck checkDir(const std::string& dir) override;
     std::optional<std::string> stateRead(const std::string& name) override;
     void stateWrite(const std::string& name, const std::string& text) override;

@@ -155,6 +155,47 @@ TEST(AgentEndToEnd, ForeignFileIsKeptOrReplacedAsTheUserSays)
     EXPECT_EQ(readFile(cnc / "a.nc"), "ours 2");
 }
 
+// A machine file of ours above read_file's 64 MiB: the next job for that
+// name still tells it is ours (its digest is read piece by piece) and
+// replaces it, where every later job used to fail "too big".
+TEST(AgentEndToEnd, OwnFileAboveSixtyFourMebibytesIsReplaced)
+{
+    Stand stand;
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+    const auto cnc = stand.folder("cnc");
+    configure(stand, {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", cnc.string()}}}}});
+    std::string program((64u << 20) + 1, 'G');
+    stand.addJob(filesJob("BIG-1", {{"big.nc", program}}));
+    const Json first = stand.waitForResult("BIG-1", 120s);
+    ASSERT_FALSE(first.is_null());
+    EXPECT_EQ(first["result"]["ok"], true) << first["result"]["detail"];
+
+    program.back() = 'M';
+    stand.addJob(filesJob("BIG-2", {{"big.nc", program}}));
+    const Json second = stand.waitForResult("BIG-2", 120s);
+    ASSERT_FALSE(second.is_null());
+    EXPECT_EQ(second["result"]["ok"], true) << second["result"]["detail"];
+    EXPECT_EQ(second["result"]["detail"], (cnc / "big.nc").string());
+    EXPECT_EQ(readFile(cnc / "big.nc") == program, true);
+}
+
+// Answers that broke the agent: it says what is wrong and goes on polling.
+TEST(AgentEndToEnd, AHostileAnswerLeavesTheAgentRunning)
+{
+    Stand stand;
+    const std::string deep = std::string(70000, '[') + std::string(70000, ']');
+    stand.post("/admin/force", {{"endpoint", "poll"}, {"action", "answer"}, {"status", 200},
+                                {"rawBody", R"({"workspace":{"name":)" + deep + "}}"}});
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: offline: KAMURO прислал непонятный ответ"))
+        << testing::PrintToString(agent.lines());
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+    stand.stopAgent();
+    ChildProcess& again = stand.startAgent("");
+    ASSERT_TRUE(again.waitForLine("connection: online")) << "the state it stored loads";
+}
+
 TEST(AgentEndToEnd, ScansWaitWhileThePortalIsDownAndGoInOrder)
 {
     Stand stand;

@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The portal answers admin requests under the lock its device side holds
+// too: while it hands out an answer of many megabytes, they wait.
+void allowSlowAnswers(httplib::Client& client) { client.set_read_timeout(std::chrono::seconds(120)); }
+
 std::filesystem::path makeRoot()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "kamuro-e2e-XXXXXX").string();
@@ -87,6 +91,7 @@ void Stand::stopAgent()
 Json Stand::get(const std::string& path)
 {
     httplib::Client client("127.0.0.1", m_port);
+    allowSlowAnswers(client);
     const auto answer = client.Get(path);
     if (!answer) throw std::runtime_error("admin GET " + path + " got no answer");
     return Json::parse(answer->body);
@@ -95,6 +100,7 @@ Json Stand::get(const std::string& path)
 Json Stand::post(const std::string& path, const Json& body)
 {
     httplib::Client client("127.0.0.1", m_port);
+    allowSlowAnswers(client);
     const auto answer = client.Post(path, body.dump(), "application/json");
     if (!answer) throw std::runtime_error("admin POST " + path + " got no answer");
     return Json::parse(answer->body);

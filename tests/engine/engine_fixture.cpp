@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "engine/async_event.h"
+#include "engine/digest.h"
 #include "core/base64.h"
 
 namespace kamuro::test {
@@ -48,6 +49,7 @@ QCoro::Task<std::string> FakeHost::printRaw(std::string printer, std::string byt
 {
     failIf("printRaw");
     printed.push_back({printer, bytes, title});
+    if (onPrintRaw) onPrintRaw();
     co_return "RAW";
 }
 
@@ -74,6 +76,15 @@ QCoro::Task<std::optional<std::string>> FakeHost::readFile(std::string dir, std:
     if (found == files.end()) co_return std::nullopt;
     std::optional<std::string> bytes = found->second;  // a copy: GCC 12 moves what co_return names
     co_return bytes;
+}
+
+QCoro::Task<std::optional<std::string>> FakeHost::fileDigest(std::string dir, std::string name)
+{
+    failIf("fileDigest");
+    const auto found = files.find(pathOf(dir, name));
+    if (found == files.end()) co_return std::nullopt;
+    std::optional<std::string> digest = sha256Hex(found->second);
+    co_return digest;
 }
 
 QCoro::Task<DirCheck> FakeHost::checkDir(std::string)
@@ -165,6 +176,7 @@ public:
     {
     }
     int status() const override { return m_status; }
+    std::size_t received() const override { return m_arrived.fired() ? m_body.size() : 0; }
     QCoro::Task<std::string> body() override
     {
         AsyncEvent ended = m_arrived;
@@ -181,6 +193,23 @@ private:
     std::string m_body;
     AsyncEvent m_arrived;
     AbortSignal m_abort;
+};
+
+// A body longer than the request takes: refused as the network's fetch
+// refuses it.
+class OversizedReply : public HttpReply {
+public:
+    explicit OversizedReply(int status) : m_status(status) {}
+    int status() const override { return m_status; }
+    std::size_t received() const override { return 0; }
+    QCoro::Task<std::string> body() override
+    {
+        throw TooLarge();
+        co_return std::string();
+    }
+
+private:
+    int m_status;
 };
 
 } // namespace
@@ -207,6 +236,8 @@ Fetch FakePortal::fetch()
         if (abort.aborted()) throw Cancelled();
         if (answer.noAnswer) throw Failure(kFailedToFetch);
         if (afterStatus) afterStatus(path);
+        if (request.maxBodyBytes > 0 && answer.body.size() > request.maxBodyBytes)
+            co_return std::make_unique<OversizedReply>(answer.status);
         if (answer.holdBody) {
             m_heldBodies.emplace_back();
             co_return std::make_unique<HeldReply>(answer.status, answer.body, m_heldBodies.back(), abort);
@@ -263,7 +294,8 @@ void FakeClock::finishAll()
 
 EngineRig::EngineRig()
 {
-    engine = std::make_unique<Engine>(EngineDeps{host, portal.fetch(), {}, clock.sleep(), clock.clock()});
+    engine = std::make_unique<Engine>(EngineDeps{host, portal.fetch(), {}, clock.sleep(), clock.clock(),
+                                                 [this](const std::string& line) { logged.push_back(line); }});
 }
 
 EngineRig::~EngineRig()

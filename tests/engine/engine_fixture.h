@@ -34,6 +34,7 @@ public:
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
     QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
     QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
+    QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override;
     QCoro::Task<DirCheck> checkDir(std::string dir) override;
     QCoro::Task<std::optional<std::string>> read(std::string name) override;
     QCoro::Task<> write(std::string name, std::string text) override;
@@ -65,6 +66,8 @@ public:
     std::map<std::string, std::string> failures;
     // Runs inside `printers()`, while the engine waits for the list.
     std::function<void()> onPrinters;
+    // Runs inside `printRaw()`, once the document is recorded.
+    std::function<void()> onPrintRaw;
 
 private:
     void failIf(const std::string& operation) const;
@@ -144,6 +147,7 @@ struct EngineRig {
     FakePortal portal;
     FakeClock clock;
     std::unique_ptr<Engine> engine;
+    std::vector<std::string> logged;  // the engine's log lines
 
     EngineRig();
     ~EngineRig();

@@ -36,12 +36,17 @@ TEST(EngineState, DamagedOrMissingKeysTakeTheirDefaultsSilently)
     };
     const std::string entry =
         R"({"id":"j1","kind":"files","target":"cnc","targetName":"cnc","status":"done","detail":"ok","at":"2026-12-13T09:00:00.000Z","test":false})";
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const Case kCases[] = {
         {"journal not JSON", {{"journal", "[{oops"}, {"acks", R"([{"id":"j1","ok":true,"detail":"","at":"x"}])"}}, {}, 0, 1},
         {"journal empty text", {{"journal", ""}}, {}, 0, 0},
         {"journal an object", {{"journal", R"({"id":"j1"})"}}, {}, 0, 0},
         {"acks unreadable", {{"journal", "[" + entry + "]"}, {"acks", "[]"}}, {"read:acks"}, 1, 0},
         {"one bad element", {{"journal", "[" + entry + ",17]"}}, {}, 1, 0},
+        // Refused before any value is built: copying them overflowed the stack.
+        {"link nested too deep", {{"link", R"({"server":"s","workspace":)" + deep + "}"}}, {}, 0, 0},
+        {"config nested too deep", {{"config", R"({"config":)" + deep + "}"}}, {}, 0, 0},
+        {"acks nested too deep", {{"acks", "[" + deep + "]"}}, {}, 0, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -159,6 +159,47 @@ TEST(FileJob, ReceivedNamesAreMadeSafe)
     EXPECT_EQ(rig.write({{"...prog.nc", "y"}}), "D:\\cnc\\prog.nc");
 }
 
+TEST(FileJob, NamesThatMeetInTheFolderStopTheJobBeforeWriting)
+{
+    struct Case {
+        Files files;
+        std::string message;
+    };
+    const std::string nul("a\0b.nc", 6);
+    const Case kCases[] = {
+        {{{"a/b.nc", "1"}, {"a\\b.nc", "2"}},
+         "Не записано — файлы «a/b.nc» и «a\\b.nc» получают в папке одно имя «a_b.nc»"},
+        {{{"ok.nc", "0"}, {"a\\b.nc", "1"}, {nul, "2"}},
+         "Не записано — файлы «a\\b.nc» и «a\uFFFDb.nc» получают в папке одно имя «a_b.nc»"},
+        {{{"", "1"}, {".", "2"}, {"..", "3"}}, "Не записано — файлы «» и «.» получают в папке одно имя «file»"},
+        {{{"..", "1"}, {"file", "2"}}, "Не записано — файлы «..» и «file» получают в папке одно имя «file»"},
+        // One file on Windows, whose names ignore letter case.
+        {{{"Prog.NC", "1"}, {"prog.nc", "2"}}, "Не записано — файлы «Prog.NC» и «prog.nc» получают в папке одно имя «prog.nc»"},
+        {{{"CON.nc", "1"}, {"_CON.nc", "2"}}, "Не записано — файлы «CON.nc» и «_CON.nc» получают в папке одно имя «_CON.nc»"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.message);
+        Rig rig;
+        try {
+            rig.write(c.files);
+            ADD_FAILURE() << "must fail";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), c.message);
+        }
+        EXPECT_TRUE(rig.host.files.empty()) << "nothing written";
+        EXPECT_EQ(rig.host.fileWrites, 0);
+    }
+}
+
+TEST(FileJob, DeviceNamesNeverReachTheFolder)
+{
+    Rig rig;
+    EXPECT_EQ(rig.write({{"CON.nc", "x"}}), "D:\\cnc\\_CON.nc");
+    EXPECT_EQ(rig.write({{"nul", "y"}, {"Com3.mpr", "z"}}), "2 файлов в D:\\cnc");
+    EXPECT_TRUE(rig.host.files.count("D:\\cnc\\_nul"));
+    EXPECT_TRUE(rig.host.files.count("D:\\cnc\\_Com3.mpr"));
+}
+
 TEST(FileJob, KeepLeavesTheirFile)
 {
     Rig rig;

@@ -121,6 +121,61 @@ TEST(LabelJob, FailuresCarryTheirTextAndKeepThePreview)
     }
 }
 
+TEST(LabelJob, TooManyLabelsFailBeforeAnythingIsDrawn)
+{
+    struct Case {
+        const char* printer;
+        int layouts, copies;
+        const char* failure;  // none: printed
+    };
+    const Case kCases[] = {
+        {"net", 10, 999, nullptr},
+        {"net", 11, 999, "Слишком много этикеток в задании: 10989 (можно не больше 10000)"},
+        {"pdf", 2000, 999, "Слишком много этикеток в задании: 1998000 (можно не больше 10000)"},
+        {"dir", 10001, 1, "Слишком много этикеток в задании: 10001 (можно не больше 10000)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.layouts) + " x " + std::to_string(c.copies) + " to " + c.printer);
+        Rig rig;
+        const PortalJob many = job("M", c.printer, c.layouts, c.copies);
+        if (!c.failure) {
+            EXPECT_EQ(rig.print(many, c.printer).rfind("9990 эт. (TSPL, 300 dpi)", 0), 0u);
+            continue;
+        }
+        try {
+            rig.print(many, c.printer);
+            ADD_FAILURE() << "must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), c.failure);
+        }
+        EXPECT_FALSE(rig.engine->printed("M"));
+        EXPECT_TRUE(rig.host.files.empty());
+    }
+}
+
+TEST(LabelJob, KeptPrinterFilesAreBoundedBySizeAtLoadAndAfterPrinting)
+{
+    // Three files of almost half the limit each, as a damaged or older
+    // store may hold them.
+    Rig rig;
+    const std::size_t almostHalf = kPrintsBytesLimit / 2 - 100;
+    Json prints = Json::object();
+    for (const char* id : {"A", "B", "C"}) prints[id] = std::string(almostHalf, 'Q');
+    rig.host.state["prints"] = prints.dump();
+    rig.load();
+    const auto keptIds = [&] {
+        std::vector<std::string> ids;
+        for (const auto& item : rig.engine->prints()) ids.push_back(item.first);
+        return ids;
+    };
+    EXPECT_EQ(keptIds(), (std::vector<std::string>{"B", "C"})) << "the oldest goes at load";
+
+    // A new file (well above 200 bytes as Base64) pushes B out too.
+    rig.print(job("D", "dir", 1, 1), "dir");
+    EXPECT_EQ(keptIds(), (std::vector<std::string>{"C", "D"}));
+    EXPECT_EQ(rig.host.stored("prints").size(), 2u);
+}
+
 TEST(LabelJob, PdfGoesToTheDocumentsFolderAndOpens)
 {
     Rig rig;
@@ -163,6 +218,14 @@ TEST(LabelJob, SafeFileNames)
         {". .x", "x"},
         {"a\x7F\xC2\x85" "b\xC2\x9F", "ab"},  // DEL and C1 controls are refused by the file service
         {"\u00A0x\u00A0", "x"},
+        // Windows device names would open the device: "_" in front.
+        {"CON", "_CON"},
+        {"nul.txt", "_nul.txt"},
+        {"Com1.nc", "_Com1.nc"},
+        {"LPT9 .prn", "_LPT9 .prn"},
+        {"..aux", "_aux"},
+        {"CON-17", "CON-17"},
+        {"CONSOLE.nc", "CONSOLE.nc"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// Built through cpp-httplib's pkg-config flags: Debian ships it as a library
-// compiled with TLS, zlib and brotli, and its Request has another layout
-// without the same definitions.
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,110 +28,16 @@
 
 #include "engine/engine_errors.h"
 #include "engine/fetch.h"
+#include "tests/engine/loopback_server.h"
 
 namespace kamuro {
 namespace {
 
+using test::LoopbackServer;
+using test::onMainThread;
+using test::Received;
+
 using namespace std::chrono_literals;
-
-// Runs `work` on the main thread's event loop; server threads use it to
-// reach the client side (an AbortSignal is main-thread only).
-void onMainThread(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
-
-struct Received {
-    std::string method;
-    std::string path;
-    std::string body;
-    httplib::Headers headers;
-};
-
-// An HTTP server on 127.0.0.1 and a port of its own, on its own thread.
-// Handlers that hold an answer back wait for `release()`, which the
-// destructor also calls so the server can stop.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
-                            std::string scheme = "http")
-        : m_owned(std::move(server)), m_server(*m_owned), m_scheme(std::move(scheme))
-    {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        // One request per connection: a stop never waits on an idle
-        // keep-alive connection.
-        m_server.set_keep_alive_max_count(1);
-    }
-
-    ~LoopbackServer()
-    {
-        release();
-        if (!m_thread.joinable()) return;
-        // stop() does nothing before the accept loop runs, so wait for it
-        // (or for a loop that already ended, as after a failed bind).
-        while (!m_server.is_running() && !m_listenEnded) std::this_thread::sleep_for(1ms);
-        m_server.stop();
-        m_thread.join();
-    }
-
-    httplib::Server& routes() { return m_server; }
-
-    // Call after the routes are set: the server thread reads them.
-    void start()
-    {
-        m_thread = std::thread([this] {
-            m_server.listen_after_bind();
-            m_listenEnded = true;
-        });
-    }
-
-    int port() const { return m_port; }
-    std::string url(const std::string& path) const
-    {
-        return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-
-    void record(const httplib::Request& request)
-    {
-        std::lock_guard lock(m_mutex);
-        m_received.push_back({request.method, request.path, request.body, request.headers});
-    }
-
-    std::vector<Received> received() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_received;
-    }
-
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_releasedChanged.notify_all();
-    }
-
-    // Waits on a server thread until released; the bound only keeps a broken
-    // test from leaving the thread behind forever.
-    void waitForRelease()
-    {
-        std::unique_lock lock(m_mutex);
-        m_releasedChanged.wait_for(lock, 120s, [this] { return m_released; });
-    }
-
-private:
-    std::unique_ptr<httplib::Server> m_owned;
-    httplib::Server& m_server;
-    std::string m_scheme;
-    int m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_listenEnded = false;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_releasedChanged;
-    bool m_released = false;
-    std::vector<Received> m_received;
-};
 
 // What the client side saw, gathered inside the coroutine; tests assert on
 // it afterwards.
@@ -373,6 +274,50 @@ TEST_F(NetworkFetch, BodyCutOffByTheServerFailsToFetch)
     EXPECT_EQ(outcome.stage, "body");
     EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(outcome.error, "Failed to fetch");
+}
+
+TEST_F(NetworkFetch, BodyLongerThanAllowedIsCutOffBeforeItIsHeldWhole)
+{
+    constexpr std::size_t kLimit = 1 << 20;
+    std::atomic<std::size_t> streamed = 0;
+    // With its length announced: refused at the status.
+    m_server.routes().Post("/announced", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(3 * kLimit, 'x'), "application/json");
+    });
+    // Without: refused once the bytes pass the limit; the server stops
+    // early, as the client hangs up (it would send 256 MiB).
+    m_server.routes().Post("/streamed", [&streamed](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&streamed](size_t offset, httplib::DataSink& sink) {
+            const std::string piece(64 * 1024, 'y');
+            if (offset >= (256u << 20)) {
+                sink.done();
+                return true;
+            }
+            streamed += piece.size();
+            return sink.write(piece.data(), piece.size());
+        });
+    });
+    m_server.routes().Post("/exact", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(kLimit, 'z'), "application/json");
+    });
+    m_server.start();
+
+    for (const char* path : {"/announced", "/streamed"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request = post(m_server.url(path));
+        request.maxBodyBytes = kLimit;
+        const Outcome outcome = run(std::move(request));
+        EXPECT_EQ(outcome.stage, "body");
+        EXPECT_EQ(outcome.status, 200);
+        EXPECT_EQ(outcome.error, "answer too large");
+    }
+    EXPECT_LT(streamed.load(), std::size_t(64u << 20)) << "the transfer ended soon after the limit";
+
+    HttpRequest exact = post(m_server.url("/exact"));
+    exact.maxBodyBytes = kLimit;
+    const Outcome outcome = run(std::move(exact));
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.body.size(), kLimit) << "a body of exactly the limit is taken";
 }
 
 TEST_F(NetworkFetch, NoAnswerAtAllFailsToFetch)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/async_event.h"
 #include "engine/time_text.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -30,6 +31,9 @@ std::vector<std::int64_t> loopDelays(const FakeClock& clock)
 }
 
 Answer json(const Json& body, int status = 200) { return Answer{status, body.dump()}; }
+
+// `depth` arrays, one inside the other.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(PollLoop, WaitsAreZeroFirstAndAfterFailureThenTwentyFive)
 {
@@ -183,6 +187,13 @@ TEST(PollLoop, FailedPollAppliesNothing)
         {"server error", Answer{500, R"({"device":{"config":{}}})"}, "KAMURO ответил 500"},
         {"not found", Answer{404, ""}, "KAMURO ответил 404"},
         {"no answer", Answer{.noAnswer = true}, "Failed to fetch"},
+        // Copying a value nested this deep overflowed the stack.
+        {"nested 70,000 deep", Answer{200, R"({"workspace":{"name":)" + nested(70000) + "}}"},
+         "KAMURO прислал непонятный ответ"},
+        {"nested 200,000 deep", Answer{200, R"({"device":{"config":)" + nested(200000) + "}}"},
+         "KAMURO прислал непонятный ответ"},
+        {"larger than 96 MiB", Answer{200, R"({"jobs":[],"pad":")" + std::string(kMaxPollAnswerBytes, 'x') + R"("})"},
+         "KAMURO прислал слишком большой ответ (больше 96 МБ)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -407,6 +418,69 @@ TEST(PollLoop, KickAfterTheStatusKeepsTheAnswer)
     EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 25, 0}));
     rig.engine->stop();
     rig.run(std::move(loop));
+}
+
+// A body that never ends, one byte a second by the fake clock.
+class DripReply : public HttpReply {
+public:
+    DripReply(const FakeClock& clock, AbortSignal abort) : m_clock(clock), m_start(clock.now()), m_abort(abort) {}
+    int status() const override { return 200; }
+    std::size_t received() const override { return std::size_t((m_clock.now() - m_start) / 1000); }
+    QCoro::Task<std::string> body() override
+    {
+        AsyncEvent cut;
+        const auto ticket = m_abort.onAbort([cut]() mutable { cut.fire(); });
+        co_await cut;
+        m_abort.forget(ticket);
+        throw Cancelled();
+    }
+
+private:
+    const FakeClock& m_clock;
+    std::int64_t m_start;
+    AbortSignal m_abort;
+};
+
+// The poll's limits on the body, once its status is in: a pause of 30 s, or
+// an end later than the deadline plus 60 s, fails the poll like a lost
+// connection (so the loop backs off and shows it).
+TEST(PollLoop, ABodyThatStallsOrDripsFailsThePoll)
+{
+    struct Case {
+        const char* name;
+        int wait;
+        bool drip;
+        std::int64_t failsAfterMs;
+    };
+    const Case kCases[] = {
+        {"stalls, wait 25", 25, false, 30000},
+        {"stalls, wait 0", 0, false, 30000},
+        {"drips, wait 25", 25, true, 25000 + 15000 + 60000},
+        {"drips, wait 0", 0, true, 15000 + 60000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        Fetch held = rig.portal.fetch();
+        if (c.drip) {
+            held = [&rig](HttpRequest, AbortSignal abort) -> QCoro::Task<std::unique_ptr<HttpReply>> {
+                co_return std::make_unique<DripReply>(rig.clock, abort);
+            };
+        } else {
+            Answer stalled = json(Json::object());
+            stalled.holdBody = true;
+            rig.portal.answer(kPoll, stalled);
+        }
+        rig.engine = std::make_unique<Engine>(EngineDeps{rig.host, held, {}, rig.clock.sleep(), rig.clock.clock()});
+        rig.loadPaired();
+        try {
+            rig.run(rig.engine->pollOnce(c.wait));
+            ADD_FAILURE() << "the poll must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "Failed to fetch");
+        }
+        EXPECT_EQ(rig.clock.now() - FakeClock::kStart, c.failsAfterMs);
+    }
 }
 
 TEST(PollLoop, UnpairedLoopChecksEverySecond)

@@ -55,6 +55,12 @@ TEST(Portal, PairingFailures)
          "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз"},
         {"no device", Answer{200, R"({"key":"k"})"},
          "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз"},
+        // Refused as not JSON: copying the workspace this deep overflowed the stack.
+        {"nested too deep", Answer{200, R"({"device":{"id":"d"},"key":"k","workspace":{"name":)" +
+                                            std::string(100000, '[') + std::string(100000, ']') + "}}"},
+         "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз"},
+        {"larger than 1 MiB", Answer{200, R"({"device":{"id":"d"},"key":"k","pad":")" + std::string(1 << 20, 'x') + R"("})"},
+         "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -40,6 +40,8 @@ TEST(Scan, AnswersBecomeTexts)
         {"station", Answer{409, R"({"error":"station"})"}, false, "Не ваш участок"},
         {"no box", Answer{404, R"({"error":"no_box"})"}, false, "Нет такого короба"},
         {"unknown code", Answer{422, R"({"error":"weird"})"}, false, "Ошибка 422"},
+        {"nested too deep: not JSON", Answer{200, R"({"part":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+         true, "Принято"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,7 @@ public:
     HostInfo hostInfo{"WS-7", "linux", "1.2.3", "/home/u/Documents"};
     std::vector<std::string> printers{"Xprinter XP-365B", "Microsoft Print to PDF"};
     std::optional<std::string> fileBytes = std::string("\x00\xff\n", 3);
+    std::optional<std::string> fileDigestText = std::string("0f1e");
     DirCheck dirCheck{true, false, "Permission denied (os error 13)"};
     std::optional<std::string> stateText = "{\"a\":1}";
     std::optional<std::string> secret = "s3cret";
@@ -46,6 +47,10 @@ public:
     std::optional<std::string> readFile(const std::string& dir, const std::string& name) override
     {
         return record({"readFile", dir, name}), fileBytes;
+    }
+    std::optional<std::string> fileDigest(const std::string& dir, const std::string& name) override
+    {
+        return record({"fileDigest", dir, name}), fileDigestText;
     }
     DirCheck checkDir(const std::string& dir) override { return record({"checkDir", dir}), dirCheck; }
     std::optional<std::string> stateRead(const std::string& name) override
@@ -123,6 +128,7 @@ TEST(Commands, DecodeArgumentsAndEncodeAnswers)
         {"write_file", R"({"dir":"/srv/cnc","name":"empty.nc","data":""})", "writeFile|/srv/cnc|empty.nc|",
          R"("/srv/cnc/empty.nc")"},
         {"read_file", R"({"dir":"/srv/cnc","name":"a.nc"})", "readFile|/srv/cnc|a.nc", R"("AP8K")"},
+        {"file_digest", R"({"dir":"/srv/cnc","name":"a.nc"})", "fileDigest|/srv/cnc|a.nc", R"("0f1e")"},
         {"check_dir", R"({"dir":"/mnt/share"})", "checkDir|/mnt/share",
          R"j({"exists":true,"writable":false,"error":"Permission denied (os error 13)"})j"},
         {"state_read", R"({"name":"settings"})", "stateRead|settings", R"("{\"a\":1}")"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -36,6 +37,18 @@ std::string failureOf(const std::function<void()>& call)
         return error.what();
     }
     return "";
+}
+
+// What a shell command line prints.
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
 }
 
 ino_t inodeOf(const std::string& path)
@@ -211,6 +224,17 @@ TEST(FilesNames, AcceptsAndRefusesByTheNameRule)
         {"a\xC0\xAF", false},                         // overlong "/"
         {"a\xED\xA0\x80", false},                     // surrogate
         {"a\xD0", false},                             // cut sequence
+        // Windows device names, refused on every system: machine folders
+        // are often shares that Windows PCs open.
+        {"CON", false},
+        {"nul.txt", false},
+        {"Com1.nc", false},
+        {"LPT9.prn", false},
+        {"AUX .nc", false},
+        {"prn.tar.gz", false},
+        {"CONSOLE.nc", true},
+        {"COM10", true},
+        {"_CON.nc", true},
     };
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         const Case& c = kCases[i];
@@ -454,6 +478,48 @@ TEST(FilesWrite, ReadOnlyFolderFailsWithTheSystemText)
     EXPECT_EQ(answer, "Permission denied (os error 13)");
     EXPECT_EQ(readBytes(folder + "/a.nc"), "old");
     EXPECT_FALSE(fs::exists(folder + "/.a.nc.kamuro-part"));
+}
+
+TEST(FilesWrite, DeviceNamesNeverReachTheFileSystem)
+{
+    TempFolder dir;
+    for (const char* name : {"NUL", "con.nc", "Lpt1.prn"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), name, "x"); }), std::string("bad file name: ") + name);
+        EXPECT_EQ(failureOf([&] { readFileService(dir.str(), name); }), std::string("bad file name: ") + name);
+        EXPECT_EQ(failureOf([&] { fileDigestService(dir.str(), name); }), std::string("bad file name: ") + name);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.str())) << "no temporary file either";
+}
+
+// ---- file_digest -----------------------------------------------------------
+
+TEST(FilesDigest, AnyFileIsDigestedWithoutTheReadLimit)
+{
+    TempFolder dir;
+    writeBytes(dir / "small.nc", "G0 X0\n");
+    const std::string big = dir / "big.nc";
+    writeBytes(big, "");
+    fs::resize_file(big, kMaxReadFileBytes + 1);  // sparse, above read_file's limit
+    writeBytes(dir / "empty.nc", "");
+    for (const char* name : {"small.nc", "big.nc", "empty.nc"}) {
+        SCOPED_TRACE(name);
+        // sha256sum: an independent digest of the same file.
+        const std::string path = dir / name;
+        const std::string expected = commandOutput("sha256sum '" + path + "'").substr(0, 64);
+        EXPECT_EQ(fileDigestService(" " + dir.str() + " ", name), expected);
+    }
+    EXPECT_EQ(failureOf([&] { readFileService(dir.str(), "big.nc"); }), "too big: " + big);
+}
+
+TEST(FilesDigest, MissingFolderOrFileGivesNoneAndAFolderIsNotAFile)
+{
+    TempFolder dir;
+    EXPECT_EQ(fileDigestService(dir.str(), "missing.nc"), std::nullopt);
+    EXPECT_EQ(fileDigestService(dir / "missing", "a.nc"), std::nullopt);
+    fs::create_directory(dir / "sub.nc");
+    EXPECT_EQ(failureOf([&] { fileDigestService(dir.str(), "sub.nc"); }), "not a file: " + dir.str() + "/sub.nc");
+    EXPECT_EQ(failureOf([] { fileDigestService("/tmp", "a:b"); }), "bad file name: a:b");
 }
 
 // ---- read_file -------------------------------------------------------------

@@ -89,6 +89,35 @@ TEST_F(FilesWin, FailureTexts)
     EXPECT_EQ(readFileService(missing, "none.txt"), std::nullopt);
 }
 
+// Digests by the standard's own examples (FIPS 180-2: "abc", the empty
+// message) and of a file above read_file's limit, which read_file refuses.
+TEST_F(FilesWin, FileDigestReadsAnyFileInPieces)
+{
+    writeFileService(dir(), "abc.nc", "abc");
+    writeFileService(dir(), "empty.nc", "");
+    EXPECT_EQ(fileDigestService(dir(), "abc.nc"),
+              std::optional<std::string>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(fileDigestService(dir() + "\\", "empty.nc"),
+              std::optional<std::string>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    { std::ofstream(m_dir / "big.nc", std::ios::binary) << std::string(kMaxReadFileBytes + 1, '\0'); }
+    EXPECT_EQ(errorOf([&] { readFileService(dir(), "big.nc"); }), "too big: " + dir() + "\\big.nc");
+    const std::optional<std::string> big = fileDigestService(dir(), "big.nc");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->size(), 64u);
+    fs::create_directory(m_dir / "sub.nc");
+    EXPECT_EQ(errorOf([&] { fileDigestService(dir(), "sub.nc"); }), "not a file: " + dir() + "\\sub.nc");
+    EXPECT_EQ(fileDigestService(dir(), "none.nc"), std::nullopt);
+}
+
+TEST_F(FilesWin, DeviceNamesNeverReachTheFileSystem)
+{
+    for (const char* name : {"NUL", "con.txt", "COM1.nc", "lpt3"}) {
+        EXPECT_EQ(errorOf([&] { writeFileService(dir(), name, "x"); }), std::string("bad file name: ") + name);
+        EXPECT_EQ(errorOf([&] { readFileService(dir(), name); }), std::string("bad file name: ") + name);
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir));
+}
+
 // A path holding a NUL names nothing, whatever the part before the NUL
 // names: x.exe\0.pdf must not reach explorer as x.exe.
 TEST_F(FilesWin, PathsHoldingANulNameNothing)

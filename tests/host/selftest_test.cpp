@@ -72,6 +72,7 @@ public:
     HostInfo info() override { throw unused(); }
     void tcpSend(const std::string&, int, const std::string&) override { throw unused(); }
     std::optional<std::string> readFile(const std::string&, const std::string&) override { throw unused(); }
+    std::optional<std::string> fileDigest(const std::string&, const std::string&) override { throw unused(); }
     DirCheck checkDir(const std::string&) override { throw unused(); }
     std::optional<std::string> stateRead(const std::string&) override { throw unused(); }
     void stateWrite(const std::string&, const std::string&) override { throw unused(); }

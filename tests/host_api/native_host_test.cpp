@@ -101,6 +101,10 @@ public:
     {
         return serve({"readFile", dir, name}, fileAnswer);
     }
+    std::optional<std::string> fileDigest(const std::string& dir, const std::string& name) override
+    {
+        return serve({"fileDigest", dir, name}, std::optional<std::string>(std::string(64, 'a')));
+    }
     host::DirCheck checkDir(const std::string& dir) override
     {
         return serve({"checkDir", dir}, host::DirCheck{true, false, "Permission denied (os error 13)"});
@@ -215,6 +219,8 @@ TEST(NativeHost, EachOperationCallsItsServiceWithItsArgumentsAndDecodesTheAnswer
          {"writeFile", "/srv/cnc", "e.nc", ""}, "/srv/cnc/e.nc"},
         {"readFile", [](HostApi& h) { return outcome(h.readFile("/srv/cnc", "a.nc")); },
          {"readFile", "/srv/cnc", "a.nc"}, "some:" + bytes},
+        {"fileDigest", [](HostApi& h) { return outcome(h.fileDigest("/srv/cnc", "a.nc")); },
+         {"fileDigest", "/srv/cnc", "a.nc"}, "some:" + std::string(64, 'a')},
         {"checkDir", [](HostApi& h) { return outcome(h.checkDir("/srv/cnc")); },
          {"checkDir", "/srv/cnc"}, "exists=1 writable=0 error=some:Permission denied (os error 13)"},
         {"read", [](HostApi& h) { return outcome(h.read("engine")); },

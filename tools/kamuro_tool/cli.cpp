@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/json_depth.h"
 #include "render/failure.h"
 
 namespace kamuro::tool {
@@ -90,8 +91,11 @@ double parseNumber(const std::string& text, const std::string& what)
 
 nlohmann::ordered_json readJsonFile(const std::string& path, const std::string& what)
 {
+    const std::string text = readFile(path);
+    if (!jsonDepthWithin(text))
+        throw Failure(what + ": not valid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
-        return nlohmann::ordered_json::parse(readFile(path));
+        return nlohmann::ordered_json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
         // what() starts with the library's "[json.exception.parse_error.N] " tag.
         std::string_view text = error.what();

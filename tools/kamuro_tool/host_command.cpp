@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "commands.h"
+#include "core/json_depth.h"
 #include "host/commands.h"
 #include "host/host_error.h"
 #include "host/native_services.h"
@@ -22,6 +23,9 @@ int hostCommand(const std::vector<std::string>& args)
         const std::string text = args[1] == "-"
             ? std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>())
             : args[1];
+        if (!jsonDepthWithin(text))
+            throw host::HostError("arguments: not valid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                  " levels");
         try {
             arguments = nlohmann::ordered_json::parse(text);
         } catch (const nlohmann::json::parse_error& error) {

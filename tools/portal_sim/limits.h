@@ -11,7 +11,7 @@ inline constexpr std::size_t kMaxLoggedRequests = 5000;
 inline constexpr std::size_t kMaxLoggedResults  = 20000;
 inline constexpr std::size_t kMaxLoggedScans    = 5000;
 inline constexpr std::size_t kMaxDeliveredJobs  = 1000;      // per device, kept for repeat
-inline constexpr std::size_t kMaxBodyBytes      = 64u << 20; // one request body
+inline constexpr std::size_t kMaxBodyBytes      = 128u << 20; // one request body: room for a job of a 64 MiB file
 inline constexpr int kMaxForcedTimes            = 1000;      // uses queued by one force call
 inline constexpr int kServerThreads             = 32;        // a held poll or hang holds one
 

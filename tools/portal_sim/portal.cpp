@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 
 #include "tools/portal_sim/jobs.h"
 
@@ -178,10 +180,12 @@ Json Portal::receiveResults(Device& device, const Json& body, Events& events)
 {
     const Json done = body.value("done", Json());
     if (done.is_array()) {
-        std::erase_if(device.unreported, [&](const Json& job) {
-            return std::any_of(done.begin(), done.end(),
-                               [&](const Json& result) { return result.is_object() && result.value("id", Json()) == job.value("id", Json()); });
-        });
+        // By a set: a batch of thousands of jobs meets 200 results a poll.
+        std::unordered_set<std::string> reported;
+        for (const Json& result : done) {
+            if (result.is_object() && !jobId(result).empty()) reported.insert(jobId(result));
+        }
+        std::erase_if(device.unreported, [&](const Json& job) { return reported.count(jobId(job)) > 0; });
     }
     const std::vector<std::string> acked = m_results.receive(device.id, done, device.ackResults, now());
     if (done.is_array() && !done.empty()) events.push_back({PortalEvent::Kind::Results, device.id, done});
@@ -222,12 +226,12 @@ Json Portal::pollAnswer(Device& device, Json acked, Events& events)
     // Handed out; sent again only when no result has come by the next poll
     // (requeueUnreported) or on a repeat.
     Json jobs = Json::array();
+    std::unordered_set<std::string> delivered;
+    for (const Json& earlier : device.delivered) delivered.insert(jobId(earlier));
     for (; !device.queued.empty(); device.queued.pop_front()) {
         const Json& job = device.queued.front();
         jobs.push_back(job);
-        const bool again = std::any_of(device.delivered.begin(), device.delivered.end(),
-                                       [&](const Json& earlier) { return earlier.value("id", Json()) == job.value("id", Json()); });
-        if (!again) device.delivered.push_back(job);
+        if (delivered.insert(jobId(job)).second) device.delivered.push_back(job);
         device.unreported.push_back(job);
     }
     if (device.delivered.size() > kMaxDeliveredJobs) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/json_depth.h"
+
 namespace kamuro::portal_sim {
 
 namespace {
@@ -65,7 +67,7 @@ std::string headerValue(const Headers& headers, std::string_view name)
 
 std::optional<Json> parseJson(std::string_view text)
 {
-    Json value = Json::parse(text, nullptr, false);
+    Json value = parseJsonWithin<Json>(text);
     if (value.is_discarded()) return std::nullopt;
     return value;
 }

@@ -1,0 +1,138 @@
+// The agent against answers at the edge of what it takes, measured against
+// portal-sim on 127.0.0.1:
+//   build/bench/kamuro_reliability_figures [--jobs 10000]
+// largest answer: peak resident memory (VmHWM) of the agent that takes one
+// file job of a 64 MiB file, the largest answer it accepts, and of one that
+// is sent a 100 MiB answer it refuses; batch: a batch of label jobs to a
+// loopback network printer queued at once, from the agent's start until
+// every job is carried out and until every result is acknowledged, with the
+// bytes the agent wrote (/proc/PID/io: write_bytes reached the storage
+// layer, wchar went through write()).
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "core/base64.h"
+#include "tests/e2e/stand.h"
+#include "tests/support/print_peers.h"
+
+namespace {
+
+using namespace kamuro::test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A field of /proc/PID/status (kB) or /proc/PID/io (bytes).
+long long procField(int pid, const std::string& file, const std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(name + ":", 0) == 0) return std::stoll(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+double mib(long long bytes) { return double(bytes) / (1 << 20); }
+
+void configureMachine(Stand& stand)
+{
+    stand.post("/admin/devices/" + stand.deviceId(),
+               {{"config", {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}}}});
+}
+
+void measureLargestAnswer()
+{
+    Stand stand;
+    ChildProcess& agent = stand.startAgent();
+    agent.waitForLine("connection: online");
+    configureMachine(stand);
+    std::this_thread::sleep_for(1s);
+    const long long idlePeak = procField(agent.pid(), "status", "VmHWM");
+
+    const std::string program(64u << 20, 'G');
+    const Json job = {{"id", "BIG"}, {"kind", "files"}, {"target", "cnc"}, {"title", "64 MiB"}, {"by", "bench"},
+                      {"payload", {{"files", {{{"name", "big.nc"}, {"data", kamuro::base64Encode(program)}}}}}}};
+    const std::size_t answerBytes = job.dump().size();
+    stand.addJob(job);
+    const Json result = stand.waitForResult("BIG", 300s);
+    const long long peak = procField(agent.pid(), "status", "VmHWM");
+    std::cout << "largest accepted answer: one file job of 64 MiB, answer about " << mib(answerBytes)
+              << " MiB: " << (result["result"]["ok"] == true ? "done" : "NOT done") << "; agent peak resident "
+              << peak / 1024.0 << " MiB (" << idlePeak / 1024.0 << " MiB before it), "
+              << (peak - idlePeak) * 1024.0 / double(answerBytes) << " x the answer above the idle peak" << std::endl;
+
+    // 100 MiB with its length announced: refused before it is read.
+    stand.post("/admin/force", {{"endpoint", "poll"}, {"action", "answer"}, {"status", 200},
+                                {"rawBody", std::string(100u << 20, ' ') + "{}"}});
+    stand.addJob({{"id", "WAKE"}, {"kind", "files"}, {"target", "cnc"}, {"payload", {{"files", Json::array()}}}});
+    agent.waitForLine("KAMURO прислал слишком большой ответ", 120s);
+    std::cout << "refused 100 MiB answer: agent peak resident " << procField(agent.pid(), "status", "VmHWM") / 1024.0
+              << " MiB" << std::endl;
+}
+
+Json labelJob(int n)
+{
+    const std::string id = "B" + std::to_string(n);
+    Json layout = {{"w", 58}, {"h", 40},
+                   {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + id}, {"size", 4}}}},
+                   {"codes", {{"bar", {{"x", 2}, {"y", 4}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", id}}}}}};
+    return {{"id", id}, {"kind", "labels"}, {"target", "net"}, {"title", "Партия"}, {"by", "bench"},
+            {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
+}
+
+void measureBatch(int count)
+{
+    Stand stand;
+    LoopbackListener printer;
+    std::atomic<bool> draining = true;
+    std::atomic<int> received = 0;
+    std::thread sink([&] {
+        while (draining) {
+            if (printer.receiveOne(200ms)) ++received;
+        }
+    });
+    stand.startAgent().waitForLine("connection: online");
+    stand.post("/admin/devices/" + stand.deviceId(),
+               {{"config", {{"printers", {{{"id", "net"}, {"name", "Сеть"},
+                                           {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port())}}},
+                                           {"profile", {{"lang", "zpl"}}}}}}}}});
+    stand.stopAgent();
+    for (int n = 1; n <= count; ++n) stand.addJob(labelJob(n));
+
+    const auto started = Clock::now();
+    ChildProcess& agent = stand.startAgent("");
+    agent.waitForLines(": done", std::size_t(count), 3600s);
+    const double carriedOut = std::chrono::duration<double>(Clock::now() - started).count();
+    const long long written = procField(agent.pid(), "io", "write_bytes");
+    const long long through = procField(agent.pid(), "io", "wchar");
+    for (;;) {
+        const Json latest = stand.get("/admin/results")["latest"];
+        std::size_t acked = 0;
+        for (const auto& [id, record] : latest.items()) acked += record["acked"] == true;
+        if (acked >= std::size_t(count)) break;
+        std::this_thread::sleep_for(1s);
+    }
+    const double acknowledged = std::chrono::duration<double>(Clock::now() - started).count();
+    std::cout << count << " label jobs in one batch: carried out in " << carriedOut << " s, every result acknowledged after "
+              << acknowledged << " s; " << received << " printer files received; agent wrote " << mib(written)
+              << " MiB to storage (write_bytes), " << mib(through) << " MiB through write() (wchar)" << std::endl;
+    stand.stopAgent();
+    draining = false;
+    sink.join();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int jobs = 10000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--jobs") jobs = std::stoi(argv[i + 1]);
+    }
+    measureLargestAnswer();
+    measureBatch(jobs);
+    return 0;
+}

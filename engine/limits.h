@@ -1,0 +1,34 @@
+#pragma once
+// Every cap the engine keeps, in one place: what it stores, what it accepts
+// from the portal and how long it waits for it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kamuro {
+
+// Stored state.
+inline constexpr std::size_t kJournalLimit = 300;
+inline constexpr std::size_t kPrintsLimit = 20;
+// The kept printer files together, as Base64 text: a restart reads them all
+// back at once, and every label job writes them all again.
+inline constexpr std::size_t kPrintsBytesLimit = 32u << 20;
+inline constexpr std::size_t kWrittenLimit = 5000;
+inline constexpr std::size_t kAckDetailLimit = 900;  // UTF-16 code units
+inline constexpr std::size_t kAcksPerPoll = 200;
+
+// What an answer may bring. A poll answer has room for the largest file job
+// the file service can compare, one file of 64 MiB (about 85.4 MiB as
+// Base64), and ten more MiB for everything around it.
+inline constexpr std::size_t kMaxPollAnswerBytes = 96u << 20;
+inline constexpr std::size_t kMaxAnswerBytes = 1u << 20;  // pairing, scan and repeat answers
+// Labels of one label job, its layouts times its copies.
+inline constexpr std::size_t kMaxLabelsPerJob = 10000;
+
+// The poll's time limits (engine/poll_watch.h).
+inline constexpr std::int64_t kPollDeadlineExtraMs = 15000;  // the poll's deadline: wait + 15 s
+inline constexpr std::int64_t kBodyMarginMs = 60000;         // the body's end: that deadline + 60 s
+inline constexpr std::int64_t kBodyIdleMs = 30000;           // the longest pause in a body
+inline constexpr std::int64_t kBodyCheckMs = 5000;           // how often the body's progress is looked at
+
+} // namespace kamuro

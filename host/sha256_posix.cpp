@@ -1,0 +1,32 @@
+// SHA-256 with libsodium's streaming interface.
+
+#include "host/sha256.h"
+
+#include <sodium.h>
+
+namespace kamuro::host {
+
+struct Sha256::State {
+    crypto_hash_sha256_state hash;
+};
+
+Sha256::Sha256() : m_state(std::make_unique<State>())
+{
+    crypto_hash_sha256_init(&m_state->hash);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes)
+{
+    crypto_hash_sha256_update(&m_state->hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::string Sha256::hexDigest()
+{
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&m_state->hash, digest);
+    return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+} // namespace kamuro::host

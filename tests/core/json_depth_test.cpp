@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/json_depth.h"
+
+namespace kamuro {
+namespace {
+
+std::string nested(std::size_t depth, char open = '[', char close = ']')
+{
+    return std::string(depth, open) + std::string(depth, close);
+}
+
+TEST(JsonDepth, CountsArraysAndObjectsOutsideStrings)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        bool within;
+        const char* why;
+    };
+    const Case kCases[] = {
+        {"", 0, true, "no text nests nothing"},
+        {"7", 0, true, "a scalar is at depth 0"},
+        {"[]", 1, true, "one level at a limit of one"},
+        {"[]", 0, false, "one level above a limit of zero"},
+        {nested(64), kMaxJsonDepth, true, "exactly the limit"},
+        {nested(65), kMaxJsonDepth, false, "one level beyond"},
+        {R"({"a":{"b":[{"c":[]}]}})", 5, true, "objects and arrays mixed, five deep"},
+        {R"({"a":{"b":[{"c":[]}]}})", 4, false, "the same against four"},
+        {R"(["[[[[[[", "{{{{"])", 1, true, "brackets inside strings do not count"},
+        {R"(["\"[[[[", "]"])", 1, true, "an escaped quote does not end the string"},
+        {R"(["\\", [[]]])", 3, true, "an escaped backslash before the closing quote does"},
+        {R"(["\\", [[]]])", 2, false, "so the brackets after it count"},
+        {"]]]]][[", 2, true, "stray closes do not lower the count below zero"},
+        {"]]]]][[[", 2, false, "and do not hide later opens"},
+        {"[[[]]][[[]]]", 3, true, "siblings do not add up"},
+        {"{\"name\":" + nested(70000) + "}", kMaxJsonDepth, false, "the answer that crashed the agent"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(jsonDepthWithin(c.text, c.limit), c.within);
+    }
+}
+
+TEST(JsonDepth, ParsingRefusesTooDeepTextsAsNotJson)
+{
+    using Json = nlohmann::ordered_json;
+    EXPECT_EQ(parseJsonWithin<Json>(nested(64)).dump().size(), 128u);
+    EXPECT_TRUE(parseJsonWithin<Json>(nested(65)).is_discarded());
+    EXPECT_TRUE(parseJsonWithin<Json>(nested(200000, '{', '}')).is_discarded());
+    EXPECT_TRUE(parseJsonWithin<Json>("[1,").is_discarded()) << "still refuses what is not JSON";
+    EXPECT_EQ(parseJsonWithin<Json>(R"({"b":1,"a":[2]})").dump(), R"({"b":1,"a":[2]})");
+}
+
+} // namespace
+} // namespace kamuro
