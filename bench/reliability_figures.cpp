@@ -64,10 +64,16 @@ void measureLargestAnswer()
               << peak / 1024.0 << " MiB (" << idlePeak / 1024.0 << " MiB before it), "
               << (peak - idlePeak) * 1024.0 / double(answerBytes) << " x the answer above the idle peak" << std::endl;
 
-    // 100 MiB with its length announced: refused before it is read.
+}
+
+void measureRefusedAnswer()
+{
+    // 100 MiB, sent by the portal as the answer to the first poll: refused
+    // once its announced length is known.
+    Stand stand;
     stand.post("/admin/force", {{"endpoint", "poll"}, {"action", "answer"}, {"status", 200},
                                 {"rawBody", std::string(100u << 20, ' ') + "{}"}});
-    stand.addJob({{"id", "WAKE"}, {"kind", "files"}, {"target", "cnc"}, {"payload", {{"files", Json::array()}}}});
+    ChildProcess& agent = stand.startAgent();
     agent.waitForLine("KAMURO прислал слишком большой ответ", 120s);
     std::cout << "refused 100 MiB answer: agent peak resident " << procField(agent.pid(), "status", "VmHWM") / 1024.0
               << " MiB" << std::endl;
@@ -133,6 +139,7 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--jobs") jobs = std::stoi(argv[i + 1]);
     }
     measureLargestAnswer();
-    measureBatch(jobs);
+    measureRefusedAnswer();
+    if (jobs > 0) measureBatch(jobs);
     return 0;
 }

@@ -134,6 +134,9 @@ public:
         if (m_body->tooLarge) throw TooLarge();
         m_signal.forget(std::exchange(m_ticket, 0));
         std::string bytes = std::move(m_body->bytes);
+        // A body of unknown length (a compressed one) grew by doubling: the
+        // slack would stay while the body is parsed, the parse's own peak.
+        if (bytes.capacity() > bytes.size() + bytes.size() / 4) bytes.shrink_to_fit();
         co_return bytes;
     }
 

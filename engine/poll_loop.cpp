@@ -132,8 +132,8 @@ QCoro::Task<std::string> Engine::readPollBody(HttpReply& reply, const PollWatch&
 
 Json Engine::parsePollAnswer(std::string text)
 {
-    // Taken by value: the text is gone once the answer is built from it.
-    Json answer = parseJsonWithin<Json>(text);
+    // Taken by value: the text is gone before the answer is built from it.
+    Json answer = parseLargeJsonWithin<Json>(std::move(text));
     if (answer.is_discarded()) throw Failure(kPollNotJsonText);
     if (!answer.is_object()) return Json::object();
     return answer;  // moved, never copied

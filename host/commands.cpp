@@ -80,12 +80,13 @@ bool namesSomething(const Call& call, std::string_view key)
     return false;
 }
 
-std::string textArgument(const Call& call, std::string_view key)
+// The text itself, not a copy: a `data` argument holds a whole file as Base64.
+const std::string& textArgument(const Call& call, std::string_view key)
 {
     const Json& value = required(call, key);
     if (!value.is_string())
         invalidArgument(call, key, "expected a string, found " + describe(value));
-    std::string text = value.get<std::string>();
+    const std::string& text = value.get_ref<const std::string&>();
     if (holdsNul(text) && namesSomething(call, key))
         invalidArgument(call, key, "a name cannot hold the character U+0000");
     return text;
@@ -166,7 +167,7 @@ std::string dataBytes(const std::string& data)
 Json printRaw(HostServices& services, const Call& call)
 {
     const std::string printer = textArgument(call, "printer");
-    const std::string data = textArgument(call, "data");
+    const std::string& data = textArgument(call, "data");
     const std::string title = textArgument(call, "title");
     return services.printRaw(printer, dataBytes(data), title);
 }
@@ -175,7 +176,7 @@ Json tcpSend(HostServices& services, const Call& call)
 {
     const std::string host = textArgument(call, "host");
     const int port = portArgument(call, "port");
-    const std::string data = textArgument(call, "data");
+    const std::string& data = textArgument(call, "data");
     services.tcpSend(host, port, dataBytes(data));
     return nullptr;
 }
@@ -186,7 +187,7 @@ Json writeFile(HostServices& services, const Call& call)
 {
     const std::string dir = textArgument(call, "dir");
     const std::string name = textArgument(call, "name");
-    const std::string data = textArgument(call, "data");
+    const std::string& data = textArgument(call, "data");
     checkFileName(name);
     return services.writeFile(dir, name, dataBytes(data));
 }
@@ -224,7 +225,7 @@ Json stateRead(HostServices& services, const Call& call)
 Json stateWrite(HostServices& services, const Call& call)
 {
     const std::string name = textArgument(call, "name");
-    const std::string text = textArgument(call, "text");
+    const std::string& text = textArgument(call, "text");
     services.stateWrite(name, text);
     return nullptr;
 }

@@ -56,5 +56,39 @@ TEST(JsonDepth, ParsingRefusesTooDeepTextsAsNotJson)
     EXPECT_EQ(parseJsonWithin<Json>(R"({"b":1,"a":[2]})").dump(), R"({"b":1,"a":[2]})");
 }
 
+TEST(JsonDepth, LongStringsAreLiftedOutAndComeBackWhereTheyWere)
+{
+    using Json = nlohmann::ordered_json;
+    const std::string base64(10000, 'Q');
+    const std::string longKey(5000, 'k');
+    struct Case {
+        std::string text;
+        std::size_t lifted;
+        const char* why;
+    };
+    const Case kCases[] = {
+        {R"({"jobs":[{"payload":{"files":[{"name":"a.nc","data":")" + base64 + R"("},{"name":"b.nc","data":")" +
+             base64 + "=" + R"("}]}}]})",
+         2, "two file payloads"},
+        {R"({")" + longKey + R"(":1,"x":")" + base64 + R"("})", 2, "a long key as well"},
+        {R"(["short", "also short"])", 0, "nothing long"},
+        {R"([")" + base64 + R"(
+"])", 0, "an escape: the parser reads it"},
+        {"[\"" + base64 + "Ж\"]", 0, "not ASCII: the parser checks it"},
+        {R"(["\u00015", ")" + base64 + R"("])", 0, "a text of its own with U+0001: nothing lifted"},
+        {R"(["\\u00015", ")" + base64 + R"("])", 1, "an escaped backslash before u0001 is no U+0001"},
+        {R"([")" + base64, 0, "cut off: not JSON"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(liftLongStrings(c.text, 4096).strings.size(), c.lifted);
+        const Json expected = Json::parse(c.text, nullptr, false);
+        const Json parsed = parseLargeJsonWithin<Json>(c.text);
+        EXPECT_EQ(parsed.is_discarded(), expected.is_discarded());
+        if (!expected.is_discarded()) EXPECT_EQ(parsed, expected);
+    }
+    EXPECT_TRUE(parseLargeJsonWithin<Json>(R"({"x":")" + base64 + R"(","deep":)" + nested(65) + "}").is_discarded());
+}
+
 } // namespace
 } // namespace kamuro
