@@ -1,13 +1,15 @@
 // The agent against answers at the edge of what it takes, measured against
 // portal-sim on 127.0.0.1:
 //   build/bench/kamuro_reliability_figures [--jobs 10000]
+//   KAMURO_E2E_AGENT=/other/build/app/kamuro-cex build/bench/kamuro_reliability_figures --jobs 2000
 // largest answer: peak resident memory (VmHWM) of the agent that takes one
 // file job of a 64 MiB file, the largest answer it accepts, and of one that
 // is sent a 100 MiB answer it refuses; batch: a batch of label jobs to a
 // loopback network printer queued at once, from the agent's start until
-// every job is carried out and until every result is acknowledged, with the
-// bytes the agent wrote (/proc/PID/io: write_bytes reached the storage
-// layer, wchar went through write()).
+// every job is carried out and until every result is acknowledged (its
+// stored result queue is empty), with the agent's CPU time and the bytes it
+// wrote (/proc/PID/io: write_bytes reached the storage layer, wchar went
+// through write()). "--jobs 0" leaves the batch out, "--batch-only" the rest.
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <thread>
 
+#include "bench/process_usage.h"
 #include "core/base64.h"
 #include "tests/e2e/stand.h"
 #include "tests/support/print_peers.h"
@@ -24,6 +27,7 @@ namespace {
 using namespace kamuro::test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using kamuro::bench::usage;
 
 // A field of /proc/PID/status (kB) or /proc/PID/io (bytes).
 long long procField(int pid, const std::string& file, const std::string& name)
@@ -114,17 +118,18 @@ void measureBatch(int count)
     const double carriedOut = std::chrono::duration<double>(Clock::now() - started).count();
     const long long written = procField(agent.pid(), "io", "write_bytes");
     const long long through = procField(agent.pid(), "io", "wchar");
-    for (;;) {
-        const Json latest = stand.get("/admin/results")["latest"];
-        std::size_t acked = 0;
-        for (const auto& [id, record] : latest.items()) acked += record["acked"] == true;
-        if (acked >= std::size_t(count)) break;
-        std::this_thread::sleep_for(1s);
+    const double cpu = usage(agent.pid()).second;
+    // Every result acknowledged: the stored queue is the empty list (the
+    // portal's own results log is too slow to ask while it grows).
+    const auto data = stand.folder("agent-data");
+    while (readFile(data / "acks.json") != "[]" || !readFile(data / "acks-1.json").empty()) {
+        std::this_thread::sleep_for(200ms);
     }
     const double acknowledged = std::chrono::duration<double>(Clock::now() - started).count();
-    std::cout << count << " label jobs in one batch: carried out in " << carriedOut << " s, every result acknowledged after "
-              << acknowledged << " s; " << received << " printer files received; agent wrote " << mib(written)
-              << " MiB to storage (write_bytes), " << mib(through) << " MiB through write() (wchar)" << std::endl;
+    std::cout << count << " label jobs in one batch: carried out in " << carriedOut << " s (agent CPU time " << cpu
+              << " s), every result acknowledged after " << acknowledged << " s; " << received
+              << " printer files received; agent wrote " << mib(written) << " MiB to storage (write_bytes), "
+              << mib(through) << " MiB through write() (wchar)" << std::endl;
     stand.stopAgent();
     draining = false;
     sink.join();
@@ -135,11 +140,15 @@ void measureBatch(int count)
 int main(int argc, char** argv)
 {
     int jobs = 10000;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--jobs") jobs = std::stoi(argv[i + 1]);
+    bool batchOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--jobs" && i + 1 < argc) jobs = std::stoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--batch-only") batchOnly = true;
     }
-    measureLargestAnswer();
-    measureRefusedAnswer();
+    if (!batchOnly) {
+        measureLargestAnswer();
+        measureRefusedAnswer();
+    }
     if (jobs > 0) measureBatch(jobs);
     return 0;
 }

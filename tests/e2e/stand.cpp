@@ -17,6 +17,14 @@ using namespace std::chrono_literals;
 // too: while it hands out an answer of many megabytes, they wait.
 void allowSlowAnswers(httplib::Client& client) { client.set_read_timeout(std::chrono::seconds(120)); }
 
+// The agent built here, or another build of it named by KAMURO_E2E_AGENT
+// (a benchmark compares two builds on one machine).
+std::string agentProgram()
+{
+    const char* other = std::getenv("KAMURO_E2E_AGENT");
+    return other && *other ? other : KAMURO_CEX;
+}
+
 std::filesystem::path makeRoot()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "kamuro-e2e-XXXXXX").string();
@@ -75,7 +83,7 @@ ChildProcess& Stand::startAgent(const std::string& code)
     }
     const std::string path = folder("bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     m_agent = std::make_unique<ChildProcess>(
-        KAMURO_CEX, arguments,
+        agentProgram(), arguments,
         std::map<std::string, std::string>{{"KAMURO_DATA_DIR", folder("agent-data").string()}, {"PATH", path}});
     return *m_agent;
 }

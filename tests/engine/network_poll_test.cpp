@@ -74,6 +74,9 @@ protected:
             engine.stop();
             while (!outcome.ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
+        // The poll's watch ends on the event loop: let it, so no coroutine
+        // is left suspended.
+        drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return outcome;
     }
