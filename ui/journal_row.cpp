@@ -224,8 +224,15 @@ void JournalRow::rebuildActions()
 {
     // Later, not now: the entry may have changed inside one of these
     // buttons' own click (an engine operation that published at once).
+    // Meanwhile they wait under a hidden box of the row's, where even a
+    // support button that shows itself stays hidden, and which takes them
+    // along if the row goes first.
+    if (!m_retired) {
+        m_retired = new QWidget(this);
+        m_retired->hide();
+    }
     while (QLayoutItem* item = m_actionsLayout->takeAt(0)) {
-        item->widget()->setParent(nullptr);  // hidden for good, even a support button
+        item->widget()->setParent(m_retired);
         item->widget()->deleteLater();
         delete item;
     }

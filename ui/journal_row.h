@@ -83,6 +83,7 @@ private:
     TextBlock m_detail;
     QWidget* m_actions;  // the buttons' box
     QBoxLayout* m_actionsLayout;
+    QWidget* m_retired = nullptr;  // buttons taken out, until they are deleted
     // Heights found for the last few widths: a scroll area asks for the
     // height at its width with and without a scroll bar, again and again.
     struct KnownHeight {

@@ -58,6 +58,8 @@ JournalTable::JournalTable(Engine& engine, JournalRow::Choose choose, QWidget* p
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     for (std::size_t i = 0; i < m_heads.size(); ++i) m_heads[i].setText(QString::fromUtf8(kHeads[i]));
+    m_retired = new QWidget(this);
+    m_retired->hide();
 }
 
 void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const OrderedMap& prints)
@@ -80,8 +82,11 @@ void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const Or
         order.push_back(row);
     }
     for (auto& [id, row] : m_rows) {
+        // Deleted later: the publication may come from inside one of the
+        // row's own clicks. Until then it waits hidden, still ours, so it
+        // never outlives the table (nor the engine its buttons listen to).
         if (!rows.contains(id)) {
-            row->setParent(nullptr);
+            row->setParent(m_retired);
             row->deleteLater();
         }
     }
