@@ -73,14 +73,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opening PDFs, folders and the support chat goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The summary line, then the long description; CPack indents it and marks
+# the empty line as Debian's paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[workshop agent for labels and machine folders (KAMURO Цех)
- KAMURO Цех links a furniture workshop PC with the maker's web portal.
- Once paired with a six-digit code it long-polls the portal and carries
- out what arrives: part labels printed on thermal label printers (ZPL,
- TSPL, EZPL) through CUPS, over TCP or into a folder, or written as PDF;
- machine program files written into CNC folders without overwriting
- foreign files. Station scans are sent back to the portal.
- .
- The program runs with a window and a tray icon, or without them
- (kamuro-cex --headless, also as a systemd user service).]=])
+KAMURO Цех links a furniture workshop PC with the maker's web portal.
+Once paired with a six-digit code it long-polls the portal and carries
+out what arrives: part labels printed on thermal label printers (ZPL,
+TSPL, EZPL) through CUPS, over TCP or into a folder, or written as PDF;
+machine program files written into CNC folders without overwriting
+foreign files. Station scans are sent back to the portal.
+
+The program runs with a window and a tray icon, or without them
+(kamuro-cex --headless, also as a systemd user service).]=])
 include(CPack)

@@ -38,7 +38,11 @@ if command -v systemd-analyze >/dev/null; then
     # Verified as installed: ExecStart names the installed program.
     sed "s|/usr/bin/kamuro-cex|$work/root/usr/bin/kamuro-cex|" \
         "$work/root/usr/lib/systemd/user/kamuro-cex.service" >"$work/kamuro-cex.service"
-    systemd-analyze --user verify "$work/kamuro-cex.service" || fail "systemd-analyze verify"
+    # A user manager of its own (runtime folder) and the package's manual
+    # pages for the unit's Documentation= line.
+    mkdir -m 0700 "$work/runtime"
+    XDG_RUNTIME_DIR="$work/runtime" MANPATH="$work/root/usr/share/man" \
+        systemd-analyze --user verify "$work/kamuro-cex.service" || fail "systemd-analyze verify"
 else
     echo "note: systemd-analyze is not installed; the unit is not verified"
 fi

@@ -28,8 +28,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A Windows program to its end, and every process it started.
+# A Windows program to its end, and every process it started (the restarted
+# program, the uninstaller's copy of itself), which ends the Wine session.
 run() { timeout 300 "$wine" "$@"; local rc=$?; timeout 300 "$wineserver" -w; return $rc; }
+# A console program to its end.
+run_one() { timeout 120 "$wine" "$@"; }
 unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 windows_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 # The values of one key as `reg export` writes them (UTF-16), one per line;
@@ -44,7 +47,7 @@ values() {
 run cmd /c exit  # makes the prefix
 # The null display driver: the installer's window exists and runs its pages,
 # with no X server.
-run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+run_one reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
 
 local_app_data=$("$wine" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
 start_menu=$("$wine" cmd /c 'echo %APPDATA%\Microsoft\Windows\Start Menu\Programs' | tr -d '\r')
@@ -80,14 +83,14 @@ check "uninstall entry" "$(printf '%s\n' \
 values "$uninstall_key" | grep -q '^"EstimatedSize"=dword:' || fail "no EstimatedSize"
 
 # The installed program runs, and leaves a state file in its data folder.
-answer=$(timeout 120 "$wine" "$folder_windows\\$program" host state_write '{"name":"link","text":"{}"}' | tr -d '\r')
+answer=$(run_one "$folder_windows\\$program" host state_write '{"name":"link","text":"{}"}' | tr -d '\r')
 check "installed program runs" "null" "$answer"
 [ -f "$state_folder/link.json" ] || fail "no state file written by the installed program"
 
 # The program's start-at-logon value and its mark, next to another program's.
-run reg add "$run_key" /v 'KAMURO Цех' /d "\"$folder_windows\\$program\" --hidden" /f >/dev/null
-run reg add "$run_key" /v 'Another program' /d 'another.exe' /f >/dev/null
-run reg add "$approved_key" /v 'KAMURO Цех' /t REG_BINARY /d 020000000000000000000000 /f >/dev/null
+run_one reg add "$run_key" /v 'KAMURO Цех' /d "\"$folder_windows\\$program\" --hidden" /f >/dev/null
+run_one reg add "$run_key" /v 'Another program' /d 'another.exe' /f >/dev/null
+run_one reg add "$approved_key" /v 'KAMURO Цех' /t REG_BINARY /d 020000000000000000000000 /f >/dev/null
 
 # ---- passive update with the restart, as the updater starts it ---------------
 # The program is restarted with the text after /ARGS: here it writes a file,
