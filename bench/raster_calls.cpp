@@ -1,9 +1,10 @@
 // A fixed amount of label work for callgrind, whose instruction counts
 // repeat where wall-clock figures on a shared machine do not:
-//   valgrind --tool=callgrind --toggle-collect='kamuro::rasterizeLabel*' \
-//     build/bench/kamuro_raster_calls label 203 100
-//   valgrind --tool=callgrind --toggle-collect='kamuro::buildPrinterFile*' \
-//     build/bench/kamuro_raster_calls job zpl
+//   valgrind --tool=callgrind --toggle-collect='kamuro::rasterizeLabel*'
+//       build/bench/kamuro_raster_calls label 203 100
+//   valgrind --tool=callgrind --toggle-collect='kamuro::buildPrinterFile*'
+//       build/bench/kamuro_raster_calls job zpl
+// (each one command line)
 // "label DPI COUNT [nocodes]" draws the 58 x 40 fixture COUNT times after one
 // warm-up label; "job LANG" builds the 500-label printer file of
 // bench_printer once, after the same warm-up. Divide by COUNT (or 500).

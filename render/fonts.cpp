@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "limits.h"
+#include "polygon_fill.h"
 #include "core/text.h"
 
 // The two DejaVu faces, compiled into the program by render/CMakeLists.txt.
@@ -179,11 +180,14 @@ public:
     }
     // Sum of the advance widths of the shaped glyphs, in font units.
     double advanceSum(hb_buffer_t* shaped) const;
-    // Appends the polygons of a shaped text, placed by `place` (font units ->
-    // label mm).
-    template <class Place>
-    void appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
-                        std::vector<Polygon>& out) const;
+    // Passes the polygons of a shaped text to `out` point by point
+    // (out.point(p), out.close() after each polygon), placed by `place`
+    // (font units scaled by k -> output space); returns the number of
+    // points. Throws Failure, before passing any, when they would be more
+    // than maxPoints.
+    template <class Place, class Out>
+    std::size_t appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
+                               std::size_t maxPoints, Out& out) const;
 
 private:
     const GlyphOutline& outlineLocked(hb_codepoint_t glyph) const;
@@ -274,9 +278,9 @@ const GlyphOutline& GlyphFont::outlineLocked(hb_codepoint_t glyph) const
     return it->second;
 }
 
-template <class Place>
-void GlyphFont::appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
-                               std::vector<Polygon>& out) const
+template <class Place, class Out>
+std::size_t GlyphFont::appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
+                                      std::size_t maxPoints, Out& out) const
 {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
@@ -286,32 +290,28 @@ void GlyphFont::appendOutlines(hb_buffer_t* shaped, double k, double pen, Place 
     // polygons are allocated (texts arrive from the network in any length).
     // Map nodes stay put while the lock is held.
     std::vector<const GlyphOutline*> outlines(count);
-    std::size_t points = 0, contours = 0;
+    std::size_t points = 0;
     for (unsigned i = 0; i < count; ++i) {
         outlines[i] = &outlineLocked(infos[i].codepoint);
         points += outlines[i]->points.size();
-        contours += outlines[i]->ends.size();
     }
-    // The raster's own cap, checked early: to the user it is one limit.
-    if (points > limits::kMaxDrawingPoints)
-        throw Failure(limits::kTooComplexMessage);
-    out.reserve(out.size() + contours);
+    if (points > maxPoints) throw Failure(limits::kTooComplexMessage);
     for (unsigned i = 0; i < count; ++i) {
         const GlyphOutline& outline = *outlines[i];
         const double p0 = pen + positions[i].x_offset * k;
         const double q0 = positions[i].y_offset * k;
         std::size_t begin = 0;
         for (std::size_t end : outline.ends) {
-            Polygon& polygon = out.emplace_back();
-            polygon.reserve(end - begin);
             for (std::size_t j = begin; j < end; ++j) {
                 const Point& g = outline.points[j];
-                polygon.push_back(place(p0 + g.x * k, q0 + g.y * k));
+                out.point(place(p0 + g.x * k, q0 + g.y * k));
             }
+            out.close();
             begin = end;
         }
         pen += positions[i].x_advance * k;
     }
+    return points;
 }
 
 std::unique_ptr<LabelFonts> LabelFonts::fromBytes(std::span<const std::uint8_t> regular,
@@ -412,7 +412,12 @@ std::vector<ShapedGlyph> shapeText(const LabelFonts& fonts, std::string_view tex
 
 unsigned unitsPerEm(const LabelFonts& fonts, bool bold) { return faceOf(fonts, bold).upem(); }
 
-std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
+namespace {
+
+// The outline of a text primitive, each point in label millimetres passed
+// through `map` on its way into `out`.
+template <class Map, class Out>
+std::size_t outlineText(const LabelFonts& fonts, const TextPrim& text, Map map, std::size_t maxPoints, Out& out)
 {
     const GlyphFont& font = faceOf(fonts, text.bold);
     const Buffer shaped = font.shape(text.s);
@@ -422,12 +427,37 @@ std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
     const Point b = baselineDirection(text.rot);
     const Point u{-b.y, b.x};
     // p along the baseline, q above it, from the reference point.
-    auto place = [&](double p, double q) {
-        return Point{text.x + p * b.x + q * u.x, text.y + p * b.y + q * u.y};
-    };
+    auto place = [&](double p, double q) { return map(text.x + p * b.x + q * u.x, text.y + p * b.y + q * u.y); };
+    return font.appendOutlines(shaped.get(), k, start, place, maxPoints, out);
+}
+
+// Polygons collected one by one, for the outline in millimetres.
+struct PolygonsOut {
     std::vector<Polygon> polygons;
-    font.appendOutlines(shaped.get(), k, start, place, polygons);
-    return polygons;
+    bool open = false;
+
+    void point(Point p)
+    {
+        if (!open) polygons.emplace_back();
+        open = true;
+        polygons.back().push_back(p);
+    }
+    void close() { open = false; }
+};
+
+} // namespace
+
+std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
+{
+    PolygonsOut out;
+    outlineText(fonts, text, [](double x, double y) { return Point{x, y}; }, limits::kMaxDrawingPoints, out);
+    return std::move(out.polygons);
+}
+
+std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
+                              std::size_t maxPoints, ScanEdges& out)
+{
+    return outlineText(fonts, text, toDots, maxPoints, out);
 }
 
 double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth,

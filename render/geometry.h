@@ -16,4 +16,13 @@ struct Point {
 // A closed contour: the last point joins the first.
 using Polygon = std::vector<Point>;
 
+// Label millimetres (origin bottom-left, y up) to the dots of a label image
+// (origin top-left, y down), unrounded.
+struct LabelToDots {
+    double dotsPerMm = 8;
+    double labelHeight = 0;  // mm
+
+    Point operator()(double x, double y) const { return {x * dotsPerMm, (labelHeight - y) * dotsPerMm}; }
+};
+
 } // namespace kamuro

@@ -1,201 +1,208 @@
-#include "polygon_fill.h"
+// The scanline fill under the non-zero winding rule, summed over all
+// polygons of one call.
+//
+// The rule: on the scan line through a row's dot centres, the crossings of
+// all edges sorted by x (equal x in collection order); a dot is black when
+// its centre lies between two neighbouring crossings, a centre on a crossing
+// included, and the directions of the crossings up to the left one do not
+// sum to zero.
+//
+// Sorting is not needed to apply it. A crossing at x counts for the dots
+// right of it, those from floor(x - 0.5) + 1 on, so each row adds the
+// crossing's direction to that dot and the winding of every dot is a
+// running sum along the row. A bit per dot marks where something was added,
+// and the row is walked from mark to mark, a word of 64 dots at a time:
+// the cost is the crossings plus the row's width / 64. Only a crossing
+// exactly on a dot centre is special: that dot also takes the sums between
+// the crossings on its centre, in collection order, so those few are kept
+// apart and ordered on their own.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <numbers>
+#include <cstdint>
 #include <utility>
 
-#include "core/text.h"
+#include "polygon_fill.h"
 
 namespace kamuro {
-
-Polygon lineQuad(Point p, Point q, double t)
-{
-    double dx = q.x - p.x;
-    double dy = q.y - p.y;
-    double len = std::hypot(dx, dy);
-    if (len == 0) return {};  // all four corners would coincide
-    double nx = -dy * t / (2 * len), ny = dx * t / (2 * len);
-    double ex = dx * t / (4 * len), ey = dy * t / (4 * len);
-    return {
-        {p.x - ex + nx, p.y - ey + ny},
-        {q.x + ex + nx, q.y + ey + ny},
-        {q.x + ex - nx, q.y + ey - ny},
-        {p.x - ex - nx, p.y - ey - ny},
-    };
-}
-
-Polygon circlePolygon(double cx, double cy, double r, bool reversed)
-{
-    double rounded = roundHalfUp(16 * r);
-    int n = std::isnan(rounded) ? 12 : static_cast<int>(std::clamp(rounded, 12.0, 48.0));
-    Polygon polygon;
-    polygon.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        double theta = 2 * std::numbers::pi * i / n;
-        if (reversed) theta = -theta;
-        polygon.push_back({cx + r * std::cos(theta), cy + r * std::sin(theta)});
-    }
-    return polygon;
-}
 
 namespace {
 
 // Coordinates are clamped to this magnitude so that every crossing stays a
-// finite number; nothing this far out can touch a bitmap. Below 2^40 a
-// coordinate minus 0.5 is exact, which the row arithmetic relies on.
+// finite number; nothing this far out can touch a bitmap.
 constexpr double kFar = 1.0e12;
 
-// ceil and floor for |v| < 2^62 without a call into the maths library; the
-// fill calls them for every edge and every span.
-double ceilOf(double v)
-{
-    double t = static_cast<double>(static_cast<long long>(v));
-    return t < v ? t + 1 : t;
-}
+// floor for |v| < 2^62 without a call into the maths library.
 double floorOf(double v)
 {
     double t = static_cast<double>(static_cast<long long>(v));
     return t > v ? t - 1 : t;
 }
 
-struct Edge {
-    double xTop, yTop;   // upper end (smaller y)
-    double xBot, yBot;   // lower end
-    int dir;             // +1 when the polygon runs toward larger y along it
-    int order;           // collection order: the tie-break for equal crossings
-    int firstRow;        // the rows whose scan line y = j + 0.5 it crosses,
-    int lastRow;         // yTop <= j + 0.5 < yBot, clipped to the bitmap
-};
+double clampFar(double v) { return std::clamp(v, -kFar, kFar); }
 
-// An edge on the active list with its crossing of the current scan line.
-struct Crossing {
-    double x;
+// A crossing that lies exactly on the centre of dot `dot`.
+struct CentreCrossing {
+    int dot;
     int order;
     int dir;
-    int edge;
 
-    bool operator<(const Crossing& other) const
+    bool operator<(const CentreCrossing& other) const
     {
-        return x < other.x || (x == other.x && order < other.order);
+        return dot < other.dot || (dot == other.dot && order < other.order);
     }
 };
 
-std::size_t pointCount(const std::vector<Polygon>& polygons)
-{
-    std::size_t count = 0;
-    for (const Polygon& polygon : polygons) count += polygon.size();
-    return count;
-}
+// One scan row: crossings are added, then the row is set.
+class RowWinding {
+public:
+    explicit RowWinding(int width)
+        : m_width(width),
+          m_delta(static_cast<std::size_t>(width) + 1, 0),
+          m_marks((static_cast<std::size_t>(width) + 64) / 64, 0)
+    {
+    }
 
-// The edges that cross at least one scan line of the bitmap. Short edges of
-// flattened curves often cross none and never reach the row loop.
-std::vector<Edge> collectEdges(const std::vector<Polygon>& polygons, int rows)
-{
-    std::vector<Edge> edges;
-    edges.reserve(pointCount(polygons));
-    int order = 0;
-    for (const Polygon& polygon : polygons) {
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            Point a = polygon[i];
-            Point b = polygon[i + 1 < polygon.size() ? i + 1 : 0];
-            if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y)) continue;
-            if (a.y == b.y) continue;
-            int dir = a.y < b.y ? +1 : -1;
-            if (dir < 0) std::swap(a, b);
-            int edgeOrder = order++;
-            double top = std::clamp(a.y, -kFar, kFar), bottom = std::clamp(b.y, -kFar, kFar);
-            // Rows j with top <= j + 0.5 < bottom.
-            double first = std::max(ceilOf(top - 0.5), 0.0);
-            double last = std::min(ceilOf(bottom - 0.5) - 1, rows - 1.0);
-            if (first > last) continue;
-            edges.push_back({std::clamp(a.x, -kFar, kFar), top, std::clamp(b.x, -kFar, kFar), bottom, dir, edgeOrder,
-                             static_cast<int>(first), static_cast<int>(last)});
+    void add(double x, int dir, int order)
+    {
+        // Dots from floor(x - 0.5) + 1 on have their centre right of x.
+        const double v = x - 0.5;
+        const double left = floorOf(std::clamp(v, -1.0, static_cast<double>(m_width)));
+        const int at = static_cast<int>(std::min(left + 1, static_cast<double>(m_width)));
+        m_delta[static_cast<std::size_t>(at)] += dir;
+        m_marks[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
+        if (v == left && left >= 0 && left < m_width) m_centres.push_back({at - 1, order, dir});
+        m_rightmost = std::max(m_rightmost, v);
+    }
+
+    // Sets the row's black dots and makes the winding ready for the next row.
+    void finish(std::uint8_t* line)
+    {
+        if (!m_centres.empty()) std::sort(m_centres.begin(), m_centres.end());
+        std::size_t centre = 0;
+        int sum = 0, from = 0;
+        for (std::size_t word = 0; word < m_marks.size(); ++word) {
+            for (std::uint64_t bits = m_marks[word]; bits != 0; bits &= bits - 1) {
+                const int at = static_cast<int>(word * 64) + std::countr_zero(bits);
+                if (sum != 0 && from < at) setRowDots(line, from, at);
+                if (centre < m_centres.size() && m_centres[centre].dot == at - 1) centre = onCentre(line, centre, sum);
+                sum += m_delta[static_cast<std::size_t>(at)];
+                m_delta[static_cast<std::size_t>(at)] = 0;
+                from = at;
+            }
+            m_marks[word] = 0;
         }
+        m_centres.clear();
+        m_rightmost = -2;
     }
-    return edges;
-}
 
-// Edge indices grouped by the row where each starts (a counting sort).
-struct RowStarts {
-    std::vector<int> offsets;  // rows + 1 entries
-    std::vector<int> edges;
+private:
+    // The crossings on one dot's centre, from m_centres[first] on: between
+    // two of them the sum so far, after the last the sum with all of them
+    // when another crossing follows, may make the dot black (the sum before
+    // them has already set it through the span that ends there). Returns
+    // the index past them.
+    std::size_t onCentre(std::uint8_t* line, std::size_t first, int sumBefore) const
+    {
+        const int dot = m_centres[first].dot;
+        std::size_t k = first;
+        bool black = false;
+        int sum = sumBefore;
+        for (; k < m_centres.size() && m_centres[k].dot == dot; ++k) {
+            sum += m_centres[k].dir;
+            const bool last = k + 1 == m_centres.size() || m_centres[k + 1].dot != dot;
+            if (sum != 0 && (!last || m_rightmost > dot)) black = true;
+        }
+        if (black) line[dot >> 3] |= static_cast<std::uint8_t>(0x80u >> (dot & 7));
+        return k;
+    }
+
+    int m_width;
+    std::vector<int> m_delta;            // per dot 0 ... width: winding added there
+    std::vector<std::uint64_t> m_marks;  // a bit per entry of m_delta touched
+    std::vector<CentreCrossing> m_centres;
+    double m_rightmost = -2;             // largest x - 0.5 of the row's crossings
 };
-
-RowStarts groupByFirstRow(const std::vector<Edge>& edges, int rows)
-{
-    RowStarts starts{std::vector<int>(static_cast<std::size_t>(rows) + 1, 0), std::vector<int>(edges.size())};
-    for (const Edge& e : edges) ++starts.offsets[static_cast<std::size_t>(e.firstRow) + 1];
-    for (int j = 0; j < rows; ++j) starts.offsets[j + 1] += starts.offsets[j];
-    std::vector<int> next(starts.offsets.begin(), starts.offsets.end() - 1);
-    for (std::size_t i = 0; i < edges.size(); ++i)
-        starts.edges[static_cast<std::size_t>(next[static_cast<std::size_t>(edges[i].firstRow)]++)] = static_cast<int>(i);
-    return starts;
-}
-
-// Orders the active list by crossing: its first `kept` entries are still in
-// the order of the row above, which edges rarely change, so an insertion
-// sort is close to one pass there; the edges that join on this row are
-// sorted on their own and merged in.
-void sortCrossings(std::vector<Crossing>& active, std::size_t kept, std::vector<Crossing>& scratch)
-{
-    for (std::size_t i = 1; i < kept; ++i) {
-        Crossing moving = active[i];
-        std::size_t k = i;
-        for (; k > 0 && moving < active[k - 1]; --k) active[k] = active[k - 1];
-        active[k] = moving;
-    }
-    if (kept == active.size()) return;
-    std::sort(active.begin() + static_cast<std::ptrdiff_t>(kept), active.end());
-    scratch.resize(active.size());
-    std::merge(active.begin(), active.begin() + static_cast<std::ptrdiff_t>(kept),
-               active.begin() + static_cast<std::ptrdiff_t>(kept), active.end(), scratch.begin());
-    active.swap(scratch);
-}
-
-// Sets the dots whose centres lie between neighbouring crossings where the
-// winding sum to their left is not zero.
-void fillRow(MonoBitmap& bitmap, int row, const std::vector<Crossing>& crossings)
-{
-    int sum = 0;
-    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
-        sum += crossings[k].dir;
-        if (sum == 0) continue;
-        double first = std::max(0.0, ceilOf(crossings[k].x - 0.5));
-        double last = std::min(bitmap.w - 1.0, floorOf(crossings[k + 1].x - 0.5));
-        if (first <= last) fillRowSpan(bitmap, row, static_cast<int>(first), static_cast<int>(last) + 1);
-    }
-}
 
 } // namespace
 
-void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons)
+void ScanEdges::close()
 {
-    if (bitmap.h == 0) return;
-    std::vector<Edge> edges = collectEdges(polygons, bitmap.h);
-    if (edges.empty()) return;
+    if (m_open) edge(m_last, m_lastKey, m_first, m_firstKey);
+    m_open = false;
+}
+
+void ScanEdges::polygon(std::span<const Point> points)
+{
+    for (const Point& p : points) point(p);
+    close();
+}
+
+// Keeps the edge from a to b when it crosses a scan line; most edges of
+// flattened curves cross none and cost a comparison of their keys.
+void ScanEdges::edge(Point a, int keyA, Point b, int keyB)
+{
+    if (keyA == kNoKey || keyB == kNoKey) return;
+    keyA = std::clamp(keyA, 0, m_rows);
+    keyB = std::clamp(keyB, 0, m_rows);
+    if (keyA == keyB) return;
+    const int dir = keyA < keyB ? +1 : -1;
+    if (dir < 0) {
+        std::swap(a, b);
+        std::swap(keyA, keyB);
+    }
+    if (m_count % kBlock == 0) m_blocks.emplace_back().reserve(kBlock);
+    const double xTop = clampFar(a.x), yTop = clampFar(a.y);
+    m_blocks.back().push_back(
+        {xTop, yTop, clampFar(b.y) - yTop, clampFar(b.x) - xTop, dir, static_cast<int>(m_count), keyA, keyB});
+    ++m_count;
+}
+
+// Edge indices grouped by the row where each starts (a counting sort),
+// collection order kept within a row.
+std::vector<int> ScanEdges::byFirstRow() const
+{
+    std::vector<int> start(static_cast<std::size_t>(m_rows) + 1, 0);
+    for (std::size_t i = 0; i < m_count; ++i) ++start[static_cast<std::size_t>(at(i).firstRow) + 1];
+    for (int j = 0; j < m_rows; ++j) start[static_cast<std::size_t>(j) + 1] += start[static_cast<std::size_t>(j)];
+    std::vector<int> sorted(m_count);
+    for (std::size_t i = 0; i < m_count; ++i)
+        sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(at(i).firstRow)]++)] = static_cast<int>(i);
+    return sorted;
+}
+
+void fillPolygons(MonoBitmap& bitmap, const ScanEdges& edges)
+{
+    if (bitmap.h == 0 || bitmap.w == 0 || edges.count() == 0) return;
+    const int rows = std::min(bitmap.h, edges.m_rows);
+    const std::vector<int> starting = edges.byFirstRow();
+    auto startingEdge = [&](std::size_t k) -> const ScanEdges::Edge& {
+        return edges.at(static_cast<std::size_t>(starting[k]));
+    };
 
     // Edges join the active list at their first row and leave it after their
     // last, so each row only looks at the edges that cross it.
-    RowStarts starts = groupByFirstRow(edges, bitmap.h);
-    std::vector<Crossing> active, scratch;
-    for (int j = 0; j < bitmap.h; ++j) {
-        std::erase_if(active, [&](const Crossing& c) { return edges[c.edge].lastRow < j; });
-        const std::size_t kept = active.size();
-        for (int k = starts.offsets[j]; k < starts.offsets[j + 1]; ++k) {
-            const Edge& e = edges[starts.edges[k]];
-            active.push_back({0, e.order, e.dir, starts.edges[k]});
-        }
+    RowWinding winding(bitmap.w);
+    std::vector<ScanEdges::Edge> active;
+    std::size_t next = 0;
+    for (int j = startingEdge(0).firstRow; j < rows && (next < starting.size() || !active.empty()); ++j) {
+        std::erase_if(active, [j](const ScanEdges::Edge& e) { return e.endRow <= j; });
+        for (; next < starting.size() && startingEdge(next).firstRow == j; ++next) active.push_back(startingEdge(next));
         if (active.empty()) continue;
 
-        double scan = j + 0.5;
-        for (Crossing& c : active) {
-            const Edge& e = edges[c.edge];
-            c.x = e.xTop + (scan - e.yTop) / (e.yBot - e.yTop) * (e.xBot - e.xTop);
-        }
-        sortCrossings(active, kept, scratch);
-        fillRow(bitmap, j, active);
+        const double scan = j + 0.5;
+        for (const ScanEdges::Edge& e : active)
+            winding.add(e.xTop + (scan - e.yTop) / e.height * e.width, e.dir, e.order);
+        winding.finish(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row);
     }
+}
+
+void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons)
+{
+    ScanEdges edges(bitmap.h);
+    for (const Polygon& polygon : polygons) edges.polygon(polygon);
+    fillPolygons(bitmap, edges);
 }
 
 } // namespace kamuro
