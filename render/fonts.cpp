@@ -431,31 +431,23 @@ std::size_t outlineText(const LabelFonts& fonts, const TextPrim& text, Map map, 
     return font.appendOutlines(shaped.get(), k, start, place, maxPoints, out);
 }
 
-// Polygons collected one by one, for the outline in millimetres.
-struct PolygonsOut {
-    std::vector<Polygon> polygons;
-    bool open = false;
-
-    void point(Point p)
-    {
-        if (!open) polygons.emplace_back();
-        open = true;
-        polygons.back().push_back(p);
-    }
-    void close() { open = false; }
-};
-
 } // namespace
 
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
 {
-    PolygonsOut out;
+    PolygonList out;
     outlineText(fonts, text, [](double x, double y) { return Point{x, y}; }, limits::kMaxDrawingPoints, out);
-    return std::move(out.polygons);
+    return out.take();
 }
 
 std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
                               std::size_t maxPoints, ScanEdges& out)
+{
+    return outlineText(fonts, text, toDots, maxPoints, out);
+}
+
+std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
+                              std::size_t maxPoints, PolygonList& out)
 {
     return outlineText(fonts, text, toDots, maxPoints, out);
 }

@@ -12,10 +12,16 @@
 // crossing's direction to that dot and the winding of every dot is a
 // running sum along the row. A bit per dot marks where something was added,
 // and the row is walked from mark to mark, a word of 64 dots at a time:
-// the cost is the crossings plus the row's width / 64. Only a crossing
-// exactly on a dot centre is special: that dot also takes the sums between
-// the crossings on its centre, in collection order, so those few are kept
-// apart and ordered on their own.
+// the cost is the crossings plus the row's width / 64.
+//
+// Only a crossing exactly on a dot centre is special: the spans on both
+// sides of it and between it and other crossings on the same centre all
+// reach that dot. The dot is black when the sum before them is not zero
+// (the span that ends there sets it), when two or more lie on it (each
+// crossing moves the sum by one, so between the first two it is not zero
+// if it was zero before), or when the sum after them is not zero and
+// another crossing follows. Which of them comes first thus never matters,
+// and such crossings are only kept apart and grouped by dot.
 
 #include <algorithm>
 #include <bit>
@@ -45,13 +51,9 @@ double clampFar(double v) { return std::clamp(v, -kFar, kFar); }
 // A crossing that lies exactly on the centre of dot `dot`.
 struct CentreCrossing {
     int dot;
-    int order;
     int dir;
 
-    bool operator<(const CentreCrossing& other) const
-    {
-        return dot < other.dot || (dot == other.dot && order < other.order);
-    }
+    bool operator<(const CentreCrossing& other) const { return dot < other.dot; }
 };
 
 // One scan row: crossings are added, then the row is set.
@@ -64,7 +66,7 @@ public:
     {
     }
 
-    void add(double x, int dir, int order)
+    void add(double x, int dir)
     {
         // Dots from floor(x - 0.5) + 1 on have their centre right of x.
         const double v = x - 0.5;
@@ -72,7 +74,7 @@ public:
         const int at = static_cast<int>(std::min(left + 1, static_cast<double>(m_width)));
         m_delta[static_cast<std::size_t>(at)] += dir;
         m_marks[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
-        if (v == left && left >= 0 && left < m_width) m_centres.push_back({at - 1, order, dir});
+        if (v == left && left >= 0 && left < m_width) m_centres.push_back({at - 1, dir});
         m_rightmost = std::max(m_rightmost, v);
     }
 
@@ -98,22 +100,15 @@ public:
     }
 
 private:
-    // The crossings on one dot's centre, from m_centres[first] on: between
-    // two of them the sum so far, after the last the sum with all of them
-    // when another crossing follows, may make the dot black (the sum before
-    // them has already set it through the span that ends there). Returns
-    // the index past them.
+    // The crossings on one dot's centre, from m_centres[first] on (see the
+    // top of this file). Returns the index past them.
     std::size_t onCentre(std::uint8_t* line, std::size_t first, int sumBefore) const
     {
         const int dot = m_centres[first].dot;
         std::size_t k = first;
-        bool black = false;
         int sum = sumBefore;
-        for (; k < m_centres.size() && m_centres[k].dot == dot; ++k) {
-            sum += m_centres[k].dir;
-            const bool last = k + 1 == m_centres.size() || m_centres[k + 1].dot != dot;
-            if (sum != 0 && (!last || m_rightmost > dot)) black = true;
-        }
+        for (; k < m_centres.size() && m_centres[k].dot == dot; ++k) sum += m_centres[k].dir;
+        const bool black = k - first >= 2 || (sum != 0 && m_rightmost > dot);
         if (black) line[dot >> 3] |= static_cast<std::uint8_t>(0x80u >> (dot & 7));
         return k;
     }
@@ -155,7 +150,7 @@ void ScanEdges::edge(Point a, int keyA, Point b, int keyB)
     if (m_count % kBlock == 0) m_blocks.emplace_back().reserve(kBlock);
     const double xTop = clampFar(a.x), yTop = clampFar(a.y);
     m_blocks.back().push_back(
-        {xTop, yTop, clampFar(b.y) - yTop, clampFar(b.x) - xTop, dir, static_cast<int>(m_count), keyA, keyB});
+        {xTop, yTop, clampFar(b.y) - yTop, clampFar(b.x) - xTop, dir, keyA, keyB});
     ++m_count;
 }
 
@@ -193,7 +188,7 @@ void fillPolygons(MonoBitmap& bitmap, const ScanEdges& edges)
 
         const double scan = j + 0.5;
         for (const ScanEdges::Edge& e : active)
-            winding.add(e.xTop + (scan - e.yTop) / e.height * e.width, e.dir, e.order);
+            winding.add(e.xTop + (scan - e.yTop) / e.height * e.width, e.dir);
         winding.finish(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row);
     }
 }

@@ -58,7 +58,6 @@ private:
         double height;      // yBottom - yTop, > 0
         double width;       // xBottom - xTop
         int dir;            // +1 when the polygon runs toward larger y along it
-        int order;          // collection order: the tie-break for equal crossings
         int firstRow;       // the rows whose scan line it crosses:
         int endRow;         // firstRow <= j < endRow, inside the image
     };

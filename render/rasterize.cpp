@@ -17,12 +17,13 @@ int dotsPerMm(int dpi) { return dpi >= 300 ? 12 : 8; }
 
 namespace {
 
-// Collects the polygons of one label in dot coordinates and keeps their
-// total size under the limit, so a hostile layout fails instead of
-// exhausting memory.
+// Hands the polygons of one label in dot coordinates to `Out` (the fill's
+// ScanEdges, or a PolygonList) and keeps their total size under the limit,
+// so a hostile layout fails instead of exhausting memory.
+template <class Out>
 class PolygonSink {
 public:
-    PolygonSink(double dotsPerMm, double labelHeight, int rows) : m_toDots{dotsPerMm, labelHeight}, m_edges(rows) {}
+    PolygonSink(double dotsPerMm, double labelHeight, Out& out) : m_toDots{dotsPerMm, labelHeight}, m_out(out) {}
 
     // Millimetres (y up) to dots (y down), unrounded.
     Point map(double x, double y) const { return m_toDots(x, y); }
@@ -41,13 +42,13 @@ public:
     void add(std::span<const Point> polygon)
     {
         charge(static_cast<double>(polygon.size()));
-        m_edges.polygon(polygon);
+        m_out.polygon(polygon);
     }
     // A stroke whose four points were charged beforehand.
     void addChargedStroke(Point p, Point q, double widthDots)
     {
         std::array<Point, 4> corners;
-        m_edges.polygon(std::span(corners).first(static_cast<std::size_t>(lineQuadInto(p, q, widthDots, corners))));
+        m_out.polygon(std::span(corners).first(static_cast<std::size_t>(lineQuadInto(p, q, widthDots, corners))));
     }
     void stroke(Point p, Point q, double widthDots)
     {
@@ -61,18 +62,17 @@ public:
     }
     void text(const TextPrim& text, const LabelFonts& fonts)
     {
-        m_points += appendTextOutline(fonts, text, m_toDots, limits::kMaxDrawingPoints - m_points, m_edges);
+        m_points += appendTextOutline(fonts, text, m_toDots, limits::kMaxDrawingPoints - m_points, m_out);
     }
-
-    const ScanEdges& edges() const { return m_edges; }
 
 private:
     LabelToDots m_toDots;
     std::size_t m_points = 0;
-    ScanEdges m_edges;
+    Out& m_out;
 };
 
-void addLine(PolygonSink& sink, const LinePrim& line)
+template <class Sink>
+void addLine(Sink& sink, const LinePrim& line)
 {
     double width = std::max(1.0, sink.dots(line.w));
     if (!line.dash) {
@@ -93,7 +93,8 @@ void addLine(PolygonSink& sink, const LinePrim& line)
     }
 }
 
-void addRect(PolygonSink& sink, const RectPrim& rect)
+template <class Sink>
+void addRect(Sink& sink, const RectPrim& rect)
 {
     Point a = sink.map(rect.x, rect.y), b = sink.map(rect.x + rect.w, rect.y);
     Point c = sink.map(rect.x + rect.w, rect.y + rect.h), d = sink.map(rect.x, rect.y + rect.h);
@@ -108,7 +109,8 @@ void addRect(PolygonSink& sink, const RectPrim& rect)
     sink.stroke(d, a, width);
 }
 
-void addCircle(PolygonSink& sink, const CirclePrim& circle)
+template <class Sink>
+void addCircle(Sink& sink, const CirclePrim& circle)
 {
     Point centre = sink.map(circle.x, circle.y);
     double radius = sink.dots(circle.r);
@@ -122,7 +124,8 @@ void addCircle(PolygonSink& sink, const CirclePrim& circle)
     sink.circle(centre, std::max(0.0, radius - width / 2), true);
 }
 
-void addPoly(PolygonSink& sink, const PolyPrim& poly)
+template <class Sink>
+void addPoly(Sink& sink, const PolyPrim& poly)
 {
     Polygon mapped;
     mapped.reserve(poly.pts.size());
@@ -142,6 +145,27 @@ int labelDots(double sideMm, int d)
     return static_cast<int>(roundHalfUp(sideMm * d));
 }
 
+// Every primitive in painting order into `sink`; code module rectangles
+// are left to the whole-dot drawing of the codes.
+template <class Out>
+void drawPrimitives(const LabelLayout& layout, const LabelFonts& fonts, PolygonSink<Out>& sink)
+{
+    for (const LabelPrimitive& primitive : layout.prims) {
+        std::visit(
+            [&](const auto& p) {
+                using T = std::decay_t<decltype(p)>;
+                if constexpr (std::is_same_v<T, TextPrim>) sink.text(p, fonts);
+                else if constexpr (std::is_same_v<T, LinePrim>) addLine(sink, p);
+                else if constexpr (std::is_same_v<T, RectPrim>) {
+                    if (p.k.empty()) addRect(sink, p);
+                }
+                else if constexpr (std::is_same_v<T, CirclePrim>) addCircle(sink, p);
+                else addPoly(sink, p);
+            },
+            primitive);
+    }
+}
+
 } // namespace
 
 MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, bool drawCodes)
@@ -154,22 +178,10 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
     int d = dotsPerMm(dpi);
     MonoBitmap bitmap(labelDots(layout.w, d), labelDots(layout.h, d));
 
-    PolygonSink sink(d, layout.h, bitmap.h);
-    for (const LabelPrimitive& primitive : layout.prims) {
-        std::visit(
-            [&](const auto& p) {
-                using T = std::decay_t<decltype(p)>;
-                if constexpr (std::is_same_v<T, TextPrim>) sink.text(p, fonts);
-                else if constexpr (std::is_same_v<T, LinePrim>) addLine(sink, p);
-                else if constexpr (std::is_same_v<T, RectPrim>) {
-                    if (p.k.empty()) addRect(sink, p);  // code modules are drawn on whole dots below
-                }
-                else if constexpr (std::is_same_v<T, CirclePrim>) addCircle(sink, p);
-                else addPoly(sink, p);
-            },
-            primitive);
-    }
-    fillPolygons(bitmap, sink.edges());
+    ScanEdges edges(bitmap.h);
+    PolygonSink sink(d, layout.h, edges);
+    drawPrimitives(layout, fonts, sink);
+    fillPolygons(bitmap, edges);
 
     if (drawn.qr || drawn.bar) {
         NativeCodePlacement codes = nativeCodePlacement(layout, d);
@@ -178,6 +190,14 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
             drawCode128(bitmap, codes.bar->x, codes.bar->y, codes.bar->h, codes.bar->md, codes.bar->data);
     }
     return bitmap;
+}
+
+std::vector<Polygon> labelPolygons(const LabelLayout& layout, int dpi, const LabelFonts& fonts)
+{
+    PolygonList polygons;
+    PolygonSink sink(dotsPerMm(dpi), layout.h, polygons);
+    drawPrimitives(layout, fonts, sink);
+    return polygons.take();
 }
 
 } // namespace kamuro
