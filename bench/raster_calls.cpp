@@ -5,8 +5,8 @@
 //   valgrind --tool=callgrind --toggle-collect='kamuro::buildPrinterFile*'
 //       build/bench/kamuro_raster_calls job zpl
 // (each one command line)
-// "label DPI COUNT [nocodes]" draws the 58 x 40 fixture COUNT times after one
-// warm-up label; "job LANG" builds the 500-label printer file of
+// "label DPI COUNT [codes|nocodes] [FIXTURE]" draws a fixture of tests/data
+// (part_label_58x40.json unless named) COUNT times after one warm-up label; "job LANG" builds the 500-label printer file of
 // bench_printer once, after the same warm-up. Divide by COUNT (or 500).
 
 #include <cstdio>
@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     const int dpi = argc > 2 ? std::atoi(argv[2]) : 203;
     const int count = argc > 3 ? std::atoi(argv[3]) : 100;
     const bool codes = !(argc > 4 && std::string(argv[4]) == "nocodes");
-    for (int i = 0; i < count; ++i) dots += rasterizeLabel(fixture, dpi, fonts, codes).data.size();
+    const LabelLayout layout = argc > 5 ? bench::fixture(argv[5]) : fixture;
+    for (int i = 0; i < count; ++i) dots += rasterizeLabel(layout, dpi, fonts, codes).data.size();
     std::printf("%d labels at %d dpi, %zu bytes\n", count, dpi, dots);
     return 0;
 }

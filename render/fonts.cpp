@@ -441,7 +441,7 @@ std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
 }
 
 std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
-                              std::size_t maxPoints, ScanEdges& out)
+                              std::size_t maxPoints, ScanCrossings& out)
 {
     return outlineText(fonts, text, toDots, maxPoints, out);
 }

@@ -16,7 +16,7 @@
 namespace kamuro {
 
 class GlyphFont;  // a parsed face: shaping, advances, outlines (fonts.cpp)
-class ScanEdges;  // the edges of a polygon fill (polygon_fill.h)
+class ScanCrossings;  // the scan-line crossings of a polygon fill (polygon_fill.h)
 
 struct LabelFonts {
     struct Glyphs {
@@ -58,11 +58,11 @@ unsigned unitsPerEm(const LabelFonts& fonts, bool bold);
 
 // Closed outline polygons of a text primitive, in label millimetres (y up).
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text);
-// The same polygons added to a fill's edges (or a list) with every point
+// The same polygons added to a fill's crossings (or a list) with every point
 // mapped to dots by `toDots`; returns how many points they have. Throws
 // Failure, before adding any, when there would be more than `maxPoints`.
 std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
-                              std::size_t maxPoints, ScanEdges& out);
+                              std::size_t maxPoints, ScanCrossings& out);
 std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
                               std::size_t maxPoints, PolygonList& out);
 

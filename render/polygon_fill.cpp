@@ -8,11 +8,12 @@
 // sum to zero.
 //
 // Sorting is not needed to apply it. A crossing at x counts for the dots
-// right of it, those from floor(x - 0.5) + 1 on, so each row adds the
-// crossing's direction to that dot and the winding of every dot is a
-// running sum along the row. A bit per dot marks where something was added,
-// and the row is walked from mark to mark, a word of 64 dots at a time:
-// the cost is the crossings plus the row's width / 64.
+// right of it, those from floor(x - 0.5) + 1 on, so it is kept as that dot
+// and its direction; a row adds each crossing's direction at its dot, and
+// the winding of every dot is a running sum along the row. A bit per dot
+// marks where something was added, and the row is walked from mark to mark,
+// a word of 64 dots at a time: the cost is the crossings plus the row's
+// width / 64.
 //
 // Only a crossing exactly on a dot centre is special: the spans on both
 // sides of it and between it and other crossings on the same centre all
@@ -56,26 +57,27 @@ struct CentreCrossing {
     bool operator<(const CentreCrossing& other) const { return dot < other.dot; }
 };
 
-// One scan row: crossings are added, then the row is set.
+// One scan row: its crossings are added, then the row is set.
 class RowWinding {
 public:
     explicit RowWinding(int width)
-        : m_width(width),
-          m_delta(static_cast<std::size_t>(width) + 1, 0),
-          m_marks((static_cast<std::size_t>(width) + 64) / 64, 0)
+        : m_delta(static_cast<std::size_t>(width) + 1, 0), m_marks((static_cast<std::size_t>(width) + 64) / 64, 0)
     {
     }
 
-    void add(double x, int dir)
+    void add(int at, int dir, bool onCentre)
     {
-        // Dots from floor(x - 0.5) + 1 on have their centre right of x.
-        const double v = x - 0.5;
-        const double left = floorOf(std::clamp(v, -1.0, static_cast<double>(m_width)));
-        const int at = static_cast<int>(std::min(left + 1, static_cast<double>(m_width)));
         m_delta[static_cast<std::size_t>(at)] += dir;
         m_marks[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
-        if (v == left && left >= 0 && left < m_width) m_centres.push_back({at - 1, dir});
-        m_rightmost = std::max(m_rightmost, v);
+        if (onCentre) m_centres.push_back({at - 1, dir});
+        // The rightmost crossing: its dot, and whether one there lies right
+        // of the centre before it (all do but those on that centre).
+        if (at > m_rightmost) {
+            m_rightmost = at;
+            m_rightOfCentre = !onCentre;
+        } else if (at == m_rightmost && !onCentre) {
+            m_rightOfCentre = true;
+        }
     }
 
     // Sets the row's black dots and makes the winding ready for the next row.
@@ -96,10 +98,16 @@ public:
             m_marks[word] = 0;
         }
         m_centres.clear();
-        m_rightmost = -2;
+        m_rightmost = -1;
     }
 
 private:
+    // Whether a crossing lies right of the centre of dot `dot`.
+    bool crossedRightOf(int dot) const
+    {
+        return m_rightmost > dot + 1 || (m_rightmost == dot + 1 && m_rightOfCentre);
+    }
+
     // The crossings on one dot's centre, from m_centres[first] on (see the
     // top of this file). Returns the index past them.
     std::size_t onCentre(std::uint8_t* line, std::size_t first, int sumBefore) const
@@ -108,96 +116,101 @@ private:
         std::size_t k = first;
         int sum = sumBefore;
         for (; k < m_centres.size() && m_centres[k].dot == dot; ++k) sum += m_centres[k].dir;
-        const bool black = k - first >= 2 || (sum != 0 && m_rightmost > dot);
+        const bool black = k - first >= 2 || (sum != 0 && crossedRightOf(dot));
         if (black) line[dot >> 3] |= static_cast<std::uint8_t>(0x80u >> (dot & 7));
         return k;
     }
 
-    int m_width;
     std::vector<int> m_delta;            // per dot 0 ... width: winding added there
     std::vector<std::uint64_t> m_marks;  // a bit per entry of m_delta touched
     std::vector<CentreCrossing> m_centres;
-    double m_rightmost = -2;             // largest x - 0.5 of the row's crossings
+    int m_rightmost = -1;                // the largest dot of the row's crossings
+    bool m_rightOfCentre = false;
 };
 
 } // namespace
 
-void ScanEdges::close()
+ScanCrossings::ScanCrossings(int width, int rows)
+    : m_width(width), m_rows(rows), m_below(rows + 1.0), m_heads(static_cast<std::size_t>(std::max(rows, 0)), -1)
+{
+}
+
+void ScanCrossings::close()
 {
     if (m_open) edge(m_last, m_lastKey, m_first, m_firstKey);
     m_open = false;
 }
 
-void ScanEdges::polygon(std::span<const Point> points)
+void ScanCrossings::polygon(std::span<const Point> points)
 {
     for (const Point& p : points) point(p);
     close();
 }
 
-// Keeps the edge from a to b when it crosses a scan line; most edges of
-// flattened curves cross none and cost a comparison of their keys.
-void ScanEdges::edge(Point a, int keyA, Point b, int keyB)
+// The edge from a to b crosses the scan lines of rows keyA ... keyB - 1
+// (or the other way round); most edges of flattened curves cross none and
+// never get here.
+void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
 {
     if (keyA == kNoKey || keyB == kNoKey) return;
     keyA = std::clamp(keyA, 0, m_rows);
     keyB = std::clamp(keyB, 0, m_rows);
     if (keyA == keyB) return;
-    const int dir = keyA < keyB ? +1 : -1;
-    if (dir < 0) {
+    const Crossing direction = keyA < keyB ? 0 : kDown;
+    if (keyA > keyB) {
         std::swap(a, b);
         std::swap(keyA, keyB);
     }
-    if (m_count % kBlock == 0) m_blocks.emplace_back().reserve(kBlock);
     const double xTop = clampFar(a.x), yTop = clampFar(a.y);
-    m_blocks.back().push_back(
-        {xTop, yTop, clampFar(b.y) - yTop, clampFar(b.x) - xTop, dir, keyA, keyB});
-    ++m_count;
+    const double height = clampFar(b.y) - yTop, across = clampFar(b.x) - xTop;
+    for (int j = keyA; j < keyB; ++j) add(j, xTop + (j + 0.5 - yTop) / height * across, direction);
 }
 
-// Edge indices grouped by the row where each starts (a counting sort),
-// collection order kept within a row.
-std::vector<int> ScanEdges::byFirstRow() const
+void ScanCrossings::add(int row, double x, Crossing direction)
 {
-    std::vector<int> start(static_cast<std::size_t>(m_rows) + 1, 0);
-    for (std::size_t i = 0; i < m_count; ++i) ++start[static_cast<std::size_t>(at(i).firstRow) + 1];
-    for (int j = 0; j < m_rows; ++j) start[static_cast<std::size_t>(j) + 1] += start[static_cast<std::size_t>(j)];
-    std::vector<int> sorted(m_count);
-    for (std::size_t i = 0; i < m_count; ++i)
-        sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(at(i).firstRow)]++)] = static_cast<int>(i);
-    return sorted;
+    // Dots from floor(x - 0.5) + 1 on have their centre right of x.
+    const double v = x - 0.5;
+    const double left = floorOf(std::clamp(v, -1.0, static_cast<double>(m_width)));
+    const auto at = static_cast<Crossing>(std::min(left + 1, static_cast<double>(m_width)));
+    const bool onCentre = v == left && left >= 0 && left < m_width;
+
+    std::int32_t& head = m_heads[static_cast<std::size_t>(row)];
+    if (head < 0 || chunk(head).count == kPerChunk) {
+        if (static_cast<std::size_t>(m_chunks) % kChunksPerBlock == 0) m_blocks.emplace_back(kChunksPerBlock);
+        Chunk& fresh = chunk(m_chunks);
+        fresh.next = head;
+        fresh.count = 0;
+        head = m_chunks++;
+    }
+    Chunk& c = chunk(head);
+    c.crossings[c.count++] = at | direction | (onCentre ? kOnCentre : 0);
 }
 
-void fillPolygons(MonoBitmap& bitmap, const ScanEdges& edges)
+void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings)
 {
-    if (bitmap.h == 0 || bitmap.w == 0 || edges.count() == 0) return;
-    const int rows = std::min(bitmap.h, edges.m_rows);
-    const std::vector<int> starting = edges.byFirstRow();
-    auto startingEdge = [&](std::size_t k) -> const ScanEdges::Edge& {
-        return edges.at(static_cast<std::size_t>(starting[k]));
-    };
-
-    // Edges join the active list at their first row and leave it after their
-    // last, so each row only looks at the edges that cross it.
+    if (bitmap.w == 0 || bitmap.w != crossings.m_width) return;
+    const int rows = std::min(bitmap.h, crossings.m_rows);
     RowWinding winding(bitmap.w);
-    std::vector<ScanEdges::Edge> active;
-    std::size_t next = 0;
-    for (int j = startingEdge(0).firstRow; j < rows && (next < starting.size() || !active.empty()); ++j) {
-        std::erase_if(active, [j](const ScanEdges::Edge& e) { return e.endRow <= j; });
-        for (; next < starting.size() && startingEdge(next).firstRow == j; ++next) active.push_back(startingEdge(next));
-        if (active.empty()) continue;
-
-        const double scan = j + 0.5;
-        for (const ScanEdges::Edge& e : active)
-            winding.add(e.xTop + (scan - e.yTop) / e.height * e.width, e.dir);
+    for (int j = 0; j < rows; ++j) {
+        std::int32_t next = crossings.m_heads[static_cast<std::size_t>(j)];
+        if (next < 0) continue;
+        for (; next >= 0; next = crossings.chunk(next).next) {
+            const ScanCrossings::Chunk& c = crossings.chunk(next);
+            for (int k = 0; k < c.count; ++k) {
+                const ScanCrossings::Crossing crossing = c.crossings[k];
+                winding.add(static_cast<int>(crossing & ScanCrossings::kDotBits),
+                            (crossing & ScanCrossings::kDown) ? -1 : +1, (crossing & ScanCrossings::kOnCentre) != 0);
+            }
+        }
         winding.finish(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row);
     }
 }
 
 void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons)
 {
-    ScanEdges edges(bitmap.h);
-    for (const Polygon& polygon : polygons) edges.polygon(polygon);
-    fillPolygons(bitmap, edges);
+    ScanCrossings crossings(bitmap.w, bitmap.h);
+    for (const Polygon& polygon : polygons) crossings.polygon(polygon);
+    fillPolygons(bitmap, crossings);
 }
 
 } // namespace kamuro

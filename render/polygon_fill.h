@@ -24,12 +24,13 @@ inline constexpr int kMostCircleVertices = 48;
 // The same vertices written to `out`; returns their number.
 int circleInto(double cx, double cy, double r, bool reversed, std::span<Point, kMostCircleVertices> out);
 
-// The edges of the polygons of one fill that cross a scan line of an image
-// `rows` dots high, taken point by point as the polygons are drawn, so that
-// no polygon is ever stored: only the few edges that reach the fill.
-class ScanEdges {
+// Where the polygons of one fill cross the scan lines of an image, taken
+// point by point as the polygons are drawn: no polygon and no edge is ever
+// stored, only each crossing, in four bytes, on the list of its row. A
+// label's few thousand crossings fit in some tens of KB.
+class ScanCrossings {
 public:
-    explicit ScanEdges(int rows) : m_rows(rows), m_below(rows + 1.0) {}
+    ScanCrossings(int width, int rows);
 
     // The next point of the current polygon. Inline: glyph outlines pass
     // thousands of points, and most edges end in the row band they start in.
@@ -51,16 +52,29 @@ public:
     void polygon(std::span<const Point> points);
 
 private:
-    friend void fillPolygons(MonoBitmap& bitmap, const ScanEdges& edges);
+    friend void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings);
 
-    struct Edge {
-        double xTop, yTop;  // upper end (smaller y), clamped
-        double height;      // yBottom - yTop, > 0
-        double width;       // xBottom - xTop
-        int dir;            // +1 when the polygon runs toward larger y along it
-        int firstRow;       // the rows whose scan line it crosses:
-        int endRow;         // firstRow <= j < endRow, inside the image
+    // A crossing: bits 0-28 the first dot whose centre lies right of it
+    // (0 ... width), kDown for an edge running toward smaller y (direction
+    // -1, else +1), kOnCentre when it lies exactly on the centre of the dot
+    // before that one.
+    using Crossing = std::uint32_t;
+    static constexpr Crossing kDotBits = (Crossing{1} << 29) - 1;
+    static constexpr Crossing kDown = Crossing{1} << 30;
+    static constexpr Crossing kOnCentre = Crossing{1} << 31;
+
+    // A row's crossings are kept in chunks of one cache line, chained from
+    // the newest; chunks come from blocks of 32 KB, never from one growing
+    // array (an allocation of some hundred KB made and dropped per label is
+    // mapped and unmapped by the allocator each time, its pages faulting in
+    // anew).
+    static constexpr int kPerChunk = 14;
+    struct Chunk {
+        Crossing crossings[kPerChunk];
+        std::int32_t next;   // the row's next (older) chunk, or -1
+        std::int32_t count;
     };
+    static constexpr std::size_t kChunksPerBlock = 512;
 
     static constexpr int kNoKey = -2;
 
@@ -76,27 +90,30 @@ private:
         return t < v ? t + 1 : t;
     }
     void edge(Point a, int keyA, Point b, int keyB);
-    std::size_t count() const { return m_count; }
-    const Edge& at(std::size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
-    std::vector<int> byFirstRow() const;
+    void add(int row, double x, Crossing direction);
+    Chunk& chunk(std::int32_t index)
+    {
+        return m_blocks[static_cast<std::size_t>(index) / kChunksPerBlock][static_cast<std::size_t>(index) % kChunksPerBlock];
+    }
+    const Chunk& chunk(std::int32_t index) const
+    {
+        return m_blocks[static_cast<std::size_t>(index) / kChunksPerBlock][static_cast<std::size_t>(index) % kChunksPerBlock];
+    }
 
-    // Edges are kept in blocks of 48 KB: one growing array of a few hundred
-    // KB would be mapped and unmapped by the allocator on every label, and
-    // its fresh pages fault in each time.
-    static constexpr std::size_t kBlock = 1024;
-
+    int m_width;
     int m_rows;
-    double m_below;  // rows + 1
-    std::vector<std::vector<Edge>> m_blocks;
-    std::size_t m_count = 0;
-    Point m_first, m_last;           // of the current polygon
+    double m_below;                     // rows + 1
+    std::vector<std::int32_t> m_heads;  // per row: its newest chunk, or -1
+    std::vector<std::vector<Chunk>> m_blocks;
+    std::int32_t m_chunks = 0;
+    Point m_first, m_last;              // of the current polygon
     int m_firstKey = 0, m_lastKey = 0;
-    bool m_open = false;             // a polygon has its first point
+    bool m_open = false;                // a polygon has its first point
 };
 
 // Sets every dot whose centre lies inside under the non-zero rule (a centre
 // exactly on a crossing counts as inside).
-void fillPolygons(MonoBitmap& bitmap, const ScanEdges& edges);
+void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings);
 void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons);
 
 } // namespace kamuro

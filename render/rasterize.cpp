@@ -18,7 +18,7 @@ int dotsPerMm(int dpi) { return dpi >= 300 ? 12 : 8; }
 namespace {
 
 // Hands the polygons of one label in dot coordinates to `Out` (the fill's
-// ScanEdges, or a PolygonList) and keeps their total size under the limit,
+// ScanCrossings, or a PolygonList) and keeps their total size under the limit,
 // so a hostile layout fails instead of exhausting memory.
 template <class Out>
 class PolygonSink {
@@ -178,10 +178,10 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
     int d = dotsPerMm(dpi);
     MonoBitmap bitmap(labelDots(layout.w, d), labelDots(layout.h, d));
 
-    ScanEdges edges(bitmap.h);
-    PolygonSink sink(d, layout.h, edges);
+    ScanCrossings crossings(bitmap.w, bitmap.h);
+    PolygonSink sink(d, layout.h, crossings);
     drawPrimitives(layout, fonts, sink);
-    fillPolygons(bitmap, edges);
+    fillPolygons(bitmap, crossings);
 
     if (drawn.qr || drawn.bar) {
         NativeCodePlacement codes = nativeCodePlacement(layout, d);
