@@ -90,6 +90,38 @@ constexpr struct MaskTileTable {
     }
 } kMaskTile;
 
+// The same tile as lines of bits, as long as the longest row or column:
+// bit c of rows[m][i] is set where mask m inverts module (i, c) of any row
+// i' = i (mod 12), bit i of cols[m][j] where it inverts (i, j) of any
+// column j' = j (mod 12).
+constexpr struct MaskLineTable {
+    SymbolBits::Line rows[8][kTile]{};
+    SymbolBits::Line cols[8][kTile]{};
+    constexpr MaskLineTable()
+    {
+        for (int mask = 0; mask < 8; ++mask)
+            for (int t = 0; t < kTile; ++t)
+                for (int k = 0; k < SymbolBits::kWords * 64; ++k) {
+                    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+                    if (inverts(mask, t, k % kTile)) rows[mask][t][static_cast<std::size_t>(k / 64)] |= bit;
+                    if (inverts(mask, k % kTile, t)) cols[mask][t][static_cast<std::size_t>(k / 64)] |= bit;
+                }
+    }
+} kMaskLines;
+
+// The modules mask `mask` inverts: those of its tile outside the function
+// modules.
+SymbolBits maskRegionBits(int mask, const SymbolBits& function)
+{
+    auto outside = [](SymbolBits::Line line, const SymbolBits::Line& function) {
+        for (std::size_t w = 0; w < line.size(); ++w) line[w] &= ~function[w];
+        return line;
+    };
+    return SymbolBits::fromLines(
+        function.size(), [&](int i) { return outside(kMaskLines.rows[mask][i % kTile], function.row(i)); },
+        [&](int j) { return outside(kMaskLines.cols[mask][j % kTile], function.column(j)); });
+}
+
 // Per module of a version: bit m set where mask m inverts it, that is where
 // the mask condition holds and the module is not a function module.
 std::vector<std::uint8_t> maskedRegion(int version)
@@ -205,15 +237,16 @@ namespace {
 
 // The eight scores, each symbol redrawn as remask does but held as bits:
 // the drawn mask's modules flipped back, the candidate's flipped in.
-std::array<long, 8> penalties(const std::vector<std::uint8_t>& symbol, const std::vector<std::uint8_t>& region,
-                              int n, int drawnMask)
+std::array<long, 8> penalties(const std::vector<std::uint8_t>& symbol, int version, int drawnMask)
 {
+    const int n = symbolSize(version);
+    const SymbolBits function = SymbolBits::where(functionModules(version), n, 1);
     SymbolBits unmasked = SymbolBits::where(symbol, n, 1);
-    unmasked.flip(SymbolBits::where(region, n, static_cast<std::uint8_t>(1u << drawnMask)));
+    unmasked.flip(maskRegionBits(drawnMask, function));
     std::array<long, 8> scores{};
     for (int mask = 0; mask < 8; ++mask) {
         SymbolBits candidate = unmasked;
-        candidate.flip(SymbolBits::where(region, n, static_cast<std::uint8_t>(1u << mask)));
+        candidate.flip(maskRegionBits(mask, function));
         drawFormatInformation(n, mask, [&](int row, int col, bool dark) { candidate.set(row, col, dark); });
         scores[static_cast<std::size_t>(mask)] = candidate.penalty();
     }
@@ -233,18 +266,17 @@ void checkSymbol(const std::vector<std::uint8_t>& symbol, int version, int drawn
 std::array<long, 8> maskPenalties(const std::vector<std::uint8_t>& symbol, int version, int drawnMask)
 {
     checkSymbol(symbol, version, drawnMask);
-    return penalties(symbol, maskedRegion(version), symbolSize(version), drawnMask);
+    return penalties(symbol, version, drawnMask);
 }
 
 int applyBestMask(std::vector<std::uint8_t>& symbol, int version, int drawnMask)
 {
     checkSymbol(symbol, version, drawnMask);
     const int n = symbolSize(version);
-    const std::vector<std::uint8_t> region = maskedRegion(version);
-    const std::array<long, 8> scores = penalties(symbol, region, n, drawnMask);
+    const std::array<long, 8> scores = penalties(symbol, version, drawnMask);
     // min_element keeps the first of equal scores: the lowest mask wins a tie.
     const int best = static_cast<int>(std::min_element(scores.begin(), scores.end()) - scores.begin());
-    remask(symbol, symbol, region, n, drawnMask, best);
+    remask(symbol, symbol, maskedRegion(version), n, drawnMask, best);
     return best;
 }
 
