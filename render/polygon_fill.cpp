@@ -131,7 +131,7 @@ private:
 } // namespace
 
 ScanCrossings::ScanCrossings(int width, int rows)
-    : m_width(width), m_rows(rows), m_below(rows + 1.0), m_heads(static_cast<std::size_t>(std::max(rows, 0)), -1)
+    : m_width(width), m_rows(rows), m_below(rows + 1.0), m_heads(static_cast<std::size_t>(std::max(rows, 0)), nullptr)
 {
 }
 
@@ -174,16 +174,21 @@ void ScanCrossings::add(int row, double x, Crossing direction)
     const auto at = static_cast<Crossing>(std::min(left + 1, static_cast<double>(m_width)));
     const bool onCentre = v == left && left >= 0 && left < m_width;
 
-    std::int32_t& head = m_heads[static_cast<std::size_t>(row)];
-    if (head < 0 || chunk(head).count == kPerChunk) {
-        if (static_cast<std::size_t>(m_chunks) % kChunksPerBlock == 0) m_blocks.emplace_back(kChunksPerBlock);
-        Chunk& fresh = chunk(m_chunks);
-        fresh.next = head;
-        fresh.count = 0;
-        head = m_chunks++;
+    Chunk*& head = m_heads[static_cast<std::size_t>(row)];
+    if (head == nullptr || head->count == kPerChunk) head = newChunk(head);
+    head->crossings[head->count++] = at | direction | (onCentre ? kOnCentre : 0);
+}
+
+ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)
+{
+    if (m_blocks.empty() || m_free == kChunksPerBlock) {
+        m_blocks.emplace_back(kChunksPerBlock);
+        m_free = 0;
     }
-    Chunk& c = chunk(head);
-    c.crossings[c.count++] = at | direction | (onCentre ? kOnCentre : 0);
+    Chunk* chunk = &m_blocks.back()[m_free++];
+    chunk->count = 0;
+    chunk->next = next;
+    return chunk;
 }
 
 void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings)
@@ -192,12 +197,11 @@ void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings)
     const int rows = std::min(bitmap.h, crossings.m_rows);
     RowWinding winding(bitmap.w);
     for (int j = 0; j < rows; ++j) {
-        std::int32_t next = crossings.m_heads[static_cast<std::size_t>(j)];
-        if (next < 0) continue;
-        for (; next >= 0; next = crossings.chunk(next).next) {
-            const ScanCrossings::Chunk& c = crossings.chunk(next);
-            for (int k = 0; k < c.count; ++k) {
-                const ScanCrossings::Crossing crossing = c.crossings[k];
+        const ScanCrossings::Chunk* chunk = crossings.m_heads[static_cast<std::size_t>(j)];
+        if (chunk == nullptr) continue;
+        for (; chunk != nullptr; chunk = chunk->next) {
+            for (int k = 0; k < chunk->count; ++k) {
+                const ScanCrossings::Crossing crossing = chunk->crossings[k];
                 winding.add(static_cast<int>(crossing & ScanCrossings::kDotBits),
                             (crossing & ScanCrossings::kDown) ? -1 : +1, (crossing & ScanCrossings::kOnCentre) != 0);
             }

@@ -68,11 +68,11 @@ private:
     // array (an allocation of some hundred KB made and dropped per label is
     // mapped and unmapped by the allocator each time, its pages faulting in
     // anew).
-    static constexpr int kPerChunk = 14;
+    static constexpr int kPerChunk = 13;
     struct Chunk {
         Crossing crossings[kPerChunk];
-        std::int32_t next;   // the row's next (older) chunk, or -1
         std::int32_t count;
+        Chunk* next;         // the row's next (older) chunk, or null
     };
     static constexpr std::size_t kChunksPerBlock = 512;
 
@@ -91,21 +91,14 @@ private:
     }
     void edge(Point a, int keyA, Point b, int keyB);
     void add(int row, double x, Crossing direction);
-    Chunk& chunk(std::int32_t index)
-    {
-        return m_blocks[static_cast<std::size_t>(index) / kChunksPerBlock][static_cast<std::size_t>(index) % kChunksPerBlock];
-    }
-    const Chunk& chunk(std::int32_t index) const
-    {
-        return m_blocks[static_cast<std::size_t>(index) / kChunksPerBlock][static_cast<std::size_t>(index) % kChunksPerBlock];
-    }
+    Chunk* newChunk(Chunk* next);
 
     int m_width;
     int m_rows;
     double m_below;                     // rows + 1
-    std::vector<std::int32_t> m_heads;  // per row: its newest chunk, or -1
-    std::vector<std::vector<Chunk>> m_blocks;
-    std::int32_t m_chunks = 0;
+    std::vector<Chunk*> m_heads;        // per row: its newest chunk, or null
+    std::vector<std::vector<Chunk>> m_blocks;  // never resized: chunks stay put
+    std::size_t m_free = 0;             // chunks of the last block in use
     Point m_first, m_last;              // of the current polygon
     int m_firstKey = 0, m_lastKey = 0;
     bool m_open = false;                // a polygon has its first point
