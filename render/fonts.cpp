@@ -180,14 +180,12 @@ public:
     }
     // Sum of the advance widths of the shaped glyphs, in font units.
     double advanceSum(hb_buffer_t* shaped) const;
-    // Passes the polygons of a shaped text to `out` point by point
-    // (out.point(p), out.close() after each polygon), placed by `place`
-    // (font units scaled by k -> output space); returns the number of
-    // points. Throws Failure, before passing any, when they would be more
-    // than maxPoints.
-    template <class Place, class Out>
-    std::size_t appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
-                               std::size_t maxPoints, Out& out) const;
+    // Calls visit(outline, p0, q0) for every shaped glyph in order, p0 and
+    // q0 its origin along and above the baseline (font units scaled by k,
+    // pen included); returns the number of outline points. Throws Failure,
+    // before any visit, when they would be more than maxPoints.
+    template <class Visit>
+    std::size_t visitOutlines(hb_buffer_t* shaped, double k, double pen, std::size_t maxPoints, Visit visit) const;
 
 private:
     const GlyphOutline& outlineLocked(hb_codepoint_t glyph) const;
@@ -278,17 +276,17 @@ const GlyphOutline& GlyphFont::outlineLocked(hb_codepoint_t glyph) const
     return it->second;
 }
 
-template <class Place, class Out>
-std::size_t GlyphFont::appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
-                                      std::size_t maxPoints, Out& out) const
+template <class Visit>
+std::size_t GlyphFont::visitOutlines(hb_buffer_t* shaped, double k, double pen, std::size_t maxPoints,
+                                     Visit visit) const
 {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shaped, nullptr);
     std::lock_guard lock(m_cacheMutex);
     // Outlines first, so that a text too large to draw is refused before its
-    // polygons are allocated (texts arrive from the network in any length).
-    // Map nodes stay put while the lock is held.
+    // polygons are made (texts arrive from the network in any length). Map
+    // nodes stay put while the lock is held.
     std::vector<const GlyphOutline*> outlines(count);
     std::size_t points = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -297,18 +295,7 @@ std::size_t GlyphFont::appendOutlines(hb_buffer_t* shaped, double k, double pen,
     }
     if (points > maxPoints) throw Failure(limits::kTooComplexMessage);
     for (unsigned i = 0; i < count; ++i) {
-        const GlyphOutline& outline = *outlines[i];
-        const double p0 = pen + positions[i].x_offset * k;
-        const double q0 = positions[i].y_offset * k;
-        std::size_t begin = 0;
-        for (std::size_t end : outline.ends) {
-            for (std::size_t j = begin; j < end; ++j) {
-                const Point& g = outline.points[j];
-                out.point(place(p0 + g.x * k, q0 + g.y * k));
-            }
-            out.close();
-            begin = end;
-        }
+        visit(*outlines[i], pen + positions[i].x_offset * k, positions[i].y_offset * k);
         pen += positions[i].x_advance * k;
     }
     return points;
@@ -414,21 +401,99 @@ unsigned unitsPerEm(const LabelFonts& fonts, bool bold) { return faceOf(fonts, b
 
 namespace {
 
-// The outline of a text primitive, each point in label millimetres passed
-// through `map` on its way into `out`.
+// A text primitive ready to be outlined: its shaped glyphs, the scale k
+// (mm per font unit), the start of the pen along the baseline, and the
+// baseline (b) and up (u) directions.
+struct TextFrame {
+    const GlyphFont& font;
+    Buffer shaped;
+    double k;
+    double start;
+    Point b, u;
+
+    TextFrame(const LabelFonts& fonts, const TextPrim& text)
+        : font(faceOf(fonts, text.bold)), shaped(font.shape(text.s)), k(text.size / font.upem())
+    {
+        const double width = font.advanceSum(shaped.get()) * k;
+        start = text.anchor == "middle" ? -width / 2 : text.anchor == "end" ? -width : 0.0;
+        b = baselineDirection(text.rot);
+        u = {-b.y, b.x};
+    }
+};
+
+// The outline of a text primitive point by point into `out`, each point in
+// label millimetres passed through `map`.
 template <class Map, class Out>
-std::size_t outlineText(const LabelFonts& fonts, const TextPrim& text, Map map, std::size_t maxPoints, Out& out)
+std::size_t outlineText(const TextPrim& text, const TextFrame& frame, Map map, std::size_t maxPoints, Out& out)
 {
-    const GlyphFont& font = faceOf(fonts, text.bold);
-    const Buffer shaped = font.shape(text.s);
-    const double k = text.size / font.upem();
-    const double width = font.advanceSum(shaped.get()) * k;
-    const double start = text.anchor == "middle" ? -width / 2 : text.anchor == "end" ? -width : 0.0;
-    const Point b = baselineDirection(text.rot);
-    const Point u{-b.y, b.x};
+    const double k = frame.k;
+    const Point b = frame.b, u = frame.u;
     // p along the baseline, q above it, from the reference point.
     auto place = [&](double p, double q) { return map(text.x + p * b.x + q * u.x, text.y + p * b.y + q * u.y); };
-    return font.appendOutlines(shaped.get(), k, start, place, maxPoints, out);
+    return frame.font.visitOutlines(frame.shaped.get(), k, frame.start, maxPoints,
+                                    [&](const GlyphOutline& outline, double p0, double q0) {
+                                        std::size_t begin = 0;
+                                        for (std::size_t end : outline.ends) {
+                                            for (std::size_t j = begin; j < end; ++j) {
+                                                const Point& g = outline.points[j];
+                                                out.point(place(p0 + g.x * k, q0 + g.y * k));
+                                            }
+                                            out.close();
+                                            begin = end;
+                                        }
+                                    });
+}
+
+// The same outline straight into a fill's crossings, for a text whose
+// numbers are moderate. Its baseline runs along an axis, so of the terms
+// of a point's position one of b and u contributes a product with zero:
+// with every number finite that product is a zero, and adding it changes
+// nothing (at most the sign of a zero result, which no later step sees).
+// So a point's y in dots is (h - (y + s c)) d with s one glyph coordinate
+// scaled (q above the baseline for rotations 0 and 180, p along it for 90
+// and 270), and its x is (x + t e) d with t the other one: the very values
+// outlineText computes, at a fraction of the cost. Each point's key takes
+// its y alone; x is worked out only for the ends of edges that cross a
+// scan line, a few in a glyph.
+std::size_t crossingsOfText(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots,
+                            std::size_t maxPoints, ScanCrossings& out)
+{
+    const double k = frame.k, d = toDots.dotsPerMm, h = toDots.labelHeight;
+    const bool across = frame.b.y == 0;  // rotation 0 or 180: y from q, x from p
+    const double c = across ? frame.u.y : frame.b.y;
+    const double e = across ? frame.b.x : frame.u.x;
+    std::vector<int> keys;
+    return frame.font.visitOutlines(
+        frame.shaped.get(), k, frame.start, maxPoints, [&](const GlyphOutline& outline, double p0, double q0) {
+            auto yOf = [&](const Point& g) {
+                const double s = across ? q0 + g.y * k : p0 + g.x * k;
+                return (h - (text.y + s * c)) * d;
+            };
+            auto pointOf = [&](const Point& g) {
+                const double t = across ? p0 + g.x * k : q0 + g.y * k;
+                return Point{(text.x + t * e) * d, yOf(g)};
+            };
+            std::size_t begin = 0;
+            for (std::size_t end : outline.ends) {
+                keys.resize(end - begin);
+                for (std::size_t j = begin; j < end; ++j) keys[j - begin] = out.rowKeyOf(yOf(outline.points[j]));
+                for (std::size_t j = begin; j < end; ++j) {
+                    const std::size_t next = j + 1 < end ? j + 1 : begin;
+                    const int key = keys[j - begin], nextKey = keys[next - begin];
+                    if (key != nextKey)
+                        out.edge(pointOf(outline.points[j]), key, pointOf(outline.points[next]), nextKey);
+                }
+                begin = end;
+            }
+        });
+}
+
+// Numbers small enough that no product or sum of a point's position
+// overflows: the condition for crossingsOfText.
+bool moderate(const TextPrim& text, const TextFrame& frame)
+{
+    return std::abs(frame.k) <= 1e3 && std::abs(frame.start) <= 1e12 && std::abs(text.x) <= 1e9 &&
+           std::abs(text.y) <= 1e9;
 }
 
 } // namespace
@@ -436,20 +501,23 @@ std::size_t outlineText(const LabelFonts& fonts, const TextPrim& text, Map map, 
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
 {
     PolygonList out;
-    outlineText(fonts, text, [](double x, double y) { return Point{x, y}; }, limits::kMaxDrawingPoints, out);
+    outlineText(text, TextFrame(fonts, text), [](double x, double y) { return Point{x, y}; }, limits::kMaxDrawingPoints,
+                out);
     return out.take();
 }
 
 std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
                               std::size_t maxPoints, ScanCrossings& out)
 {
-    return outlineText(fonts, text, toDots, maxPoints, out);
+    const TextFrame frame(fonts, text);
+    if (moderate(text, frame)) return crossingsOfText(text, frame, toDots, maxPoints, out);
+    return outlineText(text, frame, toDots, maxPoints, out);
 }
 
 std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
                               std::size_t maxPoints, PolygonList& out)
 {
-    return outlineText(fonts, text, toDots, maxPoints, out);
+    return outlineText(text, TextFrame(fonts, text), toDots, maxPoints, out);
 }
 
 double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth,

@@ -51,6 +51,12 @@ public:
     void close();
     void polygon(std::span<const Point> points);
 
+    // For drawings that follow the points themselves: the key of a finite
+    // y (see rowKey), and an edge given with the keys of its ends, passed
+    // for every pair of neighbouring points whose keys differ, in any order.
+    int rowKeyOf(double y) const { return rowKey({0, y}); }
+    void edge(Point a, int keyA, Point b, int keyB);
+
 private:
     friend void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings);
 
@@ -89,7 +95,6 @@ private:
         const int t = static_cast<int>(v);  // ceil(v): v is within -1.5 ... rows + 0.5
         return t < v ? t + 1 : t;
     }
-    void edge(Point a, int keyA, Point b, int keyB);
     void add(int row, double x, Crossing direction);
     Chunk* newChunk(Chunk* next);
 
