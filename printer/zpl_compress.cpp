@@ -6,11 +6,12 @@
 //            (in twenties), written before the repeated digit.
 // The reader's expandZplHex undoes exactly this.
 //
-// The rows are read as hex digits straight from the bitmap's bytes (digit
-// i of a row is the high nibble of byte i / 2 for even i, else the low
-// one); no row is ever written out as hex text first. A label row is mostly
-// long runs of 0 (white), which are skipped eight bytes at a time.
+// The rows are read as hex digits straight from the bitmap's bytes (the
+// high nibble of a byte first); no row is ever written out as hex text
+// first. A label row is mostly long runs of 0 (white), which are skipped
+// eight bytes at a time.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,77 +24,94 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-// The hex digits of one row of bytes.
-class HexRow {
-public:
-    HexRow(const std::uint8_t* bytes, std::size_t count) : m_bytes(bytes), m_digits(2 * count) {}
-
-    std::size_t size() const { return m_digits; }
-    unsigned digit(std::size_t i) const
-    {
-        const unsigned byte = m_bytes[i / 2];
-        return i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-    }
-
-    // How many digits equal to `digit` end the row.
-    std::size_t trailing(unsigned digit) const
-    {
-        const unsigned both = digit * 0x11;
-        std::size_t byte = m_digits / 2;
-        while (byte > 0 && m_bytes[byte - 1] == both) --byte;
-        std::size_t run = m_digits - 2 * byte;
-        if (byte > 0 && (m_bytes[byte - 1] & 0x0F) == digit) ++run;
-        return run;
-    }
-
-    // The end of the run of equal digits that starts at digit i, at most `end`.
-    std::size_t runEnd(std::size_t i, std::size_t end) const
-    {
-        const unsigned d = digit(i);
-        std::size_t j = i + 1;
-        if (j % 2 == 1 && j < end && digit(j) == d) ++j;
-        // Whole bytes of the digit: eight at a time, then one at a time.
-        const std::uint64_t word = 0x1111111111111111ULL * d;
-        while (j + 16 <= end && sameWord(j / 2, word)) j += 16;
-        const unsigned both = d * 0x11;
-        while (j + 2 <= end && m_bytes[j / 2] == both) j += 2;
-        if (j < end && digit(j) == d) ++j;
-        return j;
-    }
-
-private:
-    bool sameWord(std::size_t byte, std::uint64_t word) const
-    {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, m_bytes + byte, sizeof bytes);
-        return bytes == word;
-    }
-
-    const std::uint8_t* m_bytes;
-    std::size_t m_digits;
-};
+// How many hex digits equal to `digit` end a row of `count` bytes.
+std::size_t trailing(const std::uint8_t* bytes, std::size_t count, unsigned digit)
+{
+    const unsigned both = digit * 0x11;
+    std::size_t byte = count;
+    while (byte > 0 && bytes[byte - 1] == both) --byte;
+    std::size_t run = 2 * (count - byte);
+    if (byte > 0 && (bytes[byte - 1] & 0x0F) == digit) ++run;
+    return run;
+}
 
 // Count characters for a run of k >= 2 equal digits: twenties first, at most
 // twenty twenties ("z" = 400) per character, then the remainder 1 ... 19.
-void writeCount(std::string& out, std::size_t k)
+char* writeCount(char* out, std::size_t k)
 {
     for (std::size_t twenties = k / 20; twenties > 0;) {
         std::size_t step = twenties < 20 ? twenties : 20;
-        out += static_cast<char>(102 + step);  // 'g' = 1 twenty ... 'z' = 20
+        *out++ = static_cast<char>(102 + step);  // 'g' = 1 twenty ... 'z' = 20
         twenties -= step;
     }
-    if (k % 20 != 0) out += static_cast<char>(70 + k % 20);  // 'G' = 1 ... 'Y' = 19
+    if (k % 20 != 0) *out++ = static_cast<char>(70 + k % 20);  // 'G' = 1 ... 'Y' = 19
+    return out;
 }
 
-// Digits [0, end) of a row, run-length coded.
-void writeRuns(std::string& out, const HexRow& row, std::size_t end)
-{
-    for (std::size_t i = 0; i < end;) {
-        const std::size_t j = row.runEnd(i, end);
-        if (j - i >= 2) writeCount(out, j - i);
-        out += kDigits[row.digit(i)];
-        i = j;
+// Hex digits in, their run-length code out: a run is written when a
+// different digit ends it. Never more characters than digits (a run of
+// k >= 2 takes at most k).
+class RunCoder {
+public:
+    explicit RunCoder(char* out) : m_out(out) {}
+
+    // The digit the current run repeats; 16 before the first.
+    unsigned current() const { return m_digit; }
+    void digit(unsigned d)
+    {
+        if (d == m_digit) {
+            ++m_run;
+            return;
+        }
+        flush();
+        m_digit = d;
+        m_run = 1;
     }
+    // `count` more digits of the current run.
+    void more(std::size_t count) { m_run += count; }
+    char* finish()
+    {
+        flush();
+        return m_out;
+    }
+
+private:
+    void flush()
+    {
+        if (m_run == 0) return;
+        if (m_run >= 2) m_out = writeCount(m_out, m_run);
+        *m_out++ = kDigits[m_digit];
+    }
+
+    char* m_out;
+    unsigned m_digit = 16;
+    std::size_t m_run = 0;
+};
+
+// The first `digits` hex digits of a row, run-length coded from `out` on;
+// returns the end of what was written. A byte that goes on with the current
+// run (both its digits equal to it) is taken whole, and eight at a time.
+char* writeRuns(char* out, const std::uint8_t* bytes, std::size_t digits)
+{
+    RunCoder coder(out);
+    const std::size_t whole = digits / 2;
+    for (std::size_t b = 0; b < whole;) {
+        const unsigned byte = bytes[b];
+        if (byte == coder.current() * 0x11) {
+            const std::uint64_t word = 0x0101010101010101ULL * byte;
+            std::size_t c = b + 1;
+            for (std::uint64_t next; c + 8 <= whole && (std::memcpy(&next, bytes + c, 8), next == word);) c += 8;
+            while (c < whole && bytes[c] == byte) ++c;
+            coder.more(2 * (c - b));
+            b = c;
+            continue;
+        }
+        coder.digit(byte >> 4);
+        coder.digit(byte & 0x0F);
+        ++b;
+    }
+    if (digits % 2 == 1) coder.digit(bytes[whole] >> 4);
+    return coder.finish();
 }
 
 } // namespace
@@ -101,25 +119,31 @@ void writeRuns(std::string& out, const HexRow& row, std::size_t end)
 void appendZplHex(std::string& out, const MonoBitmap& bitmap)
 {
     const std::size_t bytes = static_cast<std::size_t>(bitmap.row);
+    std::size_t used = out.size();
     for (int y = 0; y < bitmap.h; ++y) {
+        // Room for the row coded at its longest, and its end mark.
+        const std::size_t room = used + 2 * bytes + 1;
+        if (out.size() < room) out.resize(std::max(2 * out.size(), room));
+        char* at = out.data() + used;
         const std::uint8_t* line = bitmap.data.data() + static_cast<std::size_t>(y) * bytes;
         if (y > 0 && std::memcmp(line, line - bytes, bytes) == 0) {
-            out += ':';
-            continue;
+            *at++ = ':';
+        } else {
+            std::size_t digits = 2 * bytes;
+            char endMark = 0;
+            if (std::size_t zeros = trailing(line, bytes, 0x0); zeros >= 2) {
+                digits -= zeros;
+                endMark = ',';
+            } else if (std::size_t ones = trailing(line, bytes, 0xF); ones >= 2) {
+                digits -= ones;
+                endMark = '!';
+            }
+            at = writeRuns(at, line, digits);
+            if (endMark) *at++ = endMark;
         }
-        const HexRow row(line, bytes);
-        std::size_t end = row.size();
-        char endMark = 0;
-        if (std::size_t zeros = row.trailing(0x0); zeros >= 2) {
-            end -= zeros;
-            endMark = ',';
-        } else if (std::size_t ones = row.trailing(0xF); ones >= 2) {
-            end -= ones;
-            endMark = '!';
-        }
-        writeRuns(out, row, end);
-        if (endMark) out += endMark;
+        used = static_cast<std::size_t>(at - out.data());
     }
+    out.resize(used);
 }
 
 std::string compressZplHex(const MonoBitmap& bitmap)
