@@ -455,37 +455,63 @@ std::size_t outlineText(const TextPrim& text, const TextFrame& frame, Map map, s
 // outlineText computes, at a fraction of the cost. Each point's key takes
 // its y alone; x is worked out only for the ends of edges that cross a
 // scan line, a few in a glyph.
+class TextCrossings {
+public:
+    TextCrossings(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots, ScanCrossings& out)
+        : m_out(out), m_k(frame.k), m_d(toDots.dotsPerMm), m_h(toDots.labelHeight), m_x(text.x), m_y(text.y),
+          m_across(frame.b.y == 0), m_c(m_across ? frame.u.y : frame.b.y), m_e(m_across ? frame.b.x : frame.u.x)
+    {
+    }
+
+    // Rotation 0 or 180: y from q, x from p; else the other way round.
+    bool across() const { return m_across; }
+
+    // One glyph with its origin p0 along and q0 above the baseline.
+    template <bool kAcross>
+    void glyph(const GlyphOutline& outline, double p0, double q0)
+    {
+        const double k = m_k;
+        const double sBase = kAcross ? q0 : p0, tBase = kAcross ? p0 : q0;
+        auto s = [&](const Point& g) { return sBase + (kAcross ? g.y : g.x) * k; };
+        auto t = [&](const Point& g) { return tBase + (kAcross ? g.x : g.y) * k; };
+        auto pointOf = [&](const Point& g) { return Point{(m_x + t(g) * m_e) * m_d, yOf(s(g))}; };
+        auto keyOf = [&](const Point& g) { return m_out.rowKeyOf(yOf(s(g))); };
+        std::size_t begin = 0;
+        for (std::size_t end : outline.ends) {
+            const Point* contour = outline.points.data() + begin;
+            const std::size_t n = end - begin;
+            begin = end;
+            const int firstKey = keyOf(contour[0]);
+            int key = firstKey;
+            for (std::size_t j = 1; j < n; ++j) {
+                const int nextKey = keyOf(contour[j]);
+                if (nextKey != key) m_out.edge(pointOf(contour[j - 1]), key, pointOf(contour[j]), nextKey);
+                key = nextKey;
+            }
+            if (key != firstKey) m_out.edge(pointOf(contour[n - 1]), key, pointOf(contour[0]), firstKey);
+        }
+    }
+
+private:
+    double yOf(double s) const { return (m_h - (m_y + s * m_c)) * m_d; }
+
+    ScanCrossings& m_out;
+    const double m_k, m_d, m_h, m_x, m_y;
+    const bool m_across;
+    const double m_c, m_e;
+};
+
 std::size_t crossingsOfText(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots,
                             std::size_t maxPoints, ScanCrossings& out)
 {
-    const double k = frame.k, d = toDots.dotsPerMm, h = toDots.labelHeight;
-    const bool across = frame.b.y == 0;  // rotation 0 or 180: y from q, x from p
-    const double c = across ? frame.u.y : frame.b.y;
-    const double e = across ? frame.b.x : frame.u.x;
-    std::vector<int> keys;
-    return frame.font.visitOutlines(
-        frame.shaped.get(), k, frame.start, maxPoints, [&](const GlyphOutline& outline, double p0, double q0) {
-            auto yOf = [&](const Point& g) {
-                const double s = across ? q0 + g.y * k : p0 + g.x * k;
-                return (h - (text.y + s * c)) * d;
-            };
-            auto pointOf = [&](const Point& g) {
-                const double t = across ? p0 + g.x * k : q0 + g.y * k;
-                return Point{(text.x + t * e) * d, yOf(g)};
-            };
-            std::size_t begin = 0;
-            for (std::size_t end : outline.ends) {
-                keys.resize(end - begin);
-                for (std::size_t j = begin; j < end; ++j) keys[j - begin] = out.rowKeyOf(yOf(outline.points[j]));
-                for (std::size_t j = begin; j < end; ++j) {
-                    const std::size_t next = j + 1 < end ? j + 1 : begin;
-                    const int key = keys[j - begin], nextKey = keys[next - begin];
-                    if (key != nextKey)
-                        out.edge(pointOf(outline.points[j]), key, pointOf(outline.points[next]), nextKey);
-                }
-                begin = end;
-            }
-        });
+    TextCrossings crossings(text, frame, toDots, out);
+    return frame.font.visitOutlines(frame.shaped.get(), frame.k, frame.start, maxPoints,
+                                    [&](const GlyphOutline& outline, double p0, double q0) {
+                                        if (crossings.across())
+                                            crossings.glyph<true>(outline, p0, q0);
+                                        else
+                                            crossings.glyph<false>(outline, p0, q0);
+                                    });
 }
 
 // Numbers small enough that no product or sum of a point's position

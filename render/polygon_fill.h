@@ -54,7 +54,12 @@ public:
     // For drawings that follow the points themselves: the key of a finite
     // y (see rowKey), and an edge given with the keys of its ends, passed
     // for every pair of neighbouring points whose keys differ, in any order.
-    int rowKeyOf(double y) const { return rowKey({0, y}); }
+    int rowKeyOf(double y) const
+    {
+        const double v = std::clamp(y, -1.0, m_below) - 0.5;
+        const int t = static_cast<int>(v);  // ceil(v): v is within -1.5 ... rows + 0.5
+        return t < v ? t + 1 : t;
+    }
     void edge(Point a, int keyA, Point b, int keyB);
 
 private:
@@ -88,13 +93,7 @@ private:
     // from -1 to rows + 1 (a point further out counts as one row beyond);
     // kNoKey for a point with a NaN coordinate, whose edges are dropped. An
     // edge between keys a < b crosses the rows a ... b - 1 of the image.
-    int rowKey(Point p) const
-    {
-        if (p.x != p.x || p.y != p.y) return kNoKey;
-        const double v = std::clamp(p.y, -1.0, m_below) - 0.5;
-        const int t = static_cast<int>(v);  // ceil(v): v is within -1.5 ... rows + 0.5
-        return t < v ? t + 1 : t;
-    }
+    int rowKey(Point p) const { return p.x != p.x || p.y != p.y ? kNoKey : rowKeyOf(p.y); }
     void add(int row, double x, Crossing direction);
     Chunk* newChunk(Chunk* next);
 
