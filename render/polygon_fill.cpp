@@ -41,10 +41,10 @@ namespace {
 constexpr double kFar = 1.0e12;
 
 // floor for |v| < 2^62 without a call into the maths library.
-double floorOf(double v)
+long long floorOf(double v)
 {
-    double t = static_cast<double>(static_cast<long long>(v));
-    return t > v ? t - 1 : t;
+    const auto t = static_cast<long long>(v);
+    return static_cast<double>(t) > v ? t - 1 : t;
 }
 
 double clampFar(double v) { return std::clamp(v, -kFar, kFar); }
@@ -70,14 +70,16 @@ public:
         m_delta[static_cast<std::size_t>(at)] += dir;
         m_marks[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
         if (onCentre) m_centres.push_back({at - 1, dir});
-        // The rightmost crossing: its dot, and whether one there lies right
-        // of the centre before it (all do but those on that centre).
-        if (at > m_rightmost) {
-            m_rightmost = at;
-            m_rightOfCentre = !onCentre;
-        } else if (at == m_rightmost && !onCentre) {
-            m_rightOfCentre = true;
-        }
+    }
+
+    // Only rows with crossings on a centre need to know what lies right of
+    // it: the rightmost crossing's dot, and whether one there lies right of
+    // the centre before it (all do but those on that centre).
+    bool hasCentres() const { return !m_centres.empty(); }
+    void rightmost(int at, bool rightOfCentre)
+    {
+        m_rightmost = at;
+        m_rightOfCentre = rightOfCentre;
     }
 
     // Sets the row's black dots and makes the winding ready for the next row.
@@ -98,7 +100,6 @@ public:
             m_marks[word] = 0;
         }
         m_centres.clear();
-        m_rightmost = -1;
     }
 
 private:
@@ -124,7 +125,7 @@ private:
     std::vector<int> m_delta;            // per dot 0 ... width: winding added there
     std::vector<std::uint64_t> m_marks;  // a bit per entry of m_delta touched
     std::vector<CentreCrossing> m_centres;
-    int m_rightmost = -1;                // the largest dot of the row's crossings
+    int m_rightmost = -1;                // see rightmost()
     bool m_rightOfCentre = false;
 };
 
@@ -168,11 +169,12 @@ void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
 
 void ScanCrossings::add(int row, double x, Crossing direction)
 {
-    // Dots from floor(x - 0.5) + 1 on have their centre right of x.
+    // Dots from floor(x - 0.5) + 1 on have their centre right of x. x lies
+    // between the clamped ends of its edge, far inside the range of long long.
     const double v = x - 0.5;
-    const double left = floorOf(std::clamp(v, -1.0, static_cast<double>(m_width)));
-    const auto at = static_cast<Crossing>(std::min(left + 1, static_cast<double>(m_width)));
-    const bool onCentre = v == left && left >= 0 && left < m_width;
+    const long long left = floorOf(v);
+    const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
+    const bool onCentre = static_cast<double>(left) == v && left >= 0 && left < m_width;
 
     Chunk*& head = m_heads[static_cast<std::size_t>(row)];
     if (head == nullptr || head->count == kPerChunk) head = newChunk(head);
@@ -195,16 +197,29 @@ void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings)
 {
     if (bitmap.w == 0 || bitmap.w != crossings.m_width) return;
     const int rows = std::min(bitmap.h, crossings.m_rows);
+    using Crossing = ScanCrossings::Crossing;
+    auto dotOf = [](Crossing crossing) { return static_cast<int>(crossing & ScanCrossings::kDotBits); };
     RowWinding winding(bitmap.w);
     for (int j = 0; j < rows; ++j) {
-        const ScanCrossings::Chunk* chunk = crossings.m_heads[static_cast<std::size_t>(j)];
-        if (chunk == nullptr) continue;
-        for (; chunk != nullptr; chunk = chunk->next) {
+        const ScanCrossings::Chunk* first = crossings.m_heads[static_cast<std::size_t>(j)];
+        if (first == nullptr) continue;
+        for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
             for (int k = 0; k < chunk->count; ++k) {
-                const ScanCrossings::Crossing crossing = chunk->crossings[k];
-                winding.add(static_cast<int>(crossing & ScanCrossings::kDotBits),
-                            (crossing & ScanCrossings::kDown) ? -1 : +1, (crossing & ScanCrossings::kOnCentre) != 0);
+                const Crossing crossing = chunk->crossings[k];
+                winding.add(dotOf(crossing), (crossing & ScanCrossings::kDown) ? -1 : +1,
+                            (crossing & ScanCrossings::kOnCentre) != 0);
             }
+        if (winding.hasCentres()) {
+            int rightmost = -1;
+            bool rightOfCentre = false;
+            for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
+                for (int k = 0; k < chunk->count; ++k) {
+                    const int at = dotOf(chunk->crossings[k]);
+                    const bool right = (chunk->crossings[k] & ScanCrossings::kOnCentre) == 0;
+                    rightOfCentre = at > rightmost ? right : rightOfCentre || (at == rightmost && right);
+                    rightmost = std::max(rightmost, at);
+                }
+            winding.rightmost(rightmost, rightOfCentre);
         }
         winding.finish(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row);
     }
