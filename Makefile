@@ -5,7 +5,7 @@ WIN_DIR   ?= build-win
 WINE      ?= /usr/lib/wine/wine64
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps configure build test run windows bench asan clean
+.PHONY: all deps configure build test run windows package release bench asan clean
 
 all: build
 
@@ -37,6 +37,22 @@ windows: deps
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	ctest --test-dir $(WIN_DIR) --output-on-failure -j $(JOBS)
 
+# The Debian package kamuro-cex_{version}_amd64.deb in $(BUILD_DIR)/.
+package: build
+	cd $(BUILD_DIR) && cpack
+
+# A signed release in $(RELEASE_DIR)/: the Linux program, the .deb and, when
+# WINDOWS_INSTALLER names it (built on Windows, docs/windows.md), the setup
+# program, each with its minisign signature, and the update manifest
+# latest.json. KAMURO_RELEASE_KEY names the minisign secret key; it must be
+# the secret half of the key built into the program. RELEASE_URL defaults to
+# the folder of the manifest address built into the program.
+RELEASE_DIR ?= release
+release: package
+	scripts/release --build $(BUILD_DIR) --out $(RELEASE_DIR) \
+	  $(if $(RELEASE_URL),--base-url "$(RELEASE_URL)") \
+	  $(if $(WINDOWS_INSTALLER),--windows "$(WINDOWS_INSTALLER)")
+
 bench: build
 	$(BUILD_DIR)/bench/kamuro_bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -50,4 +66,4 @@ asan: deps
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR) $(RELEASE_DIR)

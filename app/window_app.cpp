@@ -90,6 +90,9 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The installed desktop entry's name: Wayland desktops find the window's
+    // icon and launcher through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.kamuro.cex"));
 
     const std::string dataDir = host::dataDirService();
     host::ensureDataDir(dataDir);

@@ -114,8 +114,13 @@ std::string buildPrinterFile(const std::vector<LabelLayout>& layouts, const Prin
                              const LabelFonts& fonts, double copies)
 {
     std::string file;
-    for (const LabelLayout& layout : layouts)
-        for (const std::string& piece : buildLabelCommands(layout, profile, fonts, copies)) file += piece;
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        for (const std::string& piece : buildLabelCommands(layouts[i], profile, fonts, copies)) file += piece;
+        // Room for all labels at the first one's size and a quarter more:
+        // the file then grows at most rarely instead of doubling, each
+        // doubling a copy into fresh memory whose pages all fault in.
+        if (i == 0) file.reserve(file.size() + file.size() * (layouts.size() - 1) / 4 * 5);
+    }
     return file;
 }
 

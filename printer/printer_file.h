@@ -27,6 +27,8 @@ std::string buildPrinterFile(const std::vector<LabelLayout>& layouts, const Prin
 // The ZPL ^GFA data of a bitmap: upper-case hex rows with ZPL's ASCII
 // compression (",", "!", ":" and the G...Y / g...z repeat counts).
 std::string compressZplHex(const MonoBitmap& bitmap);
+// The same data appended to `out`.
+void appendZplHex(std::string& out, const MonoBitmap& bitmap);
 
 // The file name extension of a language: "zpl", "tspl" or "prn" (EZPL).
 std::string printerFileExtension(const std::string& lang);

@@ -87,7 +87,10 @@ std::string qrByteCount(const std::string& data)
 std::string imageLine(const MonoBitmap& image)
 {
     std::string count = n(image.row * image.h);
-    return "^FO0,0^GFA," + count + "," + count + "," + n(image.row) + "," + compressZplHex(image) + "^FS";
+    std::string line = "^FO0,0^GFA," + count + "," + count + "," + n(image.row) + ",";
+    appendZplHex(line, image);
+    line += "^FS";
+    return line;
 }
 
 // Model 2, magnification m, level M, manual byte-mode input. The field

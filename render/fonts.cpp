@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "limits.h"
+#include "polygon_fill.h"
 #include "core/text.h"
 
 // The two DejaVu faces, compiled into the program by render/CMakeLists.txt.
@@ -179,11 +180,12 @@ public:
     }
     // Sum of the advance widths of the shaped glyphs, in font units.
     double advanceSum(hb_buffer_t* shaped) const;
-    // Appends the polygons of a shaped text, placed by `place` (font units ->
-    // label mm).
-    template <class Place>
-    void appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
-                        std::vector<Polygon>& out) const;
+    // Calls visit(outline, p0, q0) for every shaped glyph in order, p0 and
+    // q0 its origin along and above the baseline (font units scaled by k,
+    // pen included); returns the number of outline points. Throws Failure,
+    // before any visit, when they would be more than maxPoints.
+    template <class Visit>
+    std::size_t visitOutlines(hb_buffer_t* shaped, double k, double pen, std::size_t maxPoints, Visit visit) const;
 
 private:
     const GlyphOutline& outlineLocked(hb_codepoint_t glyph) const;
@@ -274,44 +276,29 @@ const GlyphOutline& GlyphFont::outlineLocked(hb_codepoint_t glyph) const
     return it->second;
 }
 
-template <class Place>
-void GlyphFont::appendOutlines(hb_buffer_t* shaped, double k, double pen, Place place,
-                               std::vector<Polygon>& out) const
+template <class Visit>
+std::size_t GlyphFont::visitOutlines(hb_buffer_t* shaped, double k, double pen, std::size_t maxPoints,
+                                     Visit visit) const
 {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shaped, nullptr);
     std::lock_guard lock(m_cacheMutex);
     // Outlines first, so that a text too large to draw is refused before its
-    // polygons are allocated (texts arrive from the network in any length).
-    // Map nodes stay put while the lock is held.
+    // polygons are made (texts arrive from the network in any length). Map
+    // nodes stay put while the lock is held.
     std::vector<const GlyphOutline*> outlines(count);
-    std::size_t points = 0, contours = 0;
+    std::size_t points = 0;
     for (unsigned i = 0; i < count; ++i) {
         outlines[i] = &outlineLocked(infos[i].codepoint);
         points += outlines[i]->points.size();
-        contours += outlines[i]->ends.size();
     }
-    // The raster's own cap, checked early: to the user it is one limit.
-    if (points > limits::kMaxDrawingPoints)
-        throw Failure(limits::kTooComplexMessage);
-    out.reserve(out.size() + contours);
+    if (points > maxPoints) throw Failure(limits::kTooComplexMessage);
     for (unsigned i = 0; i < count; ++i) {
-        const GlyphOutline& outline = *outlines[i];
-        const double p0 = pen + positions[i].x_offset * k;
-        const double q0 = positions[i].y_offset * k;
-        std::size_t begin = 0;
-        for (std::size_t end : outline.ends) {
-            Polygon& polygon = out.emplace_back();
-            polygon.reserve(end - begin);
-            for (std::size_t j = begin; j < end; ++j) {
-                const Point& g = outline.points[j];
-                polygon.push_back(place(p0 + g.x * k, q0 + g.y * k));
-            }
-            begin = end;
-        }
+        visit(*outlines[i], pen + positions[i].x_offset * k, positions[i].y_offset * k);
         pen += positions[i].x_advance * k;
     }
+    return points;
 }
 
 std::unique_ptr<LabelFonts> LabelFonts::fromBytes(std::span<const std::uint8_t> regular,
@@ -412,22 +399,151 @@ std::vector<ShapedGlyph> shapeText(const LabelFonts& fonts, std::string_view tex
 
 unsigned unitsPerEm(const LabelFonts& fonts, bool bold) { return faceOf(fonts, bold).upem(); }
 
+namespace {
+
+// A text primitive ready to be outlined: its shaped glyphs, the scale k
+// (mm per font unit), the start of the pen along the baseline, and the
+// baseline (b) and up (u) directions.
+struct TextFrame {
+    const GlyphFont& font;
+    Buffer shaped;
+    double k;
+    double start;
+    Point b, u;
+
+    TextFrame(const LabelFonts& fonts, const TextPrim& text)
+        : font(faceOf(fonts, text.bold)), shaped(font.shape(text.s)), k(text.size / font.upem())
+    {
+        const double width = font.advanceSum(shaped.get()) * k;
+        start = text.anchor == "middle" ? -width / 2 : text.anchor == "end" ? -width : 0.0;
+        b = baselineDirection(text.rot);
+        u = {-b.y, b.x};
+    }
+};
+
+// The outline of a text primitive point by point into `out`, each point in
+// label millimetres passed through `map`.
+template <class Map, class Out>
+std::size_t outlineText(const TextPrim& text, const TextFrame& frame, Map map, std::size_t maxPoints, Out& out)
+{
+    const double k = frame.k;
+    const Point b = frame.b, u = frame.u;
+    // p along the baseline, q above it, from the reference point.
+    auto place = [&](double p, double q) { return map(text.x + p * b.x + q * u.x, text.y + p * b.y + q * u.y); };
+    return frame.font.visitOutlines(frame.shaped.get(), k, frame.start, maxPoints,
+                                    [&](const GlyphOutline& outline, double p0, double q0) {
+                                        std::size_t begin = 0;
+                                        for (std::size_t end : outline.ends) {
+                                            for (std::size_t j = begin; j < end; ++j) {
+                                                const Point& g = outline.points[j];
+                                                out.point(place(p0 + g.x * k, q0 + g.y * k));
+                                            }
+                                            out.close();
+                                            begin = end;
+                                        }
+                                    });
+}
+
+// The same outline straight into a fill's crossings, for a text whose
+// numbers are moderate. Its baseline runs along an axis, so of the terms
+// of a point's position one of b and u contributes a product with zero:
+// with every number finite that product is a zero, and adding it changes
+// nothing (at most the sign of a zero result, which no later step sees).
+// So a point's y in dots is (h - (y + s c)) d with s one glyph coordinate
+// scaled (q above the baseline for rotations 0 and 180, p along it for 90
+// and 270), and its x is (x + t e) d with t the other one: the very values
+// outlineText computes, at a fraction of the cost. Each point's key takes
+// its y alone; x is worked out only for the ends of edges that cross a
+// scan line, a few in a glyph.
+class TextCrossings {
+public:
+    TextCrossings(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots, ScanCrossings& out)
+        : m_out(out), m_k(frame.k), m_d(toDots.dotsPerMm), m_h(toDots.labelHeight), m_x(text.x), m_y(text.y),
+          m_across(frame.b.y == 0), m_c(m_across ? frame.u.y : frame.b.y), m_e(m_across ? frame.b.x : frame.u.x)
+    {
+    }
+
+    // Rotation 0 or 180: y from q, x from p; else the other way round.
+    bool across() const { return m_across; }
+
+    // One glyph with its origin p0 along and q0 above the baseline.
+    template <bool kAcross>
+    void glyph(const GlyphOutline& outline, double p0, double q0)
+    {
+        const double k = m_k;
+        const double sBase = kAcross ? q0 : p0, tBase = kAcross ? p0 : q0;
+        auto s = [&](const Point& g) { return sBase + (kAcross ? g.y : g.x) * k; };
+        auto t = [&](const Point& g) { return tBase + (kAcross ? g.x : g.y) * k; };
+        auto pointOf = [&](const Point& g) { return Point{(m_x + t(g) * m_e) * m_d, yOf(s(g))}; };
+        auto keyOf = [&](const Point& g) { return m_out.rowKeyOf(yOf(s(g))); };
+        std::size_t begin = 0;
+        for (std::size_t end : outline.ends) {
+            const Point* contour = outline.points.data() + begin;
+            const std::size_t n = end - begin;
+            begin = end;
+            const int firstKey = keyOf(contour[0]);
+            int key = firstKey;
+            for (std::size_t j = 1; j < n; ++j) {
+                const int nextKey = keyOf(contour[j]);
+                if (nextKey != key) m_out.edge(pointOf(contour[j - 1]), key, pointOf(contour[j]), nextKey);
+                key = nextKey;
+            }
+            if (key != firstKey) m_out.edge(pointOf(contour[n - 1]), key, pointOf(contour[0]), firstKey);
+        }
+    }
+
+private:
+    double yOf(double s) const { return (m_h - (m_y + s * m_c)) * m_d; }
+
+    ScanCrossings& m_out;
+    const double m_k, m_d, m_h, m_x, m_y;
+    const bool m_across;
+    const double m_c, m_e;
+};
+
+std::size_t crossingsOfText(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots,
+                            std::size_t maxPoints, ScanCrossings& out)
+{
+    TextCrossings crossings(text, frame, toDots, out);
+    return frame.font.visitOutlines(frame.shaped.get(), frame.k, frame.start, maxPoints,
+                                    [&](const GlyphOutline& outline, double p0, double q0) {
+                                        if (crossings.across())
+                                            crossings.glyph<true>(outline, p0, q0);
+                                        else
+                                            crossings.glyph<false>(outline, p0, q0);
+                                    });
+}
+
+// Numbers small enough that no product or sum of a point's position
+// overflows: the condition for crossingsOfText.
+bool moderate(const TextPrim& text, const TextFrame& frame)
+{
+    return std::abs(frame.k) <= 1e3 && std::abs(frame.start) <= 1e12 && std::abs(text.x) <= 1e9 &&
+           std::abs(text.y) <= 1e9;
+}
+
+} // namespace
+
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
 {
-    const GlyphFont& font = faceOf(fonts, text.bold);
-    const Buffer shaped = font.shape(text.s);
-    const double k = text.size / font.upem();
-    const double width = font.advanceSum(shaped.get()) * k;
-    const double start = text.anchor == "middle" ? -width / 2 : text.anchor == "end" ? -width : 0.0;
-    const Point b = baselineDirection(text.rot);
-    const Point u{-b.y, b.x};
-    // p along the baseline, q above it, from the reference point.
-    auto place = [&](double p, double q) {
-        return Point{text.x + p * b.x + q * u.x, text.y + p * b.y + q * u.y};
-    };
-    std::vector<Polygon> polygons;
-    font.appendOutlines(shaped.get(), k, start, place, polygons);
-    return polygons;
+    PolygonList out;
+    outlineText(text, TextFrame(fonts, text), [](double x, double y) { return Point{x, y}; }, limits::kMaxDrawingPoints,
+                out);
+    return out.take();
+}
+
+std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
+                              std::size_t maxPoints, ScanCrossings& out)
+{
+    const TextFrame frame(fonts, text);
+    if (moderate(text, frame)) return crossingsOfText(text, frame, toDots, maxPoints, out);
+    return outlineText(text, frame, toDots, maxPoints, out);
+}
+
+std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
+                              std::size_t maxPoints, PolygonList& out)
+{
+    return outlineText(text, TextFrame(fonts, text), toDots, maxPoints, out);
 }
 
 double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth,

@@ -16,6 +16,7 @@
 namespace kamuro {
 
 class GlyphFont;  // a parsed face: shaping, advances, outlines (fonts.cpp)
+class ScanCrossings;  // the scan-line crossings of a polygon fill (polygon_fill.h)
 
 struct LabelFonts {
     struct Glyphs {
@@ -57,6 +58,13 @@ unsigned unitsPerEm(const LabelFonts& fonts, bool bold);
 
 // Closed outline polygons of a text primitive, in label millimetres (y up).
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text);
+// The same polygons added to a fill's crossings (or a list) with every point
+// mapped to dots by `toDots`; returns how many points they have. Throws
+// Failure, before adding any, when there would be more than `maxPoints`.
+std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
+                              std::size_t maxPoints, ScanCrossings& out);
+std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, const LabelToDots& toDots,
+                              std::size_t maxPoints, PolygonList& out);
 
 // (text, size, bold) -> width in mm.
 using MeasureFn = std::function<double(std::string_view text, double size, bool bold)>;

@@ -45,23 +45,6 @@ void setPixel(MonoBitmap& bitmap, int x, int y)
     bitmap.data[byteIndex(bitmap, x, y)] |= bitMask(x);
 }
 
-// Sets dots [x0, x1) of one row; whole bytes in the middle at once.
-static void fillSpan(MonoBitmap& bitmap, int y, int x0, int x1)
-{
-    std::uint8_t* line = bitmap.data.data() + static_cast<std::size_t>(y) * bitmap.row;
-    int firstByte = x0 >> 3;
-    int lastByte = (x1 - 1) >> 3;
-    std::uint8_t head = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
-    std::uint8_t tail = static_cast<std::uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
-    if (firstByte == lastByte) {
-        line[firstByte] |= head & tail;
-        return;
-    }
-    line[firstByte] |= head;
-    std::fill(line + firstByte + 1, line + lastByte, std::uint8_t{0xFF});
-    line[lastByte] |= tail;
-}
-
 void fillRect(MonoBitmap& bitmap, long long x, long long y, long long width, long long height)
 {
     long long x0 = std::max(0LL, x);
@@ -70,15 +53,8 @@ void fillRect(MonoBitmap& bitmap, long long x, long long y, long long width, lon
     long long y1 = std::min<long long>(bitmap.h, y + height);
     if (x0 >= x1 || y0 >= y1) return;
     for (long long j = y0; j < y1; ++j)
-        fillSpan(bitmap, static_cast<int>(j), static_cast<int>(x0), static_cast<int>(x1));
-}
-
-void fillRowSpan(MonoBitmap& bitmap, int y, int x0, int x1)
-{
-    if (y < 0 || y >= bitmap.h) return;
-    x0 = std::max(0, x0);
-    x1 = std::min(bitmap.w, x1);
-    if (x0 < x1) fillSpan(bitmap, y, x0, x1);
+        setRowDots(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row, static_cast<int>(x0),
+                   static_cast<int>(x1));
 }
 
 MonoBitmap rotateBitmap90(const MonoBitmap& bitmap)

@@ -27,8 +27,21 @@ bool getPixel(const MonoBitmap& bitmap, int x, int y);
 void setPixel(MonoBitmap& bitmap, int x, int y);
 // Sets every dot of [x, x + width) x [y, y + height) that lies inside.
 void fillRect(MonoBitmap& bitmap, long long x, long long y, long long width, long long height);
-// Sets dots [x0, x1) of row y, clipped to the bitmap.
-void fillRowSpan(MonoBitmap& bitmap, int y, int x0, int x1);
+// Sets dots [x0, x1) of one row given by its bytes, 0 <= x0 < x1 <= width:
+// unchecked, for fills that have clipped already. Whole bytes at once.
+inline void setRowDots(std::uint8_t* line, int x0, int x1)
+{
+    const int firstByte = x0 >> 3, lastByte = (x1 - 1) >> 3;
+    const auto head = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
+    const auto tail = static_cast<std::uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
+    if (firstByte == lastByte) {
+        line[firstByte] |= head & tail;
+        return;
+    }
+    line[firstByte] |= head;
+    for (int i = firstByte + 1; i < lastByte; ++i) line[i] = 0xFF;
+    line[lastByte] |= tail;
+}
 
 // A quarter turn clockwise as seen: black (x, y) becomes (h - 1 - y, x).
 MonoBitmap rotateBitmap90(const MonoBitmap& bitmap);

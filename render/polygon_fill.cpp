@@ -1,201 +1,235 @@
-#include "polygon_fill.h"
+// The scanline fill under the non-zero winding rule, summed over all
+// polygons of one call.
+//
+// The rule: on the scan line through a row's dot centres, the crossings of
+// all edges sorted by x (equal x in collection order); a dot is black when
+// its centre lies between two neighbouring crossings, a centre on a crossing
+// included, and the directions of the crossings up to the left one do not
+// sum to zero.
+//
+// Sorting is not needed to apply it. A crossing at x counts for the dots
+// right of it, those from floor(x - 0.5) + 1 on, so it is kept as that dot
+// and its direction; a row adds each crossing's direction at its dot, and
+// the winding of every dot is a running sum along the row. A bit per dot
+// marks where something was added, and the row is walked from mark to mark,
+// a word of 64 dots at a time: the cost is the crossings plus the row's
+// width / 64.
+//
+// Only a crossing exactly on a dot centre is special: the spans on both
+// sides of it and between it and other crossings on the same centre all
+// reach that dot. The dot is black when the sum before them is not zero
+// (the span that ends there sets it), when two or more lie on it (each
+// crossing moves the sum by one, so between the first two it is not zero
+// if it was zero before), or when the sum after them is not zero and
+// another crossing follows. Which of them comes first thus never matters,
+// and such crossings are only kept apart and grouped by dot.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <numbers>
+#include <cstdint>
 #include <utility>
 
-#include "core/text.h"
+#include "polygon_fill.h"
 
 namespace kamuro {
-
-Polygon lineQuad(Point p, Point q, double t)
-{
-    double dx = q.x - p.x;
-    double dy = q.y - p.y;
-    double len = std::hypot(dx, dy);
-    if (len == 0) return {};  // all four corners would coincide
-    double nx = -dy * t / (2 * len), ny = dx * t / (2 * len);
-    double ex = dx * t / (4 * len), ey = dy * t / (4 * len);
-    return {
-        {p.x - ex + nx, p.y - ey + ny},
-        {q.x + ex + nx, q.y + ey + ny},
-        {q.x + ex - nx, q.y + ey - ny},
-        {p.x - ex - nx, p.y - ey - ny},
-    };
-}
-
-Polygon circlePolygon(double cx, double cy, double r, bool reversed)
-{
-    double rounded = roundHalfUp(16 * r);
-    int n = std::isnan(rounded) ? 12 : static_cast<int>(std::clamp(rounded, 12.0, 48.0));
-    Polygon polygon;
-    polygon.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        double theta = 2 * std::numbers::pi * i / n;
-        if (reversed) theta = -theta;
-        polygon.push_back({cx + r * std::cos(theta), cy + r * std::sin(theta)});
-    }
-    return polygon;
-}
 
 namespace {
 
 // Coordinates are clamped to this magnitude so that every crossing stays a
-// finite number; nothing this far out can touch a bitmap. Below 2^40 a
-// coordinate minus 0.5 is exact, which the row arithmetic relies on.
+// finite number; nothing this far out can touch a bitmap.
 constexpr double kFar = 1.0e12;
 
-// ceil and floor for |v| < 2^62 without a call into the maths library; the
-// fill calls them for every edge and every span.
-double ceilOf(double v)
+// floor for |v| < 2^62 without a call into the maths library.
+long long floorOf(double v)
 {
-    double t = static_cast<double>(static_cast<long long>(v));
-    return t < v ? t + 1 : t;
-}
-double floorOf(double v)
-{
-    double t = static_cast<double>(static_cast<long long>(v));
-    return t > v ? t - 1 : t;
+    const auto t = static_cast<long long>(v);
+    return static_cast<double>(t) > v ? t - 1 : t;
 }
 
-struct Edge {
-    double xTop, yTop;   // upper end (smaller y)
-    double xBot, yBot;   // lower end
-    int dir;             // +1 when the polygon runs toward larger y along it
-    int order;           // collection order: the tie-break for equal crossings
-    int firstRow;        // the rows whose scan line y = j + 0.5 it crosses,
-    int lastRow;         // yTop <= j + 0.5 < yBot, clipped to the bitmap
-};
+double clampFar(double v) { return std::clamp(v, -kFar, kFar); }
 
-// An edge on the active list with its crossing of the current scan line.
-struct Crossing {
-    double x;
-    int order;
+// A crossing that lies exactly on the centre of dot `dot`.
+struct CentreCrossing {
+    int dot;
     int dir;
-    int edge;
 
-    bool operator<(const Crossing& other) const
+    bool operator<(const CentreCrossing& other) const { return dot < other.dot; }
+};
+
+// One scan row: its crossings are added, then the row is set.
+class RowWinding {
+public:
+    explicit RowWinding(int width)
+        : m_delta(static_cast<std::size_t>(width) + 1, 0), m_marks((static_cast<std::size_t>(width) + 64) / 64, 0)
     {
-        return x < other.x || (x == other.x && order < other.order);
     }
-};
 
-std::size_t pointCount(const std::vector<Polygon>& polygons)
-{
-    std::size_t count = 0;
-    for (const Polygon& polygon : polygons) count += polygon.size();
-    return count;
-}
+    void add(int at, int dir, bool onCentre)
+    {
+        m_delta[static_cast<std::size_t>(at)] += dir;
+        m_marks[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
+        if (onCentre) m_centres.push_back({at - 1, dir});
+    }
 
-// The edges that cross at least one scan line of the bitmap. Short edges of
-// flattened curves often cross none and never reach the row loop.
-std::vector<Edge> collectEdges(const std::vector<Polygon>& polygons, int rows)
-{
-    std::vector<Edge> edges;
-    edges.reserve(pointCount(polygons));
-    int order = 0;
-    for (const Polygon& polygon : polygons) {
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            Point a = polygon[i];
-            Point b = polygon[i + 1 < polygon.size() ? i + 1 : 0];
-            if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y)) continue;
-            if (a.y == b.y) continue;
-            int dir = a.y < b.y ? +1 : -1;
-            if (dir < 0) std::swap(a, b);
-            int edgeOrder = order++;
-            double top = std::clamp(a.y, -kFar, kFar), bottom = std::clamp(b.y, -kFar, kFar);
-            // Rows j with top <= j + 0.5 < bottom.
-            double first = std::max(ceilOf(top - 0.5), 0.0);
-            double last = std::min(ceilOf(bottom - 0.5) - 1, rows - 1.0);
-            if (first > last) continue;
-            edges.push_back({std::clamp(a.x, -kFar, kFar), top, std::clamp(b.x, -kFar, kFar), bottom, dir, edgeOrder,
-                             static_cast<int>(first), static_cast<int>(last)});
+    // Only rows with crossings on a centre need to know what lies right of
+    // it: the rightmost crossing's dot, and whether one there lies right of
+    // the centre before it (all do but those on that centre).
+    bool hasCentres() const { return !m_centres.empty(); }
+    void rightmost(int at, bool rightOfCentre)
+    {
+        m_rightmost = at;
+        m_rightOfCentre = rightOfCentre;
+    }
+
+    // Sets the row's black dots and makes the winding ready for the next row.
+    void finish(std::uint8_t* line)
+    {
+        if (!m_centres.empty()) std::sort(m_centres.begin(), m_centres.end());
+        std::size_t centre = 0;
+        int sum = 0, from = 0;
+        for (std::size_t word = 0; word < m_marks.size(); ++word) {
+            for (std::uint64_t bits = m_marks[word]; bits != 0; bits &= bits - 1) {
+                const int at = static_cast<int>(word * 64) + std::countr_zero(bits);
+                if (sum != 0 && from < at) setRowDots(line, from, at);
+                if (centre < m_centres.size() && m_centres[centre].dot == at - 1) centre = onCentre(line, centre, sum);
+                sum += m_delta[static_cast<std::size_t>(at)];
+                m_delta[static_cast<std::size_t>(at)] = 0;
+                from = at;
+            }
+            m_marks[word] = 0;
         }
+        m_centres.clear();
     }
-    return edges;
-}
 
-// Edge indices grouped by the row where each starts (a counting sort).
-struct RowStarts {
-    std::vector<int> offsets;  // rows + 1 entries
-    std::vector<int> edges;
+private:
+    // Whether a crossing lies right of the centre of dot `dot`.
+    bool crossedRightOf(int dot) const
+    {
+        return m_rightmost > dot + 1 || (m_rightmost == dot + 1 && m_rightOfCentre);
+    }
+
+    // The crossings on one dot's centre, from m_centres[first] on (see the
+    // top of this file). Returns the index past them.
+    std::size_t onCentre(std::uint8_t* line, std::size_t first, int sumBefore) const
+    {
+        const int dot = m_centres[first].dot;
+        std::size_t k = first;
+        int sum = sumBefore;
+        for (; k < m_centres.size() && m_centres[k].dot == dot; ++k) sum += m_centres[k].dir;
+        const bool black = k - first >= 2 || (sum != 0 && crossedRightOf(dot));
+        if (black) line[dot >> 3] |= static_cast<std::uint8_t>(0x80u >> (dot & 7));
+        return k;
+    }
+
+    std::vector<int> m_delta;            // per dot 0 ... width: winding added there
+    std::vector<std::uint64_t> m_marks;  // a bit per entry of m_delta touched
+    std::vector<CentreCrossing> m_centres;
+    int m_rightmost = -1;                // see rightmost()
+    bool m_rightOfCentre = false;
 };
-
-RowStarts groupByFirstRow(const std::vector<Edge>& edges, int rows)
-{
-    RowStarts starts{std::vector<int>(static_cast<std::size_t>(rows) + 1, 0), std::vector<int>(edges.size())};
-    for (const Edge& e : edges) ++starts.offsets[static_cast<std::size_t>(e.firstRow) + 1];
-    for (int j = 0; j < rows; ++j) starts.offsets[j + 1] += starts.offsets[j];
-    std::vector<int> next(starts.offsets.begin(), starts.offsets.end() - 1);
-    for (std::size_t i = 0; i < edges.size(); ++i)
-        starts.edges[static_cast<std::size_t>(next[static_cast<std::size_t>(edges[i].firstRow)]++)] = static_cast<int>(i);
-    return starts;
-}
-
-// Orders the active list by crossing: its first `kept` entries are still in
-// the order of the row above, which edges rarely change, so an insertion
-// sort is close to one pass there; the edges that join on this row are
-// sorted on their own and merged in.
-void sortCrossings(std::vector<Crossing>& active, std::size_t kept, std::vector<Crossing>& scratch)
-{
-    for (std::size_t i = 1; i < kept; ++i) {
-        Crossing moving = active[i];
-        std::size_t k = i;
-        for (; k > 0 && moving < active[k - 1]; --k) active[k] = active[k - 1];
-        active[k] = moving;
-    }
-    if (kept == active.size()) return;
-    std::sort(active.begin() + static_cast<std::ptrdiff_t>(kept), active.end());
-    scratch.resize(active.size());
-    std::merge(active.begin(), active.begin() + static_cast<std::ptrdiff_t>(kept),
-               active.begin() + static_cast<std::ptrdiff_t>(kept), active.end(), scratch.begin());
-    active.swap(scratch);
-}
-
-// Sets the dots whose centres lie between neighbouring crossings where the
-// winding sum to their left is not zero.
-void fillRow(MonoBitmap& bitmap, int row, const std::vector<Crossing>& crossings)
-{
-    int sum = 0;
-    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
-        sum += crossings[k].dir;
-        if (sum == 0) continue;
-        double first = std::max(0.0, ceilOf(crossings[k].x - 0.5));
-        double last = std::min(bitmap.w - 1.0, floorOf(crossings[k + 1].x - 0.5));
-        if (first <= last) fillRowSpan(bitmap, row, static_cast<int>(first), static_cast<int>(last) + 1);
-    }
-}
 
 } // namespace
 
+ScanCrossings::ScanCrossings(int width, int rows)
+    : m_width(width), m_rows(rows), m_below(rows + 1.0), m_heads(static_cast<std::size_t>(std::max(rows, 0)), nullptr)
+{
+}
+
+void ScanCrossings::close()
+{
+    if (m_open) edge(m_last, m_lastKey, m_first, m_firstKey);
+    m_open = false;
+}
+
+void ScanCrossings::polygon(std::span<const Point> points)
+{
+    for (const Point& p : points) point(p);
+    close();
+}
+
+// The edge from a to b crosses the scan lines of rows keyA ... keyB - 1
+// (or the other way round); most edges of flattened curves cross none and
+// never get here.
+void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
+{
+    if (keyA == kNoKey || keyB == kNoKey) return;
+    keyA = std::clamp(keyA, 0, m_rows);
+    keyB = std::clamp(keyB, 0, m_rows);
+    if (keyA == keyB) return;
+    const Crossing direction = keyA < keyB ? 0 : kDown;
+    if (keyA > keyB) {
+        std::swap(a, b);
+        std::swap(keyA, keyB);
+    }
+    const double xTop = clampFar(a.x), yTop = clampFar(a.y);
+    const double height = clampFar(b.y) - yTop, across = clampFar(b.x) - xTop;
+    for (int j = keyA; j < keyB; ++j) add(j, xTop + (j + 0.5 - yTop) / height * across, direction);
+}
+
+void ScanCrossings::add(int row, double x, Crossing direction)
+{
+    // Dots from floor(x - 0.5) + 1 on have their centre right of x. x lies
+    // between the clamped ends of its edge, far inside the range of long long.
+    const double v = x - 0.5;
+    const long long left = floorOf(v);
+    const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
+    const bool onCentre = static_cast<double>(left) == v && left >= 0 && left < m_width;
+
+    Chunk*& head = m_heads[static_cast<std::size_t>(row)];
+    if (head == nullptr || head->count == kPerChunk) head = newChunk(head);
+    head->crossings[head->count++] = at | direction | (onCentre ? kOnCentre : 0);
+}
+
+ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)
+{
+    if (m_blocks.empty() || m_free == kChunksPerBlock) {
+        m_blocks.emplace_back(kChunksPerBlock);
+        m_free = 0;
+    }
+    Chunk* chunk = &m_blocks.back()[m_free++];
+    chunk->count = 0;
+    chunk->next = next;
+    return chunk;
+}
+
+void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings)
+{
+    if (bitmap.w == 0 || bitmap.w != crossings.m_width) return;
+    const int rows = std::min(bitmap.h, crossings.m_rows);
+    using Crossing = ScanCrossings::Crossing;
+    auto dotOf = [](Crossing crossing) { return static_cast<int>(crossing & ScanCrossings::kDotBits); };
+    RowWinding winding(bitmap.w);
+    for (int j = 0; j < rows; ++j) {
+        const ScanCrossings::Chunk* first = crossings.m_heads[static_cast<std::size_t>(j)];
+        if (first == nullptr) continue;
+        for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
+            for (int k = 0; k < chunk->count; ++k) {
+                const Crossing crossing = chunk->crossings[k];
+                winding.add(dotOf(crossing), (crossing & ScanCrossings::kDown) ? -1 : +1,
+                            (crossing & ScanCrossings::kOnCentre) != 0);
+            }
+        if (winding.hasCentres()) {
+            int rightmost = -1;
+            bool rightOfCentre = false;
+            for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
+                for (int k = 0; k < chunk->count; ++k) {
+                    const int at = dotOf(chunk->crossings[k]);
+                    const bool right = (chunk->crossings[k] & ScanCrossings::kOnCentre) == 0;
+                    rightOfCentre = at > rightmost ? right : rightOfCentre || (at == rightmost && right);
+                    rightmost = std::max(rightmost, at);
+                }
+            winding.rightmost(rightmost, rightOfCentre);
+        }
+        winding.finish(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row);
+    }
+}
+
 void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons)
 {
-    if (bitmap.h == 0) return;
-    std::vector<Edge> edges = collectEdges(polygons, bitmap.h);
-    if (edges.empty()) return;
-
-    // Edges join the active list at their first row and leave it after their
-    // last, so each row only looks at the edges that cross it.
-    RowStarts starts = groupByFirstRow(edges, bitmap.h);
-    std::vector<Crossing> active, scratch;
-    for (int j = 0; j < bitmap.h; ++j) {
-        std::erase_if(active, [&](const Crossing& c) { return edges[c.edge].lastRow < j; });
-        const std::size_t kept = active.size();
-        for (int k = starts.offsets[j]; k < starts.offsets[j + 1]; ++k) {
-            const Edge& e = edges[starts.edges[k]];
-            active.push_back({0, e.order, e.dir, starts.edges[k]});
-        }
-        if (active.empty()) continue;
-
-        double scan = j + 0.5;
-        for (Crossing& c : active) {
-            const Edge& e = edges[c.edge];
-            c.x = e.xTop + (scan - e.yTop) / (e.yBot - e.yTop) * (e.xBot - e.xTop);
-        }
-        sortCrossings(active, kept, scratch);
-        fillRow(bitmap, j, active);
-    }
+    ScanCrossings crossings(bitmap.w, bitmap.h);
+    for (const Polygon& polygon : polygons) crossings.polygon(polygon);
+    fillPolygons(bitmap, crossings);
 }
 
 } // namespace kamuro

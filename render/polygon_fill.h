@@ -2,6 +2,9 @@
 // Stroke and circle polygons, and the scanline fill under the non-zero
 // winding rule summed over all polygons of one call.
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "geometry.h"
@@ -12,12 +15,102 @@ namespace kamuro {
 // A stroke t dots wide from p to q, reaching t/4 beyond each end; empty when
 // p == q. Winding +1 inside (y downward) whatever the direction of p -> q.
 Polygon lineQuad(Point p, Point q, double t);
+// The same four corners written to `out`; returns 4, or 0 when p == q.
+int lineQuadInto(Point p, Point q, double t, std::span<Point, 4> out);
 
 // round(16 r) vertices, clamped to 12 ... 48. Winding -1 inside, +1 reversed.
 Polygon circlePolygon(double cx, double cy, double r, bool reversed = false);
+inline constexpr int kMostCircleVertices = 48;
+// The same vertices written to `out`; returns their number.
+int circleInto(double cx, double cy, double r, bool reversed, std::span<Point, kMostCircleVertices> out);
+
+// Where the polygons of one fill cross the scan lines of an image, taken
+// point by point as the polygons are drawn: no polygon and no edge is ever
+// stored, only each crossing, in four bytes, on the list of its row. A
+// label's few thousand crossings fit in some tens of KB.
+class ScanCrossings {
+public:
+    ScanCrossings(int width, int rows);
+
+    // The next point of the current polygon. Inline: glyph outlines pass
+    // thousands of points, and most edges end in the row band they start in.
+    void point(Point p)
+    {
+        const int key = rowKey(p);
+        if (!m_open) {
+            m_first = p;
+            m_firstKey = key;
+            m_open = true;
+        } else if (key != m_lastKey) {
+            edge(m_last, m_lastKey, p, key);
+        }
+        m_last = p;
+        m_lastKey = key;
+    }
+    // Ends the current polygon: its last point joins its first.
+    void close();
+    void polygon(std::span<const Point> points);
+
+    // For drawings that follow the points themselves: the key of a finite
+    // y (see rowKey), and an edge given with the keys of its ends, passed
+    // for every pair of neighbouring points whose keys differ, in any order.
+    int rowKeyOf(double y) const
+    {
+        const double v = std::clamp(y, -1.0, m_below) - 0.5;
+        const int t = static_cast<int>(v);  // ceil(v): v is within -1.5 ... rows + 0.5
+        return t < v ? t + 1 : t;
+    }
+    void edge(Point a, int keyA, Point b, int keyB);
+
+private:
+    friend void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings);
+
+    // A crossing: bits 0-28 the first dot whose centre lies right of it
+    // (0 ... width), kDown for an edge running toward smaller y (direction
+    // -1, else +1), kOnCentre when it lies exactly on the centre of the dot
+    // before that one.
+    using Crossing = std::uint32_t;
+    static constexpr Crossing kDotBits = (Crossing{1} << 29) - 1;
+    static constexpr Crossing kDown = Crossing{1} << 30;
+    static constexpr Crossing kOnCentre = Crossing{1} << 31;
+
+    // A row's crossings are kept in chunks of one cache line, chained from
+    // the newest; chunks come from blocks of 32 KB, never from one growing
+    // array (an allocation of some hundred KB made and dropped per label is
+    // mapped and unmapped by the allocator each time, its pages faulting in
+    // anew).
+    static constexpr int kPerChunk = 13;
+    struct Chunk {
+        Crossing crossings[kPerChunk];
+        std::int32_t count;
+        Chunk* next;         // the row's next (older) chunk, or null
+    };
+    static constexpr std::size_t kChunksPerBlock = 512;
+
+    static constexpr int kNoKey = -2;
+
+    // The first row whose scan line y = j + 0.5 lies at or below the point,
+    // from -1 to rows + 1 (a point further out counts as one row beyond);
+    // kNoKey for a point with a NaN coordinate, whose edges are dropped. An
+    // edge between keys a < b crosses the rows a ... b - 1 of the image.
+    int rowKey(Point p) const { return p.x != p.x || p.y != p.y ? kNoKey : rowKeyOf(p.y); }
+    void add(int row, double x, Crossing direction);
+    Chunk* newChunk(Chunk* next);
+
+    int m_width;
+    int m_rows;
+    double m_below;                     // rows + 1
+    std::vector<Chunk*> m_heads;        // per row: its newest chunk, or null
+    std::vector<std::vector<Chunk>> m_blocks;  // never resized: chunks stay put
+    std::size_t m_free = 0;             // chunks of the last block in use
+    Point m_first, m_last;              // of the current polygon
+    int m_firstKey = 0, m_lastKey = 0;
+    bool m_open = false;                // a polygon has its first point
+};
 
 // Sets every dot whose centre lies inside under the non-zero rule (a centre
 // exactly on a crossing counts as inside).
+void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings);
 void fillPolygons(MonoBitmap& bitmap, const std::vector<Polygon>& polygons);
 
 } // namespace kamuro

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <stdexcept>
+
+#include "qr_penalty.h"
 
 namespace kamuro::qr {
 
@@ -89,6 +90,38 @@ constexpr struct MaskTileTable {
     }
 } kMaskTile;
 
+// The same tile as lines of bits, as long as the longest row or column:
+// bit c of rows[m][i] is set where mask m inverts module (i, c) of any row
+// i' = i (mod 12), bit i of cols[m][j] where it inverts (i, j) of any
+// column j' = j (mod 12).
+constexpr struct MaskLineTable {
+    SymbolBits::Line rows[8][kTile]{};
+    SymbolBits::Line cols[8][kTile]{};
+    constexpr MaskLineTable()
+    {
+        for (int mask = 0; mask < 8; ++mask)
+            for (int t = 0; t < kTile; ++t)
+                for (int k = 0; k < SymbolBits::kWords * 64; ++k) {
+                    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+                    if (inverts(mask, t, k % kTile)) rows[mask][t][static_cast<std::size_t>(k / 64)] |= bit;
+                    if (inverts(mask, k % kTile, t)) cols[mask][t][static_cast<std::size_t>(k / 64)] |= bit;
+                }
+    }
+} kMaskLines;
+
+// The modules mask `mask` inverts: those of its tile outside the function
+// modules.
+SymbolBits maskRegionBits(int mask, const SymbolBits& function)
+{
+    auto outside = [](SymbolBits::Line line, const SymbolBits::Line& function) {
+        for (std::size_t w = 0; w < line.size(); ++w) line[w] &= ~function[w];
+        return line;
+    };
+    return SymbolBits::fromLines(
+        function.size(), [&](int i) { return outside(kMaskLines.rows[mask][i % kTile], function.row(i)); },
+        [&](int j) { return outside(kMaskLines.cols[mask][j % kTile], function.column(j)); });
+}
+
 // Per module of a version: bit m set where mask m inverts it, that is where
 // the mask condition holds and the module is not a function module.
 std::vector<std::uint8_t> maskedRegion(int version)
@@ -115,13 +148,13 @@ int formatInformation(int mask)
     return ((data << 10) | remainder) ^ 0x5412;
 }
 
-// Both copies of the format information; bit 0 is the least significant.
-void drawFormatInformation(std::vector<std::uint8_t>& symbol, int n, int mask)
+// Both copies of the format information, each module through
+// set(row, col, dark); bit 0 is the least significant.
+template <class Set>
+void drawFormatInformation(int n, int mask, Set set)
 {
     const int bits = formatInformation(mask);
-    auto put = [&](int row, int col, int bit) {
-        symbol[static_cast<std::size_t>(row) * n + col] = static_cast<std::uint8_t>((bits >> bit) & 1);
-    };
+    auto put = [&](int row, int col, int bit) { set(row, col, (bits >> bit) & 1); };
     // Around the top-left finder: down column 8, then leftwards along row
     // 8, stepping over the timing patterns.
     for (int bit = 0; bit <= 5; ++bit) put(bit, 8, bit);
@@ -144,63 +177,9 @@ void remask(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& sym
 {
     for (std::size_t k = 0; k < symbol.size(); ++k)
         out[k] = symbol[k] ^ static_cast<std::uint8_t>(((region[k] >> from) ^ (region[k] >> to)) & 1);
-    drawFormatInformation(out, n, to);
-}
-
-constexpr long kN1 = 3;   // a run of five, plus one per module beyond five
-constexpr long kN2 = 3;   // a 2x2 block of one colour
-constexpr long kN3 = 40;  // a finder-like pattern
-constexpr long kN4 = 10;  // each 5 % step of the dark share away from 45..55 %
-
-// Of the runs of a line, light and dark in turn: how many finder-like
-// patterns the light run runs[k] closes. The five runs before it must be
-// dark, light, dark, light, dark in the ratio 1:1:3:1:1; the pattern counts
-// once if the light on one side is four units or more and the other at
-// least one unit, and twice if both sides have four.
-int finderLikePatterns(const std::vector<int>& runs, int k)
-{
-    if (k < 6) return 0;
-    const int unit = runs[k - 1];
-    const bool core = unit > 0 && runs[k - 2] == unit && runs[k - 3] == 3 * unit && runs[k - 4] == unit &&
-                      runs[k - 5] == unit;
-    if (!core) return 0;
-    const int after = runs[k];
-    const int before = runs[k - 6];
-    return (after >= 4 * unit && before >= unit ? 1 : 0) + (before >= 4 * unit && after >= unit ? 1 : 0);
-}
-
-// N1 and N3 of one row (step 1) or column (step n). `runs` has room for
-// n + 2 entries.
-long linePenalty(const std::uint8_t* line, std::ptrdiff_t step, int n, std::vector<int>& runs)
-{
-    // Runs of one colour, light and dark in turn, starting with a light run
-    // that is empty when the line starts dark. First where each run ends
-    // (the last write to an entry wins), then the lengths, in place.
-    int last = 0;
-    runs[0] = 0;
-    std::uint8_t colour = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::uint8_t module = line[i * step];
-        last += module != colour;
-        colour = module;
-        runs[static_cast<std::size_t>(last)] = i + 1;
-    }
-    for (int k = last; k > 0; --k) runs[k] -= runs[k - 1];
-
-    long penalty = 0;
-    for (int k = 0; k <= last; ++k)
-        if (runs[k] >= 5) penalty += kN1 + (runs[k] - 5);
-
-    // For finder-like patterns the light zone around the symbol counts as
-    // light modules, n of them on each end of the line. The end of every
-    // light run, the closing one included, is checked for a pattern.
-    runs[0] += n;
-    if (last % 2 == 1)
-        runs[static_cast<std::size_t>(++last)] = n;
-    else
-        runs[static_cast<std::size_t>(last)] += n;
-    for (int k = 0; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs, k);
-    return penalty;
+    drawFormatInformation(n, to, [&](int row, int col, bool dark) {
+        out[static_cast<std::size_t>(row) * n + col] = dark ? 1 : 0;
+    });
 }
 
 } // namespace
@@ -254,50 +233,22 @@ bool maskInverts(int mask, int row, int col)
     return inverts(mask, row, col);
 }
 
-long penaltyScore(const std::vector<std::uint8_t>& symbol, int n)
-{
-    if (n < 1 || symbol.size() != static_cast<std::size_t>(n) * n)
-        throw std::invalid_argument("QR symbol size mismatch");
-    long penalty = 0;
-
-    // N1 and N3, along every row and every column.
-    std::vector<int> runs(static_cast<std::size_t>(n) + 2);
-    for (int i = 0; i < n; ++i) penalty += linePenalty(&symbol[static_cast<std::size_t>(i) * n], 1, n, runs);
-    for (int j = 0; j < n; ++j) penalty += linePenalty(&symbol[static_cast<std::size_t>(j)], n, n, runs);
-
-    // N2: every 2x2 block of one colour, overlapping blocks counted apart.
-    long blocks = 0;
-    for (int i = 0; i + 1 < n; ++i) {
-        const std::uint8_t* upper = &symbol[static_cast<std::size_t>(i) * n];
-        const std::uint8_t* lower = upper + n;
-        for (int j = 0; j + 1 < n; ++j) {
-            const int dark = upper[j] + upper[j + 1] + lower[j] + lower[j + 1];
-            blocks += (dark == 0) | (dark == 4);
-        }
-    }
-    penalty += kN2 * blocks;
-
-    // N4: k steps of 5 % when the dark share lies outside 45..55 % but
-    // within (45 - 5k)..(55 + 5k) %, k the smallest such. n is odd, so the
-    // share is never exactly one half.
-    long dark = 0;
-    for (std::uint8_t module : symbol) dark += module;
-    const long total = static_cast<long>(n) * n;
-    const long steps = (std::labs(dark * 20 - total * 10) + total - 1) / total - 1;
-    penalty += kN4 * steps;
-    return penalty;
-}
-
 namespace {
 
-std::array<long, 8> penalties(const std::vector<std::uint8_t>& symbol, const std::vector<std::uint8_t>& region,
-                              int n, int drawnMask)
+// The eight scores, each symbol redrawn as remask does but held as bits:
+// the drawn mask's modules flipped back, the candidate's flipped in.
+std::array<long, 8> penalties(const std::vector<std::uint8_t>& symbol, int version, int drawnMask)
 {
+    const int n = symbolSize(version);
+    const SymbolBits function = SymbolBits::where(functionModules(version), n, 1);
+    SymbolBits unmasked = SymbolBits::where(symbol, n, 1);
+    unmasked.flip(maskRegionBits(drawnMask, function));
     std::array<long, 8> scores{};
-    std::vector<std::uint8_t> candidate(symbol.size());
     for (int mask = 0; mask < 8; ++mask) {
-        remask(candidate, symbol, region, n, drawnMask, mask);
-        scores[static_cast<std::size_t>(mask)] = penaltyScore(candidate, n);
+        SymbolBits candidate = unmasked;
+        candidate.flip(maskRegionBits(mask, function));
+        drawFormatInformation(n, mask, [&](int row, int col, bool dark) { candidate.set(row, col, dark); });
+        scores[static_cast<std::size_t>(mask)] = candidate.penalty();
     }
     return scores;
 }
@@ -315,18 +266,17 @@ void checkSymbol(const std::vector<std::uint8_t>& symbol, int version, int drawn
 std::array<long, 8> maskPenalties(const std::vector<std::uint8_t>& symbol, int version, int drawnMask)
 {
     checkSymbol(symbol, version, drawnMask);
-    return penalties(symbol, maskedRegion(version), symbolSize(version), drawnMask);
+    return penalties(symbol, version, drawnMask);
 }
 
 int applyBestMask(std::vector<std::uint8_t>& symbol, int version, int drawnMask)
 {
     checkSymbol(symbol, version, drawnMask);
     const int n = symbolSize(version);
-    const std::vector<std::uint8_t> region = maskedRegion(version);
-    const std::array<long, 8> scores = penalties(symbol, region, n, drawnMask);
+    const std::array<long, 8> scores = penalties(symbol, version, drawnMask);
     // min_element keeps the first of equal scores: the lowest mask wins a tie.
     const int best = static_cast<int>(std::min_element(scores.begin(), scores.end()) - scores.begin());
-    remask(symbol, symbol, region, n, drawnMask, best);
+    remask(symbol, symbol, maskedRegion(version), n, drawnMask, best);
     return best;
 }
 

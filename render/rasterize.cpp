@@ -1,6 +1,7 @@
 #include "rasterize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -16,16 +17,17 @@ int dotsPerMm(int dpi) { return dpi >= 300 ? 12 : 8; }
 
 namespace {
 
-// Collects the polygons of one label in dot coordinates and keeps their
-// total size under the limit, so a hostile layout fails instead of
-// exhausting memory.
+// Hands the polygons of one label in dot coordinates to `Out` (the fill's
+// ScanCrossings, or a PolygonList) and keeps their total size under the limit,
+// so a hostile layout fails instead of exhausting memory.
+template <class Out>
 class PolygonSink {
 public:
-    PolygonSink(double dotsPerMm, double labelHeight) : m_d(dotsPerMm), m_h(labelHeight) {}
+    PolygonSink(double dotsPerMm, double labelHeight, Out& out) : m_toDots{dotsPerMm, labelHeight}, m_out(out) {}
 
     // Millimetres (y up) to dots (y down), unrounded.
-    Point map(double x, double y) const { return {x * m_d, (m_h - y) * m_d}; }
-    double dots(double mm) const { return mm * m_d; }
+    Point map(double x, double y) const { return m_toDots(x, y); }
+    double dots(double mm) const { return mm * m_toDots.dotsPerMm; }
 
     // Counts `points` against the label's cap before they are made. Work is
     // counted, not the polygons that come of it: far out, a dash can shrink
@@ -37,36 +39,40 @@ public:
         m_points += static_cast<std::size_t>(points);
     }
 
-    void add(Polygon polygon)
+    void add(std::span<const Point> polygon)
     {
         charge(static_cast<double>(polygon.size()));
-        addCharged(std::move(polygon));
+        m_out.polygon(polygon);
     }
-    // A polygon whose points were charged beforehand.
-    void addCharged(Polygon polygon)
+    // A stroke whose four points were charged beforehand.
+    void addChargedStroke(Point p, Point q, double widthDots)
     {
-        if (!polygon.empty()) m_polygons.push_back(std::move(polygon));
+        std::array<Point, 4> corners;
+        m_out.polygon(std::span(corners).first(static_cast<std::size_t>(lineQuadInto(p, q, widthDots, corners))));
     }
-    void stroke(Point p, Point q, double widthDots) { add(lineQuad(p, q, widthDots)); }
-
-    const std::vector<Polygon>& polygons() const { return m_polygons; }
+    void stroke(Point p, Point q, double widthDots)
+    {
+        std::array<Point, 4> corners;
+        add(std::span(corners).first(static_cast<std::size_t>(lineQuadInto(p, q, widthDots, corners))));
+    }
+    void circle(Point centre, double radius, bool reversed = false)
+    {
+        std::array<Point, kMostCircleVertices> vertices;
+        add(std::span(vertices).first(static_cast<std::size_t>(circleInto(centre.x, centre.y, radius, reversed, vertices))));
+    }
+    void text(const TextPrim& text, const LabelFonts& fonts)
+    {
+        m_points += appendTextOutline(fonts, text, m_toDots, limits::kMaxDrawingPoints - m_points, m_out);
+    }
 
 private:
-    double m_d;
-    double m_h;
+    LabelToDots m_toDots;
     std::size_t m_points = 0;
-    std::vector<Polygon> m_polygons;
+    Out& m_out;
 };
 
-void addText(PolygonSink& sink, const TextPrim& text, const LabelFonts& fonts)
-{
-    for (Polygon& polygon : textOutline(fonts, text)) {
-        for (Point& p : polygon) p = sink.map(p.x, p.y);
-        sink.add(std::move(polygon));
-    }
-}
-
-void addLine(PolygonSink& sink, const LinePrim& line)
+template <class Sink>
+void addLine(Sink& sink, const LinePrim& line)
 {
     double width = std::max(1.0, sink.dots(line.w));
     if (!line.dash) {
@@ -82,17 +88,18 @@ void addLine(PolygonSink& sink, const LinePrim& line)
     double ux = (line.x2 - line.x1) / length, uy = (line.y2 - line.y1) / length;
     for (double s = 0; s < length; s += 1.4) {
         double e = std::min(length, s + 0.8);
-        sink.addCharged(lineQuad(sink.map(line.x1 + ux * s, line.y1 + uy * s),
-                                 sink.map(line.x1 + ux * e, line.y1 + uy * e), width));
+        sink.addChargedStroke(sink.map(line.x1 + ux * s, line.y1 + uy * s),
+                              sink.map(line.x1 + ux * e, line.y1 + uy * e), width);
     }
 }
 
-void addRect(PolygonSink& sink, const RectPrim& rect)
+template <class Sink>
+void addRect(Sink& sink, const RectPrim& rect)
 {
     Point a = sink.map(rect.x, rect.y), b = sink.map(rect.x + rect.w, rect.y);
     Point c = sink.map(rect.x + rect.w, rect.y + rect.h), d = sink.map(rect.x, rect.y + rect.h);
     if (rect.fill) {
-        sink.add({a, b, c, d});
+        sink.add(std::array{a, b, c, d});
         return;
     }
     double width = std::max(1.0, sink.dots(rect.lw.value_or(0.2)));
@@ -102,27 +109,29 @@ void addRect(PolygonSink& sink, const RectPrim& rect)
     sink.stroke(d, a, width);
 }
 
-void addCircle(PolygonSink& sink, const CirclePrim& circle)
+template <class Sink>
+void addCircle(Sink& sink, const CirclePrim& circle)
 {
     Point centre = sink.map(circle.x, circle.y);
     double radius = sink.dots(circle.r);
     if (circle.fill) {
-        sink.add(circlePolygon(centre.x, centre.y, std::max(0.7, radius)));
+        sink.circle(centre, std::max(0.7, radius));
         return;
     }
     // A ring: the outer circle and the inner one in the opposite direction.
     double width = std::max(1.0, sink.dots(circle.lw.value_or(0.2)));
-    sink.add(circlePolygon(centre.x, centre.y, radius + width / 2));
-    sink.add(circlePolygon(centre.x, centre.y, std::max(0.0, radius - width / 2), true));
+    sink.circle(centre, radius + width / 2);
+    sink.circle(centre, std::max(0.0, radius - width / 2), true);
 }
 
-void addPoly(PolygonSink& sink, const PolyPrim& poly)
+template <class Sink>
+void addPoly(Sink& sink, const PolyPrim& poly)
 {
     Polygon mapped;
     mapped.reserve(poly.pts.size());
     for (const Point& p : poly.pts) mapped.push_back(sink.map(p.x, p.y));
     if (poly.fill) {
-        sink.add(std::move(mapped));
+        sink.add(mapped);
         return;
     }
     double width = std::max(1.0, sink.dots(0.15));
@@ -134,6 +143,27 @@ int labelDots(double sideMm, int d)
     if (!(sideMm > 0 && sideMm <= limits::kMaxLabelSideMm))
         throw Failure("layout: label side " + numberText(sideMm) + " mm is out of range");
     return static_cast<int>(roundHalfUp(sideMm * d));
+}
+
+// Every primitive in painting order into `sink`; code module rectangles
+// are left to the whole-dot drawing of the codes.
+template <class Out>
+void drawPrimitives(const LabelLayout& layout, const LabelFonts& fonts, PolygonSink<Out>& sink)
+{
+    for (const LabelPrimitive& primitive : layout.prims) {
+        std::visit(
+            [&](const auto& p) {
+                using T = std::decay_t<decltype(p)>;
+                if constexpr (std::is_same_v<T, TextPrim>) sink.text(p, fonts);
+                else if constexpr (std::is_same_v<T, LinePrim>) addLine(sink, p);
+                else if constexpr (std::is_same_v<T, RectPrim>) {
+                    if (p.k.empty()) addRect(sink, p);
+                }
+                else if constexpr (std::is_same_v<T, CirclePrim>) addCircle(sink, p);
+                else addPoly(sink, p);
+            },
+            primitive);
+    }
 }
 
 } // namespace
@@ -148,22 +178,10 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
     int d = dotsPerMm(dpi);
     MonoBitmap bitmap(labelDots(layout.w, d), labelDots(layout.h, d));
 
-    PolygonSink sink(d, layout.h);
-    for (const LabelPrimitive& primitive : layout.prims) {
-        std::visit(
-            [&](const auto& p) {
-                using T = std::decay_t<decltype(p)>;
-                if constexpr (std::is_same_v<T, TextPrim>) addText(sink, p, fonts);
-                else if constexpr (std::is_same_v<T, LinePrim>) addLine(sink, p);
-                else if constexpr (std::is_same_v<T, RectPrim>) {
-                    if (p.k.empty()) addRect(sink, p);  // code modules are drawn on whole dots below
-                }
-                else if constexpr (std::is_same_v<T, CirclePrim>) addCircle(sink, p);
-                else addPoly(sink, p);
-            },
-            primitive);
-    }
-    fillPolygons(bitmap, sink.polygons());
+    ScanCrossings crossings(bitmap.w, bitmap.h);
+    PolygonSink sink(d, layout.h, crossings);
+    drawPrimitives(layout, fonts, sink);
+    fillPolygons(bitmap, crossings);
 
     if (drawn.qr || drawn.bar) {
         NativeCodePlacement codes = nativeCodePlacement(layout, d);
@@ -172,6 +190,14 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
             drawCode128(bitmap, codes.bar->x, codes.bar->y, codes.bar->h, codes.bar->md, codes.bar->data);
     }
     return bitmap;
+}
+
+std::vector<Polygon> labelPolygons(const LabelLayout& layout, int dpi, const LabelFonts& fonts)
+{
+    PolygonList polygons;
+    PolygonSink sink(dotsPerMm(dpi), layout.h, polygons);
+    drawPrimitives(layout, fonts, sink);
+    return polygons.take();
 }
 
 } // namespace kamuro

@@ -26,4 +26,8 @@ MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& 
 MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts,
                           bool drawCodes = true);
 
+// The polygons rasterizeLabel fills for `layout`, in dots (y down), in the
+// order it fills them.
+std::vector<Polygon> labelPolygons(const LabelLayout& layout, int dpi, const LabelFonts& fonts);
+
 } // namespace kamuro

@@ -30,8 +30,10 @@ const char* const kReadFailure = "Не получилось прочитать �
 constexpr int kDensities[] = {203, 300};
 
 // The bytes of a file, or why it could not be read (the system's words).
+// Made once where the file is read and only shared after that: a 10 MB copy
+// on the window's thread is a stall the worker was there to avoid.
 struct FileRead {
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
     QString error;
 };
 
@@ -41,7 +43,7 @@ FileRead readWhole(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString()};
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) return {{}, file.errorString()};
-    return {data.toStdString(), {}};
+    return {std::make_shared<const std::string>(data.toStdString()), {}};
 }
 
 } // namespace
@@ -69,7 +71,7 @@ FileViewerView::FileViewerView(QWidget* parent) : TabView(parent)
     m_density->setAccessibleName(QStringLiteral("Плотность"));
     densityLabel->setBuddy(m_density);
     connect(m_density, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_hasFile) m_preview->setBytes(m_bytes, dpi());
+        if (m_bytes) m_preview->setBytes(m_bytes, dpi());
     });
 
     auto* row = new QHBoxLayout;
@@ -140,9 +142,8 @@ void FileViewerView::openFile(const QString& path)
     watcher->setFuture(QtConcurrent::run(readWhole, path));
 }
 
-void FileViewerView::showFile(const QString& name, std::string bytes)
+void FileViewerView::showFile(const QString& name, std::shared_ptr<const std::string> bytes)
 {
-    m_hasFile = true;
     m_bytes = std::move(bytes);
     m_name->setText(name);
     m_name->show();
@@ -153,8 +154,7 @@ void FileViewerView::showFile(const QString& name, std::string bytes)
 
 void FileViewerView::showReadFailure(const QString& name, const QString& error)
 {
-    m_hasFile = false;
-    m_bytes.clear();
+    m_bytes.reset();
     m_name->setText(name);
     m_name->show();
     m_failure->setText(QString::fromUtf8(kReadFailure) + error);
@@ -174,8 +174,7 @@ void FileViewerView::left()
 {
     ++m_generation;  // a read still running is dropped too
     m_loading = false;
-    m_hasFile = false;
-    m_bytes.clear();
+    m_bytes.reset();
     m_name->hide();
     m_failure->hide();
     // A fresh element: the forgotten file's images go with the old one.

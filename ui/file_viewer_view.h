@@ -4,6 +4,7 @@
 // is sent anywhere. The file is forgotten when the tab is left; the density
 // stays.
 
+#include <memory>
 #include <string>
 
 #include "ui/tab_view.h"
@@ -47,7 +48,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void showFile(const QString& name, std::string bytes);
+    void showFile(const QString& name, std::shared_ptr<const std::string> bytes);
     void showReadFailure(const QString& name, const QString& error);
 
     QPushButton* m_choose;
@@ -55,8 +56,7 @@ private:
     QLabel* m_name;
     QLabel* m_failure;
     PrinterFilePreview* m_preview;
-    std::string m_bytes;
-    bool m_hasFile = false;
+    std::shared_ptr<const std::string> m_bytes;  // the open file's, shared with the preview
     bool m_loading = false;
     int m_generation = 0;  // the read whose bytes may be shown
 };

@@ -1,32 +1,25 @@
 #include "ui/journal_row.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
-#include <QGridLayout>
-#include <QLabel>
+#include <QEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include "ui/enter_key.h"
 #include "ui/short_date_time.h"
 #include "ui/support_button.h"
 #include "ui/theme.h"
-#include "ui/wrapping_text.h"
 
 namespace kamuro::ui {
 
 namespace {
 
-constexpr int kCellSpacing = 12;
 constexpr int kButtonSpacing = 6;
-const QMargins kRowMargins(12, 8, 12, 8);
+constexpr int kStatusSpacing = 2;  // between the status and its detail
 
 QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-WrappingText* cellText(const char* name)
-{
-    auto* text = new WrappingText;
-    text->setObjectName(QLatin1String(name));
-    return text;
-}
 
 QString whatText(const JournalEntry& entry)
 {
@@ -35,87 +28,32 @@ QString whatText(const JournalEntry& entry)
     return text;
 }
 
+// What a screen reader says of the row besides its name: the other cells.
+QString describe(const std::initializer_list<QString> cells)
+{
+    QStringList shown;
+    for (const QString& cell : cells) {
+        if (!cell.isEmpty()) shown << cell;
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
 } // namespace
 
-QGridLayout* columnsLayout(QWidget* row, QWidget* when, const std::array<QWidget*, 4>& texts, QWidget* actions)
-{
-    auto* layout = new QGridLayout(row);
-    layout->setContentsMargins(kRowMargins);
-    layout->setHorizontalSpacing(kCellSpacing);
-    layout->setVerticalSpacing(8);
-    layout->addWidget(when, 0, 0, Qt::AlignTop);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        // Ignored: the columns share the width by their stretch alone, so
-        // every row splits it the same way whatever its texts.
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(texts[i]->sizePolicy().hasHeightForWidth());
-        texts[i]->setSizePolicy(policy);
-        const int column = static_cast<int>(i) + 1;
-        layout->addWidget(texts[i], 0, column, Qt::AlignTop);
-        layout->setColumnStretch(column, kColumnStretch[i]);
-    }
-    placeActions(layout, actions, false);
-    return layout;
-}
-
-void placeActions(QGridLayout* layout, QWidget* actions, bool below)
-{
-    layout->removeWidget(actions);
-    // Under the texts the buttons must not widen the columns they span,
-    // or the row's columns would no longer line up with the head's.
-    actions->setSizePolicy(below ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
-    if (below) {
-        layout->addWidget(actions, 1, 1, 1, 4, Qt::AlignTop);
-    } else {
-        layout->addWidget(actions, 0, 5, Qt::AlignTop);
-    }
-}
-
-void applyColumnWidths(QWidget* when, const std::array<QWidget*, 4>& texts, QWidget* actions,
-                       const ColumnWidths& widths)
-{
-    when->setFixedWidth(widths.when);
-    for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->setMinimumWidth(widths.least[i]);
-    if (widths.actions > 0) {
-        actions->setFixedWidth(widths.actions);
-    } else {  // on a line of their own: as wide as the buttons ask
-        actions->setMinimumWidth(0);
-        actions->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
-}
-
-JournalRow::JournalRow(Engine& engine, Choose choose, QWidget* parent)
+JournalRow::JournalRow(Engine& engine, Choose choose, const JournalLook& look, QWidget* parent)
     : QWidget(parent),
       m_engine(engine),
       m_choose(std::move(choose)),
-      m_when(new QLabel),
-      m_what(cellText("journalWhat")),
-      m_where(cellText("journalWhere")),
-      m_by(cellText("journalBy")),
-      m_outcome(new QWidget),
-      m_status(new QLabel),
-      m_detail(cellText("journalDetail")),
-      m_actions(new QWidget),
+      m_look(look),
+      m_actions(new QWidget(this)),
       m_actionsLayout(new QBoxLayout(QBoxLayout::LeftToRight, m_actions))
 {
     setObjectName(QStringLiteral("journalRow"));
-    m_when->setObjectName(QStringLiteral("journalWhen"));
-    m_status->setObjectName(QStringLiteral("journalStatus"));
-    // A status wraps between its words in a narrow table but is never cut.
-    m_status->setWordWrap(true);
-    auto* outcome = new QVBoxLayout(m_outcome);
-    outcome->setContentsMargins(0, 0, 0, 0);
-    outcome->setSpacing(2);
-    outcome->addWidget(m_status);
-    outcome->addWidget(m_detail);
-    QSizePolicy outcomePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    outcomePolicy.setHeightForWidth(true);
-    m_outcome->setSizePolicy(outcomePolicy);
     m_actions->setObjectName(QStringLiteral("journalActions"));
     m_actionsLayout->setContentsMargins(0, 0, 0, 0);
     m_actionsLayout->setSpacing(kButtonSpacing);
     m_actionsLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_grid = columnsLayout(this, m_when, {m_what, m_where, m_by, m_outcome}, m_actions);
+    applyFonts();
 }
 
 bool JournalRow::show(const JournalEntry& entry, bool printable)
@@ -129,32 +67,55 @@ bool JournalRow::show(const JournalEntry& entry, bool printable)
     m_printable = printable;
     m_shownOnce = true;
 
-    m_when->setText(shortDateTime(fromUtf8(entry.at)));
-    m_what->setText(whatText(entry));
-    m_where->setText(fromUtf8(entry.targetName));
-    m_by->setText(fromUtf8(entry.by.value_or("")));
     const JournalStatus status = journalStatus(entry);
-    m_status->setText(QString::fromUtf8(status.text));
-    setStyleProperty(m_status, "tone", QString::fromLatin1(status.tone));
-    m_detail->setText(fromUtf8(entry.detail));
-    m_detail->setVisible(!entry.detail.empty());
-    setAccessibleName(whatText(entry));
+    bool changed = m_when.setText(shortDateTime(fromUtf8(entry.at)));
+    changed |= m_what.setText(whatText(entry));
+    changed |= m_where.setText(fromUtf8(entry.targetName));
+    changed |= m_by.setText(fromUtf8(entry.by.value_or("")));
+    changed |= m_status.setText(QString::fromUtf8(status.text));
+    changed |= m_detail.setText(fromUtf8(entry.detail));
+    setAccessibleName(m_what.text());
+    setAccessibleDescription(describe({m_when.text(), m_where.text(), m_by.text(), m_status.text(), m_detail.text()}));
+    if (changed) contentChanged();
+    update();  // the status colour may change without its text
     if (actionsChange) rebuildActions();
     return true;
 }
 
-void JournalRow::setColumnWidths(const ColumnWidths& widths)
+void JournalRow::setColumns(const ColumnWidths& widths, ActionsPlace place)
 {
-    applyColumnWidths(m_when, {m_what, m_where, m_by, m_outcome}, m_actions, widths);
+    if (widths == m_widths && place == m_place) return;
+    if (place != m_place) {
+        m_actionsLayout->setDirection(place == ActionsPlace::Column ? QBoxLayout::TopToBottom
+                                                                    : QBoxLayout::LeftToRight);
+    }
+    m_widths = widths;
+    m_place = place;
+    contentChanged();
 }
 
-void JournalRow::setActionsPlace(ActionsPlace place)
+void JournalRow::lookChanged()
 {
-    m_actionsLayout->setDirection(place == ActionsPlace::Column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    placeActions(m_grid, m_actions, place == ActionsPlace::Below);
+    applyFonts();
+    contentChanged();
+    update();
 }
 
-int JournalRow::actionsWidth() const { return m_actionsLayout->sizeHint().width(); }
+int JournalRow::actionsWidth(ActionsPlace place) const
+{
+    int row = 0;
+    int column = 0;
+    int shown = 0;
+    for (QPushButton* button : buttons()) {
+        if (button->isHidden()) continue;
+        const int width = button->sizeHint().width();
+        row += width;
+        column = std::max(column, width);
+        ++shown;
+    }
+    if (shown == 0) return 0;
+    return place == ActionsPlace::Column ? column : row + (shown - 1) * kButtonSpacing;
+}
 
 std::vector<QPushButton*> JournalRow::buttons() const
 {
@@ -165,12 +126,113 @@ std::vector<QPushButton*> JournalRow::buttons() const
     return found;
 }
 
+int JournalRow::heightForWidth(int width) const
+{
+    for (const KnownHeight& known : m_heights) {
+        if (known.width == width) return known.height;
+    }
+    const Columns columns = columnsAt(width, m_widths, m_place);
+    const int texts = textsHeight(columns);
+    const QRect actions = actionsArea(columns, texts);
+    const int content = actions.isEmpty() ? texts : std::max(texts, actions.bottom() + 1 - kCellMargins.top());
+    const int height = kCellMargins.top() + content + kCellMargins.bottom();
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
+}
+
+void JournalRow::paintEvent(QPaintEvent*)
+{
+    const Columns columns = columnsAt(width(), m_widths, m_place);
+    textsHeight(columns);  // lays the texts out at this width, if not yet
+    QPainter painter(this);
+    const int top = kCellMargins.top();
+    painter.setPen(m_look.ink);
+    m_when.draw(painter, QPoint(columns.when.x, top));
+    m_what.draw(painter, QPoint(columns.texts[0].x, top));
+    m_where.draw(painter, QPoint(columns.texts[1].x, top));
+    m_by.draw(painter, QPoint(columns.texts[2].x, top));
+    painter.setPen(m_look.tone(journalStatus(m_entry).tone));
+    m_status.draw(painter, QPoint(columns.texts[3].x, top));
+    painter.setPen(m_look.muted);
+    m_detail.draw(painter, QPoint(columns.texts[3].x, top + m_status.heightAt(columns.texts[3].width) + kStatusSpacing));
+}
+
+void JournalRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeActions();
+}
+
+bool JournalRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A support button shows or hides itself as the support number comes
+    // and goes: the buttons' width and the row's height change with it.
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) contentChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void JournalRow::contentChanged()
+{
+    m_heights.fill(KnownHeight{});
+    updateGeometry();
+    placeActions();
+}
+
+void JournalRow::placeActions()
+{
+    const Columns columns = columnsAt(width(), m_widths, m_place);
+    // Kept shown when empty, at no size, so its layout always follows its buttons.
+    m_actions->setGeometry(actionsArea(columns, textsHeight(columns)));
+}
+
+void JournalRow::applyFonts()
+{
+    m_when.setFont(m_look.text);
+    m_what.setFont(m_look.text);
+    m_where.setFont(m_look.text);
+    m_by.setFont(m_look.text);
+    m_status.setFont(m_look.status);
+    m_detail.setFont(m_look.small);
+}
+
+int JournalRow::textsHeight(const Columns& columns) const
+{
+    int outcome = m_status.heightAt(columns.texts[3].width);
+    if (!m_detail.text().isEmpty()) outcome += kStatusSpacing + m_detail.heightAt(columns.texts[3].width);
+    return std::max({m_when.heightAt(columns.when.width), m_what.heightAt(columns.texts[0].width),
+                     m_where.heightAt(columns.texts[1].width), m_by.heightAt(columns.texts[2].width), outcome});
+}
+
+QRect JournalRow::actionsArea(const Columns& columns, int textsHeight) const
+{
+    const QSize hint = m_actionsLayout->sizeHint();
+    if (actionsWidth(m_place) == 0) return {};
+    if (m_place == ActionsPlace::Below) {
+        const int left = columns.texts[0].x;
+        const int right = columns.texts[3].x + columns.texts[3].width;
+        return QRect(left, kCellMargins.top() + textsHeight + kBelowSpacing, right - left, hint.height());
+    }
+    // Without a column of their own yet (the table has not measured them),
+    // the buttons take the width they ask for after the texts.
+    const int width = columns.actions.width > 0 ? columns.actions.width : hint.width();
+    const int left = columns.actions.width > 0 ? columns.actions.x : columns.texts[3].x + columns.texts[3].width + kCellSpacing;
+    return QRect(left, kCellMargins.top(), width, hint.height());
+}
+
 void JournalRow::rebuildActions()
 {
     // Later, not now: the entry may have changed inside one of these
     // buttons' own click (an engine operation that published at once).
+    // Meanwhile they wait under a hidden box of the row's, where even a
+    // support button that shows itself stays hidden, and which takes them
+    // along if the row goes first.
+    if (!m_retired) {
+        m_retired = new QWidget(this);
+        m_retired->hide();
+    }
     while (QLayoutItem* item = m_actionsLayout->takeAt(0)) {
-        item->widget()->setParent(nullptr);  // hidden for good, even a support button
+        item->widget()->setParent(m_retired);
         item->widget()->deleteLater();
         delete item;
     }
@@ -188,9 +250,14 @@ void JournalRow::rebuildActions()
         if (action == JobAction::Replace) setStyleProperty(button, "role", QStringLiteral("primary"));
         if (action != JobAction::Ask) {
             connect(button, &QPushButton::clicked, this, [this, action] { m_choose(action, m_entry.id); });
+            // Shown now, not when the layout gets round to it: the row
+            // measures its buttons at once.
+            button->show();
         }
+        button->installEventFilter(this);
         m_actionsLayout->addWidget(button);
     }
+    contentChanged();
 }
 
 } // namespace kamuro::ui

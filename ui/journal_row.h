@@ -1,8 +1,8 @@
 #pragma once
 // One row of the jobs table: when, what, where to, who sent it, the outcome
-// (status and detail) and the entry's buttons. A row is kept for its entry
-// across publications and only redone when the entry itself changes, so a
-// journal of 300 jobs redraws in little time.
+// (status and detail) and the entry's buttons. The row paints its texts
+// itself; only the buttons are widgets. A row is kept for its entry across
+// publications and only redone when the entry itself changes.
 
 #include <array>
 #include <functional>
@@ -12,11 +12,12 @@
 #include <QWidget>
 
 #include "engine/records.h"
+#include "ui/journal_columns.h"
+#include "ui/journal_look.h"
 #include "ui/journal_status.h"
+#include "ui/text_block.h"
 
 class QBoxLayout;
-class QGridLayout;
-class QLabel;
 class QPushButton;
 
 namespace kamuro {
@@ -25,69 +26,72 @@ class Engine;
 
 namespace kamuro::ui {
 
-class WrappingText;
-
-// Widths the table shares with all its rows so the columns line up.
-struct ColumnWidths {
-    int when = 0;                    // fixed: the time is never wrapped
-    std::array<int, 4> least{};      // what, where, by, outcome: each at least this wide
-    int actions = 0;                 // fixed: the widest row's buttons
-
-    bool operator==(const ColumnWidths&) const = default;
-};
-
-// The stretch of what, where, by and outcome: how the rest of the width is shared.
-inline constexpr std::array<int, 4> kColumnStretch{3, 2, 2, 4};
-
-// Where a row's buttons go: side by side in the last column (a wide
-// table), one under another there (a middle one), or side by side on a
-// second line under the texts, so a narrow table keeps its width for them.
-enum class ActionsPlace { Row, Column, Below };
-
-// Lays the six cells of a row (or of the head) out in the table's columns.
-QGridLayout* columnsLayout(QWidget* row, QWidget* when, const std::array<QWidget*, 4>& texts, QWidget* actions);
-void placeActions(QGridLayout* layout, QWidget* actions, bool below);
-void applyColumnWidths(QWidget* when, const std::array<QWidget*, 4>& texts, QWidget* actions,
-                       const ColumnWidths& widths);
-
 class JournalRow : public QWidget {
     Q_OBJECT
 public:
     // Called with the action and the entry's id when one of its buttons is used.
     using Choose = std::function<void(JobAction, const std::string&)>;
 
-    JournalRow(Engine& engine, Choose choose, QWidget* parent = nullptr);
+    // `look` belongs to the table and outlives the row.
+    JournalRow(Engine& engine, Choose choose, const JournalLook& look, QWidget* parent = nullptr);
 
     // Shows `entry`; `printable`: a printer file is kept for it. False when
     // the row showed exactly this already (nothing was redone).
     bool show(const JournalEntry& entry, bool printable);
     const JournalEntry& entry() const { return m_entry; }
     bool failed() const { return m_entry.status == "failed"; }
+    QString statusText() const { return m_status.text(); }
 
-    void setColumnWidths(const ColumnWidths& widths);
-    void setActionsPlace(ActionsPlace place);
-    // The width the buttons need as they are laid out now.
-    int actionsWidth() const;
+    // The table's widths, button place or look changed.
+    void setColumns(const ColumnWidths& widths, ActionsPlace place);
+    void lookChanged();
+    // The width the buttons need in `place`.
+    int actionsWidth(ActionsPlace place) const;
     std::vector<QPushButton*> buttons() const;
+
+    // The height the row takes at `width` (kept until something changes).
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildActions();
+    void applyFonts();
+    // The texts' size changed: the row's height and its buttons' place may.
+    void contentChanged();
+    void placeActions();
+    int textsHeight(const Columns& columns) const;
+    QRect actionsArea(const Columns& columns, int textsHeight) const;
 
     Engine& m_engine;
     Choose m_choose;
+    const JournalLook& m_look;
     JournalEntry m_entry;
     bool m_printable = false;
     bool m_shownOnce = false;
-    QLabel* m_when;
-    WrappingText* m_what;
-    WrappingText* m_where;
-    WrappingText* m_by;
-    QWidget* m_outcome;
-    QLabel* m_status;
-    WrappingText* m_detail;
-    QWidget* m_actions;
+    ColumnWidths m_widths;
+    ActionsPlace m_place = ActionsPlace::Row;
+    TextBlock m_when{TextBlock::Wrap::None};
+    TextBlock m_what;
+    TextBlock m_where;
+    TextBlock m_by;
+    TextBlock m_status{TextBlock::Wrap::Words};
+    TextBlock m_detail;
+    QWidget* m_actions;  // the buttons' box
     QBoxLayout* m_actionsLayout;
-    QGridLayout* m_grid;
+    QWidget* m_retired = nullptr;  // buttons taken out, until they are deleted
+    // Heights found for the last few widths: a scroll area asks for the
+    // height at its width with and without a scroll bar, again and again.
+    struct KnownHeight {
+        int width = -1;  // -1: none
+        int height = 0;
+    };
+    mutable std::array<KnownHeight, 4> m_heights{};
+    mutable std::size_t m_nextHeight = 0;  // the one replaced next
 };
 
 } // namespace kamuro::ui

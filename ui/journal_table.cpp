@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include <QEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QStyleOption>
-#include <QVBoxLayout>
 
 #include "engine/ordered_map.h"
-#include "ui/wrapping_text.h"
 
 namespace kamuro::ui {
 
@@ -27,6 +25,7 @@ constexpr int kRowTable = 1200;
 constexpr int kColumnTable = 760;
 constexpr int kRowTint = 13;  // 5 % of 255
 constexpr int kLeastText = 56;
+constexpr int kSmallPixels = 12;
 
 int widestWord(const QFontMetrics& metrics, const QString& text)
 {
@@ -37,36 +36,35 @@ int widestWord(const QFontMetrics& metrics, const QString& text)
     return widest;
 }
 
+ActionsPlace placeFor(int width)
+{
+    if (width >= kRowTable) return ActionsPlace::Row;
+    if (width >= kColumnTable) return ActionsPlace::Column;
+    return ActionsPlace::Below;
+}
+
 } // namespace
 
 JournalTable::JournalTable(Engine& engine, JournalRow::Choose choose, QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_choose(std::move(choose)), m_layout(new QVBoxLayout(this))
+    : QWidget(parent),
+      m_engine(engine),
+      m_choose(std::move(choose)),
+      m_heads{TextBlock(TextBlock::Wrap::None), TextBlock(), TextBlock(), TextBlock(), TextBlock()}
 {
     setObjectName(QStringLiteral("journalTable"));
     setAttribute(Qt::WA_StyledBackground);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(1);  // the line below each row is painted in the gap
-
-    m_head = new QWidget;
-    m_head->setObjectName(QStringLiteral("journalHead"));
-    auto* when = new QLabel(QString::fromUtf8(kHeads[0]));
-    when->setObjectName(QStringLiteral("journalHeadText"));
-    m_headWhen = when;
-    for (std::size_t i = 0; i < m_headTexts.size(); ++i) {
-        auto* text = new WrappingText;
-        text->setObjectName(QStringLiteral("journalHeadText"));
-        text->setText(QString::fromUtf8(kHeads[i + 1]));
-        m_headTexts[i] = text;
-    }
-    // The last head has no text.
-    m_headActions = new QWidget;
-    m_headGrid = columnsLayout(m_head, m_headWhen, m_headTexts, m_headActions);
-    m_layout->addWidget(m_head);
-    m_layout->addStretch(1);
+    setAccessibleName(QStringLiteral("Задания"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (std::size_t i = 0; i < m_heads.size(); ++i) m_heads[i].setText(QString::fromUtf8(kHeads[i]));
+    m_retired = new QWidget(this);
+    m_retired->hide();
 }
 
 void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const OrderedMap& prints)
 {
+    ensurePolished();
     std::unordered_map<std::string, JournalRow*> rows;
     std::vector<JournalRow*> order;
     rows.reserve(journal.size());
@@ -75,30 +73,33 @@ void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const Or
     for (const JournalEntry& entry : journal) {
         JournalRow*& row = m_rows[entry.id];
         if (!row) {
-            row = new JournalRow(m_engine, m_choose, this);
-            row->setActionsPlace(m_place);
-            row->setColumnWidths(m_widths);
+            row = new JournalRow(m_engine, m_choose, m_look, this);
+            row->setColumns(m_widths, m_place);
+            row->setVisible(true);  // a child of a shown table is not shown by itself
         }
         changed |= row->show(entry, prints.find(entry.id) != nullptr);
         rows.emplace(entry.id, row);
         order.push_back(row);
     }
     for (auto& [id, row] : m_rows) {
+        // Deleted later: the publication may come from inside one of the
+        // row's own clicks. Until then it waits hidden, still ours, so it
+        // never outlives the table (nor the engine its buttons listen to).
         if (!rows.contains(id)) {
-            row->setParent(nullptr);
+            row->setParent(m_retired);
             row->deleteLater();
         }
     }
     m_rows = std::move(rows);
     if (order != m_order) {
-        // Put the rows in journal order after the head, leaving the stretch last.
-        while (m_layout->count() > 2) delete m_layout->takeAt(1);
-        for (std::size_t i = 0; i < order.size(); ++i) m_layout->insertWidget(static_cast<int>(i) + 1, order[i]);
         m_order = std::move(order);
         changed = true;
     }
     if (changed) {
         applyWidths();
+        placeRows();
+        chainFocus();
+        updateGeometry();
         update();
     }
 }
@@ -109,75 +110,164 @@ JournalRow* JournalTable::row(const std::string& jobId) const
     return found == m_rows.end() ? nullptr : found->second;
 }
 
+int JournalTable::heightForWidth(int width) const
+{
+    int height = headHeight(width) + 1;  // each part has a line below it
+    for (const JournalRow* row : m_order) height += row->heightForWidth(width) + 1;
+    return height;
+}
+
+QSize JournalTable::sizeHint() const
+{
+    const int width = std::max(this->width(), minimumSizeHint().width());
+    return QSize(minimumSizeHint().width(), heightForWidth(width));
+}
+
+QSize JournalTable::minimumSizeHint() const { return QSize(leastRowWidth(m_widths, ActionsPlace::Below), 0); }
+
+bool JournalTable::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Polish:  // the style sheet has set the colour properties
+        refreshLook();
+        break;
+    case QEvent::LayoutRequest:  // a row's height or buttons changed
+        applyWidths();
+        placeRows();
+        updateGeometry();
+        return true;
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
 void JournalTable::paintEvent(QPaintEvent* event)
 {
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    QColor tint = m_tint;
+
+    const Columns columns = columnsAt(width(), m_widths, m_place);
+    headHeight(width());  // lays the heads out at this width, if not yet
+    painter.setPen(m_look.muted);
+    m_heads[0].draw(painter, QPoint(columns.when.x, kCellMargins.top()));
+    for (std::size_t i = 0; i < columns.texts.size(); ++i) {
+        m_heads[i + 1].draw(painter, QPoint(columns.texts[i].x, kCellMargins.top()));
+    }
+
+    QColor tint = m_look.danger;
     tint.setAlpha(kRowTint);
     const int right = width() - 1;
-    const auto lineBelow = [&](const QWidget* row) {
-        painter.fillRect(QRect(1, row->geometry().bottom() + 1, right - 1, 1), m_line);
-    };
-    lineBelow(m_head);
+    const auto lineBelow = [&](int bottom) { painter.fillRect(QRect(1, bottom + 1, right - 1, 1), m_line); };
+    lineBelow(headHeight(width()) - 1);
     for (const JournalRow* row : m_order) {
         const QRect area = row->geometry();
         if (area.top() > event->rect().bottom() || area.bottom() + 1 < event->rect().top()) continue;
         if (row->failed()) painter.fillRect(area.adjusted(1, 0, -1, 0), tint);
-        if (row != m_order.back()) lineBelow(row);
+        if (row != m_order.back()) lineBelow(area.bottom());
     }
 }
 
 void JournalTable::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const ActionsPlace place = width() >= kRowTable      ? ActionsPlace::Row
-                               : width() >= kColumnTable ? ActionsPlace::Column
-                                                         : ActionsPlace::Below;
+    const ActionsPlace place = placeFor(width());
     if (place != m_place) {
         m_place = place;
-        // Below the texts the buttons need no column: the head drops it.
-        m_headActions->setVisible(place != ActionsPlace::Below);
-        for (JournalRow* row : m_order) row->setActionsPlace(place);
         m_widths = ColumnWidths{};
         applyWidths();
+        updateGeometry();
     }
+    placeRows();
 }
 
 void JournalTable::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) applyWidths();
+    const QEvent::Type type = event->type();
+    if (type == QEvent::StyleChange || type == QEvent::FontChange || type == QEvent::PaletteChange) refreshLook();
 }
 
-ColumnWidths JournalTable::widths() const
+void JournalTable::refreshLook()
 {
+    JournalLook look;
+    look.text = font();
+    look.status = font();
+    look.status.setWeight(QFont::DemiBold);
+    look.small = font();
+    look.small.setPixelSize(kSmallPixels);
+    look.head = look.small;
+    look.head.setWeight(QFont::DemiBold);
+    look.ink = m_ink.isValid() ? m_ink : palette().color(QPalette::WindowText);
+    look.muted = m_muted;
+    look.accent = m_accent;
+    look.warn = m_warn;
+    look.danger = m_danger;
+    look.ok = m_ok;
+    if (look == m_look) return;
+    m_look = look;
+    for (TextBlock& head : m_heads) head.setFont(m_look.head);
+    for (JournalRow* row : m_order) row->lookChanged();
+    m_widths = ColumnWidths{};
+    applyWidths();
+    updateGeometry();
+    update();
+}
+
+ColumnWidths JournalTable::measureWidths() const
+{
+    const QFontMetrics text(m_look.text);
+    const QFontMetrics head(m_look.head);
     ColumnWidths widths;
-    m_headWhen->ensurePolished();
-    widths.when = std::max(QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(kWidestTime)),
-                           m_headWhen->sizeHint().width());
-    for (std::size_t i = 0; i < m_headTexts.size(); ++i) {
-        m_headTexts[i]->ensurePolished();
-        widths.least[i] = std::max(kLeastText, widestWord(m_headTexts[i]->fontMetrics(), QString::fromUtf8(kHeads[i + 1])));
+    widths.when = std::max(text.horizontalAdvance(QString::fromUtf8(kWidestTime)), m_heads[0].naturalWidth());
+    for (std::size_t i = 0; i < widths.least.size(); ++i) {
+        widths.least[i] = std::max(kLeastText, widestWord(head, QString::fromUtf8(kHeads[i + 1])));
     }
-    QFont status = font();
-    status.setWeight(QFont::DemiBold);
-    widths.least[3] = std::max(widths.least[3], QFontMetrics(status).horizontalAdvance(QString::fromUtf8(kLongestStatusWord)));
+    widths.least[3] = std::max(widths.least[3],
+                               QFontMetrics(m_look.status).horizontalAdvance(QString::fromUtf8(kLongestStatusWord)));
     if (m_place != ActionsPlace::Below) {
-        for (const JournalRow* row : m_order) widths.actions = std::max(widths.actions, row->actionsWidth());
+        for (const JournalRow* row : m_order) widths.actions = std::max(widths.actions, row->actionsWidth(m_place));
     }
     return widths;
 }
 
 void JournalTable::applyWidths()
 {
-    const ColumnWidths next = widths();
-    if (next == m_widths) return;
-    m_widths = next;
-    applyColumnWidths(m_headWhen, m_headTexts, m_headActions, m_widths);
-    for (JournalRow* row : m_order) row->setColumnWidths(m_widths);
+    m_widths = measureWidths();
+    // Rows that already have these widths do nothing.
+    for (JournalRow* row : m_order) row->setColumns(m_widths, m_place);
+}
+
+int JournalTable::headHeight(int width) const
+{
+    const Columns columns = columnsAt(width, m_widths, m_place);
+    int height = m_heads[0].heightAt(columns.when.width);
+    for (std::size_t i = 0; i < columns.texts.size(); ++i) {
+        height = std::max(height, m_heads[i + 1].heightAt(columns.texts[i].width));
+    }
+    return kCellMargins.top() + height + kCellMargins.bottom();
+}
+
+void JournalTable::placeRows()
+{
+    int top = headHeight(width()) + 1;
+    for (JournalRow* row : m_order) {
+        const int height = row->heightForWidth(width());
+        row->setGeometry(0, top, width(), height);
+        top += height + 1;
+    }
+}
+
+void JournalTable::chainFocus()
+{
+    QWidget* previous = nullptr;
+    for (const JournalRow* row : m_order) {
+        for (QPushButton* button : row->buttons()) {
+            if (previous) setTabOrder(previous, button);
+            previous = button;
+        }
+    }
 }
 
 } // namespace kamuro::ui

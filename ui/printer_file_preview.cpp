@@ -80,18 +80,22 @@ PrinterFilePreview::~PrinterFilePreview() = default;
 
 void PrinterFilePreview::setBytes(std::string bytes, int dpi)
 {
-    if (m_hasBytes && dpi == m_dpi && bytes == m_bytes) return;
-    m_hasBytes = true;
+    setBytes(std::make_shared<const std::string>(std::move(bytes)), dpi);
+}
+
+void PrinterFilePreview::setBytes(std::shared_ptr<const std::string> bytes, int dpi)
+{
+    if (m_bytes && dpi == m_dpi && (bytes == m_bytes || *bytes == *m_bytes)) return;
     m_bytes = std::move(bytes);
     m_dpi = dpi;
     ++m_reads;
     const int generation = ++m_generation;
-    if (m_bytes.size() < kBackgroundBytes) {
+    if (m_bytes->size() < kBackgroundBytes) {
         m_reading = false;
-        showOutcome(readOutcome(m_bytes, m_dpi));
+        showOutcome(readOutcome(*m_bytes, m_dpi));
         return;
     }
-    // The worker gets its own copy: the element may be given other bytes,
+    // The worker shares the bytes: the element may be given other bytes,
     // or be gone, before it ends.
     clear();
     m_reading = true;
@@ -102,7 +106,7 @@ void PrinterFilePreview::setBytes(std::string bytes, int dpi)
         m_reading = false;
         showOutcome(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(readOutcome, m_bytes, m_dpi));
+    watcher->setFuture(QtConcurrent::run([bytes = m_bytes, dpi] { return readOutcome(*bytes, dpi); }));
 }
 
 void PrinterFilePreview::clear()

@@ -6,6 +6,7 @@
 // shown when it is ready, unless newer bytes were given meanwhile.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -29,6 +30,9 @@ public:
     // Shows `bytes` read at `dpi` (203 or 300); the same bytes at the same
     // dpi again change nothing.
     void setBytes(std::string bytes, int dpi);
+    // The same for bytes the caller keeps too: a big file is shared with
+    // the worker that reads it, never copied on the window's thread.
+    void setBytes(std::shared_ptr<const std::string> bytes, int dpi);
 
     // True while the latest bytes are being read on the worker thread.
     bool reading() const { return m_reading; }
@@ -44,9 +48,8 @@ private:
     void clear();
 
     QVBoxLayout* m_column;
-    std::string m_bytes;
+    std::shared_ptr<const std::string> m_bytes;  // null until the first setBytes
     int m_dpi = 0;
-    bool m_hasBytes = false;
     bool m_reading = false;
     int m_reads = 0;
     int m_generation = 0;  // the read whose result may be shown

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,80 @@ TEST(ZplCompress, RowsAreCodedAsZplAsciiCompression)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(compressZplHex(bitmapOfRows(c.width, c.rows)), c.expected);
+    }
+}
+
+// The coding stated plainly: each row as hex text, compared, cut and
+// run-length coded digit by digit.
+std::string plainZplHex(const MonoBitmap& bitmap)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out, previous;
+    for (int y = 0; y < bitmap.h; ++y) {
+        std::string hex;
+        for (int i = 0; i < bitmap.row; ++i) {
+            const std::uint8_t byte = bitmap.data[static_cast<std::size_t>(y * bitmap.row + i)];
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 0x0F];
+        }
+        if (y > 0 && hex == previous) {
+            out += ':';
+            continue;
+        }
+        previous = hex;
+        auto trailing = [&](char digit) {
+            std::size_t run = 0;
+            while (run < hex.size() && hex[hex.size() - 1 - run] == digit) ++run;
+            return run;
+        };
+        std::string mark;
+        if (trailing('0') >= 2) {
+            hex.resize(hex.size() - trailing('0'));
+            mark = ",";
+        } else if (trailing('F') >= 2) {
+            hex.resize(hex.size() - trailing('F'));
+            mark = "!";
+        }
+        for (std::size_t i = 0; i < hex.size();) {
+            std::size_t j = i + 1;
+            while (j < hex.size() && hex[j] == hex[i]) ++j;
+            if (std::size_t k = j - i; k >= 2) {
+                for (std::size_t t = k / 20; t > 0; t -= std::min<std::size_t>(t, 20))
+                    out += static_cast<char>(102 + std::min<std::size_t>(t, 20));
+                if (k % 20 != 0) out += static_cast<char>(70 + k % 20);
+            }
+            out += hex[i];
+            i = j;
+        }
+        out += mark;
+    }
+    return out;
+}
+
+// Rows of long runs (across the eight-byte steps of the coder), half-byte
+// edges, stripes of 0 and F, noise and repeats, at every width up to 300.
+TEST(ZplCompress, MatchesThePlainRowByRowCoding)
+{
+    std::mt19937 random(58);
+    const std::uint8_t kRunBytes[] = {0x00, 0xFF, 0x11, 0xAA, 0x0F, 0xF0};
+    for (int round = 0; round < 400; ++round) {
+        MonoBitmap bitmap(static_cast<int>(random() % 300), 1 + static_cast<int>(random() % 8));
+        for (int y = 0; y < bitmap.h; ++y) {
+            std::uint8_t* row = bitmap.data.data() + static_cast<std::size_t>(y * bitmap.row);
+            if (y > 0 && random() % 4 == 0) {
+                std::copy(row - bitmap.row, row, row);
+                continue;
+            }
+            for (int i = 0; i < bitmap.row;) {
+                const int run = 1 + static_cast<int>(random() % 40);
+                const std::uint8_t byte = random() % 3 == 0 ? static_cast<std::uint8_t>(random())
+                                                            : kRunBytes[random() % std::size(kRunBytes)];
+                for (int k = 0; k < run && i < bitmap.row; ++k) row[i++] = byte;
+            }
+            if (bitmap.w % 8 != 0 && bitmap.row > 0)  // padding bits stay white
+                row[bitmap.row - 1] &= static_cast<std::uint8_t>(0xFF00u >> (bitmap.w % 8));
+        }
+        ASSERT_EQ(compressZplHex(bitmap), plainZplHex(bitmap)) << "round " << round;
     }
 }
 

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <numbers>
 #include <random>
+#include <sstream>
 
 #include "render/polygon_fill.h"
+#include "render/rasterize.h"
 
 namespace kamuro {
 namespace {
@@ -77,6 +81,22 @@ TEST(PolygonFill, StrokeAndCirclePolygons)
         EXPECT_GT(windingArea2(circlePolygon(5, 5, c.r, true)), 0);
         EXPECT_DOUBLE_EQ(circle[0].x, 5 + c.r);
     }
+
+    // Every vertex count, both directions: the very points of the plain
+    // formula, bit for bit.
+    for (int n = 12; n <= 48; ++n) {
+        const double r = n / 16.0;
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << n << (reversed ? " reversed" : ""));
+            Polygon plain;
+            for (int i = 0; i < n; ++i) {
+                double theta = 2 * std::numbers::pi * i / n;
+                if (reversed) theta = -theta;
+                plain.push_back({1.25 + r * std::cos(theta), -7.5 + r * std::sin(theta)});
+            }
+            EXPECT_EQ(circlePolygon(1.25, -7.5, r, reversed), plain);
+        }
+    }
 }
 
 TEST(PolygonFill, CentresOnEdgesAndWindingSums)
@@ -101,6 +121,19 @@ TEST(PolygonFill, CentresOnEdgesAndWindingSums)
          {"##......", "##......", "##.....#"}},
         {"non-finite points are dropped", {box(0, 0, 1, 1), {{NAN, 0}, {1, NAN}, {2, 2}}},
          {"#.......", "........", "........"}},
+        // Two crossings on one centre: the sum between them is not zero.
+        {"a shape and its reverse cancel, but dots centred on their edges stay black",
+         {box(1.5, 0, 3.5, 3), {{1.5, 0}, {1.5, 3}, {3.5, 3}, {3.5, 0}}},
+         {".#.#....", ".#.#....", ".#.#...."}},
+        {"shapes meeting on a dot centre share that dot", {box(0.5, 0, 2.5, 3), box(2.5, 0, 4.5, 3)},
+         {"#####...", "#####...", "#####..."}},
+        // An edge lost to a NaN point leaves the outline open: nothing after
+        // its last crossing is set, whatever the sum there.
+        {"an open outline sets nothing right of its last crossing", {{{1, 0.2}, {5.5, 0.2}, {5.5, 2.8}, {NAN, 1.5}}},
+         {"........", "........", "........"}},
+        {"an open outline followed by another shape fills up to it",
+         {{{1, 0.2}, {5.5, 0.2}, {5.5, 2.8}, {NAN, 1.5}}, box(7.5, 0, 7.8, 3)},
+         {".....###", ".....###", ".....###"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -114,29 +147,90 @@ TEST(PolygonFill, CentresOnEdgesAndWindingSums)
     }
 }
 
-// The active-edge fill must give the very image of the plain rule, also for
-// crossings with equal x (shared edges) and self-intersecting polygons.
+// Random shapes, self-intersecting and overlapping, on bitmaps whose widths
+// straddle the fill's 64-dot words; every third round on the half-dot grid,
+// so that many crossings fall exactly on dot centres.
 TEST(PolygonFill, MatchesThePlainRuleOnRandomShapes)
 {
+    struct Size {
+        int w, h;
+    };
+    const Size kSizes[] = {{40, 30}, {1, 5}, {63, 9}, {64, 7}, {65, 11}, {130, 24}, {200, 6}};
     std::mt19937 random(20261213);
-    std::uniform_real_distribution<double> coordinate(-5, 45);
-    std::uniform_int_distribution<int> grid(-2, 22);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<Polygon> polygons;
-        int count = 1 + round % 6;
-        for (int i = 0; i < count; ++i) {
-            Polygon polygon;
-            int vertices = 3 + static_cast<int>(random() % 6);
-            bool onGrid = round % 3 == 0;  // half-dot grid: many exact ties
-            for (int v = 0; v < vertices; ++v)
-                polygon.push_back(onGrid ? Point{grid(random) * 1.5, grid(random) * 1.5}
-                                         : Point{coordinate(random), coordinate(random)});
-            polygons.push_back(polygon);
+    for (const Size& size : kSizes) {
+        std::uniform_real_distribution<double> x(-5, size.w + 5), y(-5, size.h + 5);
+        std::uniform_int_distribution<int> gridX(-2, size.w / 1.5 + 2), gridY(-2, size.h / 1.5 + 2);
+        for (int round = 0; round < 200; ++round) {
+            std::vector<Polygon> polygons;
+            int count = 1 + round % 6;
+            for (int i = 0; i < count; ++i) {
+                Polygon polygon;
+                int vertices = 3 + static_cast<int>(random() % 6);
+                bool onGrid = round % 3 == 0;
+                for (int v = 0; v < vertices; ++v)
+                    polygon.push_back(onGrid ? Point{gridX(random) * 1.5, gridY(random) * 1.5}
+                                             : Point{x(random), y(random)});
+                polygons.push_back(polygon);
+            }
+            if (round % 5 == 0) polygons.push_back(circlePolygon(size.w / 2.0, size.h / 2.0, 9, round % 2 == 0));
+            MonoBitmap bitmap(size.w, size.h);
+            fillPolygons(bitmap, polygons);
+            ASSERT_EQ(bitmap, referenceFill(size.w, size.h, polygons)) << size.w << "x" << size.h << " round " << round;
         }
-        if (round % 5 == 0) polygons.push_back(circlePolygon(20, 15, 9, round % 2 == 0));
-        MonoBitmap bitmap(40, 30);
-        fillPolygons(bitmap, polygons);
-        ASSERT_EQ(bitmap, referenceFill(40, 30, polygons)) << "round " << round;
+    }
+}
+
+LabelLayout layoutOf(const nlohmann::ordered_json& json) { return layoutFromJson(json); }
+
+// The label's own drawing, filled through its edges as rasterizeLabel does,
+// against the plain rule over the polygons it hands to the fill.
+void expectPlainRule(const LabelLayout& layout, int dpi)
+{
+    const MonoBitmap image = rasterizeLabel(layout, dpi, loadLabelFonts(), false);
+    const std::vector<Polygon> polygons = labelPolygons(layout, dpi, loadLabelFonts());
+    ASSERT_FALSE(polygons.empty());
+    EXPECT_EQ(image, referenceFill(image.w, image.h, polygons));
+}
+
+// Glyph outlines of every rotation and anchor, small to large, placed on a
+// sixteenth of a millimetre (half a dot at 203 dpi: their straight stems
+// and the baselines cross on dot centres) and anywhere.
+TEST(PolygonFill, MatchesThePlainRuleOnGlyphOutlines)
+{
+    const char* kTexts[] = {"Боковина левая", "№ 2024-0153 · 3/12", "ЛДСП Egger H1145 ST10", "OQ@8&%$ Ø35 ×",
+                            "Пила → Кромка → Присадка", "illi|Il1 ЖШЩ", "AVWAY Ty 1.5"};
+    const char* kAnchors[] = {"", "middle", "end"};
+    std::mt19937 random(16);
+    for (int round = 0; round < 12; ++round) {
+        nlohmann::ordered_json prims = nlohmann::ordered_json::array();
+        for (int i = 0; i < 8; ++i) {
+            const bool onGrid = (round + i) % 2 == 0;
+            auto at = [&](int most) {
+                return onGrid ? static_cast<int>(random() % (most * 16)) / 16.0 : (random() % (most * 1000)) / 1000.0;
+            };
+            prims.push_back({{"t", "text"}, {"x", at(58)}, {"y", at(40)}, {"s", kTexts[random() % std::size(kTexts)]},
+                             {"size", 1.5 + (random() % 90) / 20.0}, {"bold", random() % 2 == 0},
+                             {"rot", static_cast<int>(random() % 4) * 90}, {"anchor", kAnchors[random() % 3]}});
+        }
+        const LabelLayout layout = layoutOf({{"w", 58}, {"h", 40}, {"prims", prims}, {"codes", nlohmann::ordered_json::object()}});
+        for (int dpi : {203, 300}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " at " << dpi);
+            expectPlainRule(layout, dpi);
+        }
+    }
+}
+
+TEST(PolygonFill, MatchesThePlainRuleOnPartLabels)
+{
+    for (const char* name : {"part_label_58x40.json", "part_label_100x70.json"}) {
+        std::ifstream in(std::string(KAMURO_TEST_DATA) + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        const LabelLayout layout = layoutOf(nlohmann::ordered_json::parse(text.str()));
+        for (int dpi : {203, 300}) {
+            SCOPED_TRACE(testing::Message() << name << " at " << dpi);
+            expectPlainRule(layout, dpi);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "render/qr.h"
 #include "core/text.h"
 #include "render/qr_mask.h"
+#include "render/qr_penalty.h"
 
 namespace kamuro {
 namespace {
@@ -187,6 +188,7 @@ TEST(CodeQr, PenaltyCountsTheLightZoneAroundTheSymbol)
     const long blocks = 3 * (13 + 19 * 20);
     const long balance = 10 * 9;          // 5 dark of 441: 9 steps under 45 %
     EXPECT_EQ(qr::penaltyScore(symbol, n), rows + columns + blocks + balance);
+    EXPECT_EQ(qr::SymbolBits::where(symbol, n, 1).penalty(), rows + columns + blocks + balance);
 }
 
 // A text and the bytes its symbol must carry: random bytes, any of the 256,
@@ -268,6 +270,23 @@ TEST(CodeQr, EqualsTheGeneratorsAutomaticMaskChoice)
         EXPECT_GT(versions[static_cast<std::size_t>(version)], 0) << "version " << version;
     // Equal best scores do happen; the table holds some.
     EXPECT_GT(ties, 0);
+}
+
+// The eight scores, taken over bits, are the plain byte-wise scores of the
+// symbols the generator draws under each mask; every seventh sample of the
+// table, all versions among them.
+TEST(CodeQr, MaskScoresArePenaltyScoresOfTheGeneratorsSymbols)
+{
+    const std::vector<Sample> samples = sampleTable();
+    for (std::size_t s = 0; s < samples.size(); s += 7) {
+        const std::vector<std::uint8_t>& bytes = samples[s].bytes;
+        const QrCode drawn = generatorsSymbol(bytes, 0);
+        const std::array<long, 8> scores = qr::maskPenalties(modulesOf(drawn), drawn.getVersion(), 0);
+        for (int mask = 0; mask < 8; ++mask)
+            ASSERT_EQ(scores[static_cast<std::size_t>(mask)],
+                      qr::penaltyScore(modulesOf(generatorsSymbol(bytes, mask)), drawn.getSize()))
+                << "sample " << s << ", mask " << mask;
+    }
 }
 
 } // namespace

@@ -62,7 +62,7 @@ QPushButton* button(ui::JobsView& view, const std::string& id, const char* text)
 
 std::string statusOf(ui::JobsView& view, const std::string& id)
 {
-    return child<QLabel>(view.table()->row(id), "journalStatus")->text().toStdString();
+    return view.table()->row(id)->statusText().toStdString();
 }
 
 struct JobsRig : EngineRig {
@@ -280,6 +280,145 @@ TEST(JobsView, LabelsDialogSurvivesPublicationsUntilTheTabIsLeft)
     rig.view->left();
     drainEvents();
     EXPECT_EQ(rig.view->dialog(), nullptr);
+}
+
+} // namespace
+} // namespace kamuro::test
+
+namespace kamuro::test {
+namespace {
+
+TEST(JournalColumns, ShareTheWidthByStretchAndNeverGoBelowTheLeast)
+{
+    const ui::ColumnWidths widths{100, {60, 60, 90, 110}, 200};
+    struct Case {
+        int width;
+        ui::ActionsPlace place;
+        bool actionsColumn;
+    };
+    const Case kCases[] = {
+        {1300, ui::ActionsPlace::Row, true},
+        {900, ui::ActionsPlace::Column, true},
+        {600, ui::ActionsPlace::Below, false},
+        {300, ui::ActionsPlace::Below, false},  // narrower than the least: every column at its least
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.width);
+        const ui::Columns columns = ui::columnsAt(c.width, widths, c.place);
+        EXPECT_EQ(columns.when.x, ui::kCellMargins.left());
+        EXPECT_EQ(columns.when.width, widths.when);
+        int x = columns.when.x + columns.when.width + ui::kCellSpacing;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(columns.texts[i].x, x);
+            EXPECT_GE(columns.texts[i].width, widths.least[i]);
+            x += columns.texts[i].width + ui::kCellSpacing;
+        }
+        EXPECT_EQ(columns.actions.width > 0, c.actionsColumn);
+        if (c.actionsColumn) {
+            EXPECT_EQ(columns.actions.x, x);
+            x += columns.actions.width + ui::kCellSpacing;
+        }
+        const int end = x - ui::kCellSpacing + ui::kCellMargins.right();
+        // The row is filled exactly, unless even the least widths do not fit.
+        EXPECT_EQ(end, std::max(c.width, ui::leastRowWidth(widths, c.place)));
+    }
+    // With room to spare, the width is shared 3 : 2 : 2 : 4.
+    const ui::Columns wide = ui::columnsAt(1300, widths, ui::ActionsPlace::Row);
+    EXPECT_NEAR(wide.texts[0].width * 2.0 / 3.0, wide.texts[1].width, 1.0);
+    EXPECT_NEAR(wide.texts[3].width / 2.0, wide.texts[1].width, 2.0);  // the last takes the rounding
+}
+
+// Rows one under another with the line between them, every shown button
+// inside its row and clear of the texts, at the widths of all three places.
+TEST(JobsView, RowsAndButtonsKeepTheirPlaceAtEveryWidth)
+{
+    Json longDetail = entryJson("long", "files", "failed");
+    longDetail["detail"] = "Не заменено — в папке D:\\CNC\\Homag\\Заказы\\2026\\Декабрь уже есть файл с таким именем, "
+                           "и он не от KAMURO: 1042-фасад-левый-верхний.mpr";
+    longDetail["conflicts"] = conflictsJson();
+    Json journal = Json::array({entryJson("working", "labels", "working"), longDetail,
+                                entryJson("printed", "labels", "done"), entryJson("failed", "labels", "failed")});
+    JobsRig rig(journal, Json{{"printed", base64Encode(kZpl)}, {"failed", base64Encode(kZpl)}});
+    struct Case {
+        int width;
+        ui::ActionsPlace place;
+    };
+    for (const Case c : {Case{1300, ui::ActionsPlace::Row}, Case{1000, ui::ActionsPlace::Column},
+                         Case{640, ui::ActionsPlace::Below}}) {
+        SCOPED_TRACE(c.width);
+        rig.view->resize(c.width, 700);
+        drainEvents();
+        ui::JournalTable* table = rig.view->table();
+        ASSERT_EQ(table->actionsPlace(), c.place);
+        const ui::Columns columns = ui::columnsAt(table->width(), table->columnWidths(), c.place);
+        const int outcomeEnd = columns.texts[3].x + columns.texts[3].width;
+        int top = table->rows().front()->geometry().top();
+        for (ui::JournalRow* row : table->rows()) {
+            SCOPED_TRACE(row->entry().id);
+            EXPECT_EQ(row->geometry().top(), top);
+            EXPECT_EQ(row->width(), table->width());
+            EXPECT_EQ(row->height(), row->heightForWidth(table->width()));
+            top = row->geometry().bottom() + 2;  // the line below the row
+            for (QPushButton* shown : row->buttons()) {
+                const QRect area(shown->mapTo(row, QPoint(0, 0)), shown->size());
+                EXPECT_TRUE(row->rect().contains(area)) << area.x() << "," << area.y();
+                if (c.place == ui::ActionsPlace::Below) {
+                    EXPECT_GT(area.top(), ui::kCellMargins.top() + shown->height());  // under the first line of text
+                } else {
+                    EXPECT_GT(area.left(), outcomeEnd);
+                }
+            }
+        }
+        EXPECT_EQ(table->height(), top);  // the last line is the border
+    }
+}
+
+TEST(JobsView, ASupportNumberLearnedLaterMakesRoomForTheAskButton)
+{
+    JobsRig rig(Json::array({entryJson("refused", "files", "failed")}), Json::object(), "");
+    rig.view->resize(1000, 700);  // buttons one under another
+    drainEvents();
+    ui::JournalRow* row = rig.view->table()->row("refused");
+    const int before = row->height();
+    rig.portal.answer("api/device/poll", FakePortal::Answer{200, R"({"supportWa":"79005550000"})"});
+    rig.run(rig.engine->pollOnce(0));
+    drainEvents();
+    EXPECT_EQ(shownButtons(*rig.view, "refused"), (std::vector<std::string>{"Спросить нас", "Ещё раз"}));
+    EXPECT_GT(row->height(), before);
+    const std::vector<QPushButton*> buttons = row->buttons();
+    EXPECT_FALSE(buttons[0]->geometry().intersects(buttons[1]->geometry()));
+    EXPECT_TRUE(row->rect().contains(QRect(buttons[1]->mapTo(row, QPoint(0, 0)), buttons[1]->size())));
+}
+
+TEST(JobsView, TabGoesThroughTheButtonsInTheOrderTheRowsAreShown)
+{
+    Json conflict = entryJson("clash", "files", "failed");
+    conflict["conflicts"] = conflictsJson();
+    JobsRig rig(Json::array({entryJson("older", "files", "failed"), conflict}));
+    PortalJob job;  // a job for a machine this PC does not have: a new failed entry on top
+    job.id = "newest";
+    job.kind = "files";
+    job.target = "absent";
+    job.title = "Тумба";
+    rig.run(rig.engine->handle(job));
+    rig.run(rig.engine->keep("clash"));  // the bottom row's buttons are made anew
+    drainEvents();
+    std::vector<std::string> shown;
+    for (ui::JournalRow* row : rig.view->table()->rows()) {
+        for (QPushButton* found : row->buttons()) shown.push_back(row->entry().id + ":" + found->text().toStdString());
+    }
+    ASSERT_EQ(shown, (std::vector<std::string>{"newest:Спросить нас", "newest:Ещё раз", "older:Спросить нас",
+                                               "older:Ещё раз", "clash:Спросить нас"}));
+    std::vector<std::string> tabbed;
+    QWidget* at = rig.view->table()->rows().front()->buttons().front();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(at);
+        auto* row = qobject_cast<ui::JournalRow*>(button->parentWidget()->parentWidget());
+        tabbed.push_back(row->entry().id + ":" + button->text().toStdString());
+        do at = at->nextInFocusChain();
+        while (!qobject_cast<QPushButton*>(at) || !rig.view->table()->isAncestorOf(at));
+    }
+    EXPECT_EQ(tabbed, shown);
 }
 
 } // namespace

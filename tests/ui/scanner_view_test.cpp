@@ -103,6 +103,35 @@ TEST(ScannerView, EveryTypedCodeReachesThePortalOnceInOrder)
     }
 }
 
+// A worker clicks elsewhere in the window: the field has the focus back a
+// moment later, so the next scan is not typed into the void; once the tab
+// is left it stays where it went.
+TEST(ScannerView, TheFieldTakesTheFocusBackWhileTheTabIsShown)
+{
+    EngineRig rig;
+    loadWithStation(rig, "saw");
+    QWidget window;
+    auto* view = new ScannerView(*rig.engine, &window);
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, 400);
+    window.resize(600, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->entered();
+    auto* field = child<QLineEdit>(view, "scanField");
+    ASSERT_TRUE(field->hasFocus());
+
+    elsewhere->setFocus();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(eventually([&] { return field->hasFocus(); }));
+
+    view->left();
+    elsewhere->setFocus();
+    QTest::qWait(2 * ScannerView::kRefocusMs);
+    EXPECT_TRUE(elsewhere->hasFocus());
+}
+
 TEST(ScannerView, TheFiftyFirstScanPushesOutTheOldest)
 {
     ScanDesk desk("edge");
