@@ -29,7 +29,7 @@ constexpr long kN4 = 10;  // each 5 % step of the dark share away from 45..55 %
 // dark, light, dark, light, dark in the ratio 1:1:3:1:1; the pattern counts
 // once if the light on one side is four units or more and the other at
 // least one unit, and twice if both sides have four.
-int finderLikePatterns(const std::vector<int>& runs, int k)
+int finderLikePatterns(const int* runs, int k)
 {
     if (k < 6) return 0;
     const int unit = runs[k - 1];
@@ -58,7 +58,7 @@ long runsPenalty(std::vector<int>& runs, int last, int n)
         runs[static_cast<std::size_t>(++last)] = n;
     else
         runs[static_cast<std::size_t>(last)] += n;
-    for (int k = 0; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs, k);
+    for (int k = 0; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs.data(), k);
     return penalty;
 }
 
@@ -89,26 +89,40 @@ long balancePenalty(long dark, int n)
     return kN4 * ((std::labs(dark * 20 - total * 10) + total - 1) / total - 1);
 }
 
-// N1 and N3 of one line of bits: the runs end where a module differs from
-// the next one, found a word at a time.
-long linePenalty(const SymbolBits::Line& line, int n, std::vector<int>& runs)
+// N1 and N3 of one line of bits, as runsPenalty counts them: the runs end
+// where a module differs from the next one, found a word at a time, and N1
+// is counted as each run ends. `runs` has room for n + 2 entries.
+long linePenalty(const SymbolBits::Line& line, int n, int* runs)
 {
+    long penalty = 0;
     int last = (line[0] & 1) ? 1 : 0;  // an empty light run first when the line starts dark
     runs[0] = 0;
     int start = 0;
+    auto endRun = [&](int end) {
+        const int length = end - start;
+        if (length >= 5) penalty += kN1 + (length - 5);
+        runs[last++] = length;
+        start = end;
+    };
     for (int w = 0; w * 64 < n - 1; ++w) {
+        const std::uint64_t word = line[static_cast<std::size_t>(w)];
         const std::uint64_t next = w + 1 < SymbolBits::kWords ? line[static_cast<std::size_t>(w) + 1] : 0;
-        std::uint64_t changes = line[static_cast<std::size_t>(w)] ^ ((line[static_cast<std::size_t>(w)] >> 1) | (next << 63));
+        std::uint64_t changes = word ^ ((word >> 1) | (next << 63));
         const int limit = n - 1 - w * 64;  // changes after module n - 2 do not count
         if (limit < 64) changes &= (std::uint64_t{1} << limit) - 1;
-        for (; changes != 0; changes &= changes - 1) {
-            const int end = w * 64 + std::countr_zero(changes) + 1;
-            runs[static_cast<std::size_t>(last++)] = end - start;
-            start = end;
-        }
+        for (; changes != 0; changes &= changes - 1) endRun(w * 64 + std::countr_zero(changes) + 1);
     }
-    runs[static_cast<std::size_t>(last)] = n - start;
-    return runsPenalty(runs, last, n);
+    endRun(n);
+    --last;
+
+    // The light zone around the symbol, and the finder-like patterns.
+    runs[0] += n;
+    if (last % 2 == 1)
+        runs[++last] = n;
+    else
+        runs[last] += n;
+    for (int k = 6; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs, k);
+    return penalty;
 }
 
 } // namespace
@@ -178,9 +192,9 @@ void SymbolBits::flip(const SymbolBits& other)
 long SymbolBits::penalty() const
 {
     long penalty = 0;
-    std::vector<int> runs(static_cast<std::size_t>(m_n) + 2);
-    for (const Line& row : m_rows) penalty += linePenalty(row, m_n, runs);
-    for (const Line& col : m_cols) penalty += linePenalty(col, m_n, runs);
+    std::array<int, kWords * 64 + 2> runs;
+    for (const Line& row : m_rows) penalty += linePenalty(row, m_n, runs.data());
+    for (const Line& col : m_cols) penalty += linePenalty(col, m_n, runs.data());
 
     // N2: bit c of `same` says rows r and r + 1 agree at column c; a block
     // is one colour where they agree at c and c + 1 and row r agrees with
