@@ -283,15 +283,19 @@ std::size_t GlyphFont::visitOutlines(hb_buffer_t* shaped, double k, double pen, 
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shaped, nullptr);
-    std::lock_guard lock(m_cacheMutex);
     // Outlines first, so that a text too large to draw is refused before its
-    // polygons are made (texts arrive from the network in any length). Map
-    // nodes stay put while the lock is held.
+    // polygons are made (texts arrive from the network in any length). The
+    // lock covers the look-ups only: map nodes never move, and an outline is
+    // never changed once in the map, so other threads may add glyphs while
+    // this one reads its own.
     std::vector<const GlyphOutline*> outlines(count);
     std::size_t points = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        outlines[i] = &outlineLocked(infos[i].codepoint);
-        points += outlines[i]->points.size();
+    {
+        std::lock_guard lock(m_cacheMutex);
+        for (unsigned i = 0; i < count; ++i) {
+            outlines[i] = &outlineLocked(infos[i].codepoint);
+            points += outlines[i]->points.size();
+        }
     }
     if (points > maxPoints) throw Failure(limits::kTooComplexMessage);
     for (unsigned i = 0; i < count; ++i) {
