@@ -164,10 +164,16 @@ void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
     }
     const double xTop = clampFar(a.x), yTop = clampFar(a.y);
     const double height = clampFar(b.y) - yTop, across = clampFar(b.x) - xTop;
-    for (int j = keyA; j < keyB; ++j) add(j, xTop + (j + 0.5 - yTop) / height * across, direction);
+    if (across == 0) {
+        // Upright: xTop + t * 0 is xTop on every row, so one crossing serves all.
+        const Crossing crossing = crossingAt(xTop) | direction;
+        for (int j = keyA; j < keyB; ++j) append(j, crossing);
+        return;
+    }
+    for (int j = keyA; j < keyB; ++j) append(j, crossingAt(xTop + (j + 0.5 - yTop) / height * across) | direction);
 }
 
-void ScanCrossings::add(int row, double x, Crossing direction)
+ScanCrossings::Crossing ScanCrossings::crossingAt(double x) const
 {
     // Dots from floor(x - 0.5) + 1 on have their centre right of x. x lies
     // between the clamped ends of its edge, far inside the range of long long.
@@ -175,10 +181,14 @@ void ScanCrossings::add(int row, double x, Crossing direction)
     const long long left = floorOf(v);
     const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
     const bool onCentre = static_cast<double>(left) == v && left >= 0 && left < m_width;
+    return at | (onCentre ? kOnCentre : 0);
+}
 
+void ScanCrossings::append(int row, Crossing crossing)
+{
     Chunk*& head = m_heads[static_cast<std::size_t>(row)];
     if (head == nullptr || head->count == kPerChunk) head = newChunk(head);
-    head->crossings[head->count++] = at | direction | (onCentre ? kOnCentre : 0);
+    head->crossings[head->count++] = crossing;
 }
 
 ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)

@@ -94,7 +94,9 @@ private:
     // kNoKey for a point with a NaN coordinate, whose edges are dropped. An
     // edge between keys a < b crosses the rows a ... b - 1 of the image.
     int rowKey(Point p) const { return p.x != p.x || p.y != p.y ? kNoKey : rowKeyOf(p.y); }
-    void add(int row, double x, Crossing direction);
+    // The crossing of a scan line at x, without its direction.
+    Crossing crossingAt(double x) const;
+    void append(int row, Crossing crossing);
     Chunk* newChunk(Chunk* next);
 
     int m_width;
