@@ -478,21 +478,24 @@ public:
         const double sBase = kAcross ? q0 : p0, tBase = kAcross ? p0 : q0;
         auto s = [&](const Point& g) { return sBase + (kAcross ? g.y : g.x) * k; };
         auto t = [&](const Point& g) { return tBase + (kAcross ? g.x : g.y) * k; };
-        auto pointOf = [&](const Point& g) { return Point{(m_x + t(g) * m_e) * m_d, yOf(s(g))}; };
-        auto keyOf = [&](const Point& g) { return m_out.rowKeyOf(yOf(s(g))); };
+        auto xOf = [&](const Point& g) { return (m_x + t(g) * m_e) * m_d; };
         std::size_t begin = 0;
         for (std::size_t end : outline.ends) {
             const Point* contour = outline.points.data() + begin;
             const std::size_t n = end - begin;
             begin = end;
-            const int firstKey = keyOf(contour[0]);
+            const double firstY = yOf(s(contour[0]));
+            const int firstKey = m_out.rowKeyOf(firstY);
+            double y = firstY;
             int key = firstKey;
             for (std::size_t j = 1; j < n; ++j) {
-                const int nextKey = keyOf(contour[j]);
-                if (nextKey != key) m_out.edge(pointOf(contour[j - 1]), key, pointOf(contour[j]), nextKey);
+                const double nextY = yOf(s(contour[j]));
+                const int nextKey = m_out.rowKeyOf(nextY);
+                if (nextKey != key) m_out.edge({xOf(contour[j - 1]), y}, key, {xOf(contour[j]), nextY}, nextKey);
+                y = nextY;
                 key = nextKey;
             }
-            if (key != firstKey) m_out.edge(pointOf(contour[n - 1]), key, pointOf(contour[0]), firstKey);
+            if (key != firstKey) m_out.edge({xOf(contour[n - 1]), y}, key, {xOf(contour[0]), firstY}, firstKey);
         }
     }
 
