@@ -642,6 +642,12 @@ TEST(PrinterFile, ThreadsWriteTheSameFile)
             EXPECT_TRUE(buildPrinterFile({labels[5]}, p, fonts, 1, 4) == buildPrinterFile({labels[5]}, p, fonts));
         }
 
+    // Fonts fresh from their files: the threads fill the glyph outline cache
+    // side by side.
+    const auto fresh = LabelFonts::fromBytes(fonts.raw.regular, fonts.raw.bold);
+    const PrinterProfile zpl = profile("zpl");
+    EXPECT_TRUE(buildPrinterFile(labels, zpl, *fresh, 1, 4) == buildPrinterFile(labels, zpl, fonts));
+
     std::vector<LabelLayout> broken = labels;
     broken[9].codes.bar->data = "Жук";
     broken[15].codes.qr->data = std::string(3000, 'x');  // beyond any QR version: fails later in order
