@@ -3,6 +3,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <exception>
@@ -484,18 +485,29 @@ public:
             const Point* contour = outline.points.data() + begin;
             const std::size_t n = end - begin;
             begin = end;
-            const double firstY = yOf(s(contour[0]));
-            const int firstKey = m_out.rowKeyOf(firstY);
-            double y = firstY;
-            int key = firstKey;
-            for (std::size_t j = 1; j < n; ++j) {
-                const double nextY = yOf(s(contour[j]));
-                const int nextKey = m_out.rowKeyOf(nextY);
-                if (nextKey != key) m_out.edge({xOf(contour[j - 1]), y}, key, {xOf(contour[j]), nextY}, nextKey);
-                y = nextY;
-                key = nextKey;
+            if (m_ys.size() < n + 1) {
+                m_ys.resize(n + 1);
+                m_keys.resize(n + 1);
             }
-            if (key != firstKey) m_out.edge({xOf(contour[n - 1]), y}, key, {xOf(contour[0]), firstY}, firstKey);
+            for (std::size_t j = 0; j < n; ++j) {
+                m_ys[j] = yOf(s(contour[j]));
+                m_keys[j] = m_out.rowKeyOf(m_ys[j]);
+            }
+            m_ys[n] = m_ys[0];  // the closing edge runs back to the first point
+            m_keys[n] = m_keys[0];
+            // Where the key changes, 64 points at a time without a branch
+            // per point: which point comes next is anybody's guess.
+            for (std::size_t base = 0; base < n; base += 64) {
+                const std::size_t stop = std::min(n, base + 64);
+                std::uint64_t changes = 0;
+                for (std::size_t j = base; j < stop; ++j)
+                    changes |= static_cast<std::uint64_t>(m_keys[j] != m_keys[j + 1]) << (j - base);
+                for (; changes != 0; changes &= changes - 1) {
+                    const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(changes));
+                    const std::size_t next = j + 1 < n ? j + 1 : 0;
+                    m_out.edge({xOf(contour[j]), m_ys[j]}, m_keys[j], {xOf(contour[next]), m_ys[j + 1]}, m_keys[j + 1]);
+                }
+            }
         }
     }
 
@@ -506,6 +518,8 @@ private:
     const double m_k, m_d, m_h, m_x, m_y;
     const bool m_across;
     const double m_c, m_e;
+    std::vector<double> m_ys;  // per point of one contour, and its first again
+    std::vector<int> m_keys;
 };
 
 std::size_t crossingsOfText(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots,

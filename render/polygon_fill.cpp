@@ -157,20 +157,23 @@ void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
     keyA = std::clamp(keyA, 0, m_rows);
     keyB = std::clamp(keyB, 0, m_rows);
     if (keyA == keyB) return;
-    const Crossing direction = keyA < keyB ? 0 : kDown;
-    if (keyA > keyB) {
-        std::swap(a, b);
-        std::swap(keyA, keyB);
-    }
-    const double xTop = clampFar(a.x), yTop = clampFar(a.y);
-    const double height = clampFar(b.y) - yTop, across = clampFar(b.x) - xTop;
+    // The upper end first; chosen by index, as edges run up and down alike
+    // and a branch would guess wrong half the time.
+    const bool down = keyA > keyB;
+    const Point ends[2] = {a, b};
+    const int keys[2] = {keyA, keyB};
+    const Point top = ends[down], bottom = ends[!down];
+    const int first = keys[down], last = keys[!down];
+    const Crossing direction = down ? kDown : 0;
+    const double xTop = clampFar(top.x), yTop = clampFar(top.y);
+    const double height = clampFar(bottom.y) - yTop, across = clampFar(bottom.x) - xTop;
     if (across == 0) {
         // Upright: xTop + t * 0 is xTop on every row, so one crossing serves all.
         const Crossing crossing = crossingAt(xTop) | direction;
-        for (int j = keyA; j < keyB; ++j) append(j, crossing);
+        for (int j = first; j < last; ++j) append(j, crossing);
         return;
     }
-    for (int j = keyA; j < keyB; ++j) append(j, crossingAt(xTop + (j + 0.5 - yTop) / height * across) | direction);
+    for (int j = first; j < last; ++j) append(j, crossingAt(xTop + (j + 0.5 - yTop) / height * across) | direction);
 }
 
 ScanCrossings::Crossing ScanCrossings::crossingAt(double x) const
