@@ -125,6 +125,43 @@ long linePenalty(const SymbolBits::Line& line, int n, int* runs)
     return penalty;
 }
 
+// Set bits of a word without a call into the compiler's library (there is
+// no population-count instruction in the baseline instruction set).
+int bitCount(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// N1 and N3 of a line of fewer than 64 modules (bit c = module c, none
+// beyond n), counted on the word itself. Without six dark modules in a row
+// the only finder-like core there can be is 1:1:3:1:1 of single modules,
+// the bits 1011101 with a light module (or the light zone) on each side;
+// it counts once for four light modules after it and once for four before,
+// the zone beyond either end being light. A run of five or more is found
+// as a window of five equal modules: each run of length L >= 5 holds L - 4
+// windows, so N1 = windows + 2 * runs. A line with six dark modules in a
+// row may hold a larger pattern and is counted run by run.
+long shortLinePenalty(std::uint64_t x, int n, int* runs)
+{
+    if ((x & (x >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & (x >> 5)) != 0) {
+        SymbolBits::Line line{x, 0, 0};
+        return linePenalty(line, n, runs);
+    }
+    const std::uint64_t valid = (std::uint64_t{1} << n) - 1;
+    const std::uint64_t equal = ~(x ^ (x >> 1)) & (valid >> 1);  // module c as module c + 1
+    const std::uint64_t windows = equal & (equal >> 1) & (equal >> 2) & (equal >> 3);
+    const std::uint64_t starts = windows & ~(windows << 1);
+    const std::uint64_t cores = x & ~(x >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & ~(x >> 5) & (x >> 6) &
+                                ~(x << 1) & ~(x >> 7) & valid;
+    const std::uint64_t lightAfter = ~((x >> 7) | (x >> 8) | (x >> 9) | (x >> 10));
+    const std::uint64_t lightBefore = ~((x << 1) | (x << 2) | (x << 3) | (x << 4));
+    return bitCount(windows) + 2 * bitCount(starts) +
+           kN3 * (bitCount(cores & lightAfter) + bitCount(cores & lightBefore));
+}
+
 } // namespace
 
 long penaltyScore(const std::vector<std::uint8_t>& symbol, int n)
@@ -193,8 +230,13 @@ long SymbolBits::penalty() const
 {
     long penalty = 0;
     std::array<int, kWords * 64 + 2> runs;
-    for (const Line& row : m_rows) penalty += linePenalty(row, m_n, runs.data());
-    for (const Line& col : m_cols) penalty += linePenalty(col, m_n, runs.data());
+    if (m_n < 64) {
+        for (const Line& row : m_rows) penalty += shortLinePenalty(row[0], m_n, runs.data());
+        for (const Line& col : m_cols) penalty += shortLinePenalty(col[0], m_n, runs.data());
+    } else {
+        for (const Line& row : m_rows) penalty += linePenalty(row, m_n, runs.data());
+        for (const Line& col : m_cols) penalty += linePenalty(col, m_n, runs.data());
+    }
 
     // N2: bit c of `same` says rows r and r + 1 agree at column c; a block
     // is one colour where they agree at c and c + 1 and row r agrees with
@@ -202,7 +244,7 @@ long SymbolBits::penalty() const
     long blocks = 0, dark = 0;
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const Line& upper = m_rows[r];
-        for (std::uint64_t word : upper) dark += std::popcount(word);
+        for (std::uint64_t word : upper) dark += bitCount(word);
         if (r + 1 == m_rows.size()) break;
         const Line& lower = m_rows[r + 1];
         for (int w = 0; w * 64 < m_n - 1; ++w) {
@@ -215,7 +257,7 @@ long SymbolBits::penalty() const
                                   ~(upper[at] ^ ((upper[at] >> 1) | (upperNext << 63)));
             const int limit = m_n - 1 - w * 64;  // blocks start at columns 0 ... n - 2
             if (limit < 64) block &= (std::uint64_t{1} << limit) - 1;
-            blocks += std::popcount(block);
+            blocks += bitCount(block);
         }
     }
     return penalty + kN2 * blocks + balancePenalty(dark, m_n);
