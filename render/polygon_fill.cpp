@@ -65,21 +65,26 @@ public:
     {
     }
 
-    void add(int at, int dir, bool onCentre)
+    void add(ScanCrossings::Crossing crossing)
     {
+        const auto at = static_cast<int>(crossing & ScanCrossings::kDotBits);
+        const int dir = (crossing & ScanCrossings::kDown) ? -1 : +1;
         m_delta[static_cast<std::size_t>(at)] += dir;
         m_marks[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
-        if (onCentre) m_centres.push_back({at - 1, dir});
+        if (crossing & ScanCrossings::kOnCentre) m_centres.push_back({at - 1, dir});
     }
 
     // Only rows with crossings on a centre need to know what lies right of
     // it: the rightmost crossing's dot, and whether one there lies right of
-    // the centre before it (all do but those on that centre).
+    // the centre before it (all do but those on that centre). Called with
+    // each of the row's crossings again.
     bool hasCentres() const { return !m_centres.empty(); }
-    void rightmost(int at, bool rightOfCentre)
+    void rightmost(ScanCrossings::Crossing crossing)
     {
-        m_rightmost = at;
-        m_rightOfCentre = rightOfCentre;
+        const auto at = static_cast<int>(crossing & ScanCrossings::kDotBits);
+        const bool right = (crossing & ScanCrossings::kOnCentre) == 0;
+        m_rightOfCentre = at > m_rightmost ? right : m_rightOfCentre || (at == m_rightmost && right);
+        m_rightmost = std::max(m_rightmost, at);
     }
 
     // Sets the row's black dots and makes the winding ready for the next row.
@@ -100,6 +105,8 @@ public:
             m_marks[word] = 0;
         }
         m_centres.clear();
+        m_rightmost = -1;
+        m_rightOfCentre = false;
     }
 
 private:
@@ -208,32 +215,12 @@ ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)
 
 void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings)
 {
-    if (bitmap.w == 0 || bitmap.w != crossings.m_width) return;
-    const int rows = std::min(bitmap.h, crossings.m_rows);
-    using Crossing = ScanCrossings::Crossing;
-    auto dotOf = [](Crossing crossing) { return static_cast<int>(crossing & ScanCrossings::kDotBits); };
+    if (bitmap.w == 0 || bitmap.w != crossings.width()) return;
+    const int rows = std::min(bitmap.h, crossings.rows());
     RowWinding winding(bitmap.w);
     for (int j = 0; j < rows; ++j) {
-        const ScanCrossings::Chunk* first = crossings.m_heads[static_cast<std::size_t>(j)];
-        if (first == nullptr) continue;
-        for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
-            for (int k = 0; k < chunk->count; ++k) {
-                const Crossing crossing = chunk->crossings[k];
-                winding.add(dotOf(crossing), (crossing & ScanCrossings::kDown) ? -1 : +1,
-                            (crossing & ScanCrossings::kOnCentre) != 0);
-            }
-        if (winding.hasCentres()) {
-            int rightmost = -1;
-            bool rightOfCentre = false;
-            for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
-                for (int k = 0; k < chunk->count; ++k) {
-                    const int at = dotOf(chunk->crossings[k]);
-                    const bool right = (chunk->crossings[k] & ScanCrossings::kOnCentre) == 0;
-                    rightOfCentre = at > rightmost ? right : rightOfCentre || (at == rightmost && right);
-                    rightmost = std::max(rightmost, at);
-                }
-            winding.rightmost(rightmost, rightOfCentre);
-        }
+        crossings.visitRow(j, [&](ScanCrossings::Crossing c) { winding.add(c); });
+        if (winding.hasCentres()) crossings.visitRow(j, [&](ScanCrossings::Crossing c) { winding.rightmost(c); });
         winding.finish(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row);
     }
 }
