@@ -3,6 +3,10 @@
 //   build/bench/kamuro_bench_cairo --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
 // (one command line). Built only where cairo is installed (libcairo2-dev).
+// For instruction counts, `--draws N DPI` draws the label N times with each
+// after one warm-up draw and runs no benchmark:
+//   valgrind --tool=callgrind build/bench/kamuro_bench_cairo --draws 100 203
+// then read the inclusive counts of rasterizeLabel and CairoLabels::draw.
 //
 // The cairo program is what a label renderer on cairo would do: the same
 // texts shaped by HarfBuzz and shown as glyphs of the same embedded fonts
@@ -31,6 +35,7 @@
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 #include "bench_labels.h"
@@ -275,6 +280,28 @@ BENCHMARK_CAPTURE(cairo, part_58x40_203dpi, 203)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ours, part_58x40_300dpi, 300)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(cairo, part_58x40_300dpi, 300)->Unit(benchmark::kMicrosecond);
 
+// Both drawings `count` times, after one warm-up each.
+void draws(int count, int dpi)
+{
+    const LabelLayout layout = bench::fixture(kFixture);
+    const LabelFonts& fonts = loadLabelFonts();
+    const CairoLabels cairo(fonts);
+    for (int i = 0; i <= count; ++i) {
+        benchmark::DoNotOptimize(rasterizeLabel(layout, dpi, fonts));
+        cairo_surface_destroy(cairo.draw(layout, dpi));
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--draws") {
+        draws(std::atoi(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

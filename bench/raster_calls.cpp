@@ -7,7 +7,9 @@
 // (each one command line)
 // "label DPI COUNT [codes|nocodes] [FIXTURE]" draws a fixture of tests/data
 // (part_label_58x40.json unless named) COUNT times after one warm-up label; "job LANG" builds the 500-label printer file of
-// bench_printer once, after the same warm-up. Divide by COUNT (or 500).
+// bench_printer once, after the same warm-up; "first COUNT" draws the 58 x 40
+// fixture COUNT times, each with freshly parsed fonts, as the first label
+// after start does. Divide by COUNT (or 500).
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,15 @@ int main(int argc, char** argv)
     const LabelLayout fixture = bench::fixture("part_label_58x40.json");
     std::size_t dots = rasterizeLabel(fixture, 203, fonts).data.size();  // glyph outlines warm
 
+    if (mode == "first") {
+        const int count = argc > 2 ? std::atoi(argv[2]) : 10;
+        for (int i = 0; i < count; ++i) {
+            const auto fresh = LabelFonts::fromBytes(fonts.raw.regular, fonts.raw.bold);
+            dots += rasterizeLabel(fixture, 203, *fresh).data.size();
+        }
+        std::printf("%d first labels, %zu bytes\n", count, dots);
+        return 0;
+    }
     if (mode == "job") {
         const std::string lang = argc > 2 ? argv[2] : "zpl";
         const std::vector<LabelLayout> labels = bench::differentLabels(500);

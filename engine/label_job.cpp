@@ -8,6 +8,7 @@
 
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
+#include "printer/ordered_pool.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
 #include "render/pdf_writer.h"
@@ -120,7 +121,9 @@ QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEn
         co_return result;
     }
 
-    const std::string bytes = buildPrinterFile(layouts, printer->profile, m_fonts(), copies);
+    // The labels are drawn on a few threads, the engine's one among them: a
+    // long job is ready sooner, and its file is the one a single thread makes.
+    const std::string bytes = buildPrinterFile(layouts, printer->profile, m_fonts(), copies, labelThreads());
     co_await keepPrinterFile(job.id, bytes);
     const std::string countText = std::to_string(layouts.size() * copies) + " эт. (" +
                                   upperCase(printer->profile.lang) + ", " +

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "printer/language_writers.h"
+#include "printer/ordered_pool.h"
 #include "render/code_placement.h"
 #include "render/rasterize.h"
 #include "core/text.h"
@@ -111,16 +112,23 @@ std::vector<std::string> buildLabelCommands(const LabelLayout& layout, const Pri
 }
 
 std::string buildPrinterFile(const std::vector<LabelLayout>& layouts, const PrinterProfile& profile,
-                             const LabelFonts& fonts, double copies)
+                             const LabelFonts& fonts, double copies, int threads)
 {
+    auto label = [&](std::size_t i) {
+        std::string bytes;
+        for (const std::string& piece : buildLabelCommands(layouts[i], profile, fonts, copies)) bytes += piece;
+        return bytes;
+    };
     std::string file;
-    for (std::size_t i = 0; i < layouts.size(); ++i) {
-        for (const std::string& piece : buildLabelCommands(layouts[i], profile, fonts, copies)) file += piece;
+    auto append = [&](std::string&& bytes) {
+        const bool first = file.empty();
+        file += bytes;
         // Room for all labels at the first one's size and a quarter more:
         // the file then grows at most rarely instead of doubling, each
         // doubling a copy into fresh memory whose pages all fault in.
-        if (i == 0) file.reserve(file.size() + file.size() * (layouts.size() - 1) / 4 * 5);
-    }
+        if (first) file.reserve(file.size() + file.size() * (layouts.size() - 1) / 4 * 5);
+    };
+    makeInOrder(layouts.size(), threads, label, append);
     return file;
 }
 

@@ -21,8 +21,11 @@ std::vector<std::string> buildLabelCommands(const LabelLayout& layout, const Pri
 
 // All labels' pieces joined, nothing between labels; no labels give "".
 // Throws Failure for a layout that cannot be drawn (e.g. barcode data).
+// With threads > 1 the labels are drawn by that many threads, the caller's
+// included (labelThreads() suits the machine); the file is the same byte for
+// byte, and so is the failure: the first failing label's, in order.
 std::string buildPrinterFile(const std::vector<LabelLayout>& layouts, const PrinterProfile& profile,
-                             const LabelFonts& fonts, double copies = 1);
+                             const LabelFonts& fonts, double copies = 1, int threads = 1);
 
 // The ZPL ^GFA data of a bitmap: upper-case hex rows with ZPL's ASCII
 // compression (",", "!", ":" and the G...Y / g...z repeat counts).

@@ -81,9 +81,14 @@ int drawQr(MonoBitmap& bitmap, int x, int y, int m, std::string_view text)
     QrMatrix matrix = qrMatrix(text);
     // n is at most 177, so these products stay far inside 64 bits.
     long long size = m;
+    // Each run of dark modules along a row as one rectangle: the same dots.
     for (int r = 0; r < matrix.n; ++r)
-        for (int c = 0; c < matrix.n; ++c)
-            if (matrix.dark(r, c)) fillRect(bitmap, x + c * size, y + r * size, size, size);
+        for (int c = 0; c < matrix.n;) {
+            int end = c;
+            while (end < matrix.n && matrix.dark(r, end)) ++end;
+            if (end > c) fillRect(bitmap, x + c * size, y + r * size, (end - c) * size, size);
+            c = end + 1;
+        }
     return saturate(matrix.n * size);
 }
 

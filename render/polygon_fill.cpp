@@ -65,21 +65,26 @@ public:
     {
     }
 
-    void add(int at, int dir, bool onCentre)
+    void add(ScanCrossings::Crossing crossing)
     {
+        const auto at = static_cast<int>(crossing & ScanCrossings::kDotBits);
+        const int dir = (crossing & ScanCrossings::kDown) ? -1 : +1;
         m_delta[static_cast<std::size_t>(at)] += dir;
         m_marks[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
-        if (onCentre) m_centres.push_back({at - 1, dir});
+        if (crossing & ScanCrossings::kOnCentre) m_centres.push_back({at - 1, dir});
     }
 
     // Only rows with crossings on a centre need to know what lies right of
     // it: the rightmost crossing's dot, and whether one there lies right of
-    // the centre before it (all do but those on that centre).
+    // the centre before it (all do but those on that centre). Called with
+    // each of the row's crossings again.
     bool hasCentres() const { return !m_centres.empty(); }
-    void rightmost(int at, bool rightOfCentre)
+    void rightmost(ScanCrossings::Crossing crossing)
     {
-        m_rightmost = at;
-        m_rightOfCentre = rightOfCentre;
+        const auto at = static_cast<int>(crossing & ScanCrossings::kDotBits);
+        const bool right = (crossing & ScanCrossings::kOnCentre) == 0;
+        m_rightOfCentre = at > m_rightmost ? right : m_rightOfCentre || (at == m_rightmost && right);
+        m_rightmost = std::max(m_rightmost, at);
     }
 
     // Sets the row's black dots and makes the winding ready for the next row.
@@ -100,6 +105,8 @@ public:
             m_marks[word] = 0;
         }
         m_centres.clear();
+        m_rightmost = -1;
+        m_rightOfCentre = false;
     }
 
 private:
@@ -157,17 +164,26 @@ void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
     keyA = std::clamp(keyA, 0, m_rows);
     keyB = std::clamp(keyB, 0, m_rows);
     if (keyA == keyB) return;
-    const Crossing direction = keyA < keyB ? 0 : kDown;
-    if (keyA > keyB) {
-        std::swap(a, b);
-        std::swap(keyA, keyB);
+    // The upper end first; chosen by index, as edges run up and down alike
+    // and a branch would guess wrong half the time.
+    const bool down = keyA > keyB;
+    const Point ends[2] = {a, b};
+    const int keys[2] = {keyA, keyB};
+    const Point top = ends[down], bottom = ends[!down];
+    const int first = keys[down], last = keys[!down];
+    const Crossing direction = down ? kDown : 0;
+    const double xTop = clampFar(top.x), yTop = clampFar(top.y);
+    const double height = clampFar(bottom.y) - yTop, across = clampFar(bottom.x) - xTop;
+    if (across == 0) {
+        // Upright: xTop + t * 0 is xTop on every row, so one crossing serves all.
+        const Crossing crossing = crossingAt(xTop) | direction;
+        for (int j = first; j < last; ++j) append(j, crossing);
+        return;
     }
-    const double xTop = clampFar(a.x), yTop = clampFar(a.y);
-    const double height = clampFar(b.y) - yTop, across = clampFar(b.x) - xTop;
-    for (int j = keyA; j < keyB; ++j) add(j, xTop + (j + 0.5 - yTop) / height * across, direction);
+    for (int j = first; j < last; ++j) append(j, crossingAt(xTop + (j + 0.5 - yTop) / height * across) | direction);
 }
 
-void ScanCrossings::add(int row, double x, Crossing direction)
+ScanCrossings::Crossing ScanCrossings::crossingAt(double x) const
 {
     // Dots from floor(x - 0.5) + 1 on have their centre right of x. x lies
     // between the clamped ends of its edge, far inside the range of long long.
@@ -175,10 +191,14 @@ void ScanCrossings::add(int row, double x, Crossing direction)
     const long long left = floorOf(v);
     const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
     const bool onCentre = static_cast<double>(left) == v && left >= 0 && left < m_width;
+    return at | (onCentre ? kOnCentre : 0);
+}
 
+void ScanCrossings::append(int row, Crossing crossing)
+{
     Chunk*& head = m_heads[static_cast<std::size_t>(row)];
     if (head == nullptr || head->count == kPerChunk) head = newChunk(head);
-    head->crossings[head->count++] = at | direction | (onCentre ? kOnCentre : 0);
+    head->crossings[head->count++] = crossing;
 }
 
 ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)
@@ -195,32 +215,12 @@ ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)
 
 void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings)
 {
-    if (bitmap.w == 0 || bitmap.w != crossings.m_width) return;
-    const int rows = std::min(bitmap.h, crossings.m_rows);
-    using Crossing = ScanCrossings::Crossing;
-    auto dotOf = [](Crossing crossing) { return static_cast<int>(crossing & ScanCrossings::kDotBits); };
+    if (bitmap.w == 0 || bitmap.w != crossings.width()) return;
+    const int rows = std::min(bitmap.h, crossings.rows());
     RowWinding winding(bitmap.w);
     for (int j = 0; j < rows; ++j) {
-        const ScanCrossings::Chunk* first = crossings.m_heads[static_cast<std::size_t>(j)];
-        if (first == nullptr) continue;
-        for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
-            for (int k = 0; k < chunk->count; ++k) {
-                const Crossing crossing = chunk->crossings[k];
-                winding.add(dotOf(crossing), (crossing & ScanCrossings::kDown) ? -1 : +1,
-                            (crossing & ScanCrossings::kOnCentre) != 0);
-            }
-        if (winding.hasCentres()) {
-            int rightmost = -1;
-            bool rightOfCentre = false;
-            for (const ScanCrossings::Chunk* chunk = first; chunk != nullptr; chunk = chunk->next)
-                for (int k = 0; k < chunk->count; ++k) {
-                    const int at = dotOf(chunk->crossings[k]);
-                    const bool right = (chunk->crossings[k] & ScanCrossings::kOnCentre) == 0;
-                    rightOfCentre = at > rightmost ? right : rightOfCentre || (at == rightmost && right);
-                    rightmost = std::max(rightmost, at);
-                }
-            winding.rightmost(rightmost, rightOfCentre);
-        }
+        crossings.visitRow(j, [&](ScanCrossings::Crossing c) { winding.add(c); });
+        if (winding.hasCentres()) crossings.visitRow(j, [&](ScanCrossings::Crossing c) { winding.rightmost(c); });
         winding.finish(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row);
     }
 }

@@ -62,9 +62,6 @@ public:
     }
     void edge(Point a, int keyA, Point b, int keyB);
 
-private:
-    friend void fillPolygons(MonoBitmap& bitmap, const ScanCrossings& crossings);
-
     // A crossing: bits 0-28 the first dot whose centre lies right of it
     // (0 ... width), kDown for an edge running toward smaller y (direction
     // -1, else +1), kOnCentre when it lies exactly on the centre of the dot
@@ -74,6 +71,17 @@ private:
     static constexpr Crossing kDown = Crossing{1} << 30;
     static constexpr Crossing kOnCentre = Crossing{1} << 31;
 
+    int width() const { return m_width; }
+    int rows() const { return m_rows; }
+    // The crossings of one row, in no particular order, each to visit(c).
+    template <class Visit>
+    void visitRow(int row, Visit visit) const
+    {
+        for (const Chunk* chunk = m_heads[static_cast<std::size_t>(row)]; chunk != nullptr; chunk = chunk->next)
+            for (int k = 0; k < chunk->count; ++k) visit(chunk->crossings[k]);
+    }
+
+private:
     // A row's crossings are kept in chunks of one cache line, chained from
     // the newest; chunks come from blocks of 32 KB, never from one growing
     // array (an allocation of some hundred KB made and dropped per label is
@@ -94,7 +102,9 @@ private:
     // kNoKey for a point with a NaN coordinate, whose edges are dropped. An
     // edge between keys a < b crosses the rows a ... b - 1 of the image.
     int rowKey(Point p) const { return p.x != p.x || p.y != p.y ? kNoKey : rowKeyOf(p.y); }
-    void add(int row, double x, Crossing direction);
+    // The crossing of a scan line at x, without its direction.
+    Crossing crossingAt(double x) const;
+    void append(int row, Crossing crossing);
     Chunk* newChunk(Chunk* next);
 
     int m_width;

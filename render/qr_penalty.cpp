@@ -29,7 +29,7 @@ constexpr long kN4 = 10;  // each 5 % step of the dark share away from 45..55 %
 // dark, light, dark, light, dark in the ratio 1:1:3:1:1; the pattern counts
 // once if the light on one side is four units or more and the other at
 // least one unit, and twice if both sides have four.
-int finderLikePatterns(const std::vector<int>& runs, int k)
+int finderLikePatterns(const int* runs, int k)
 {
     if (k < 6) return 0;
     const int unit = runs[k - 1];
@@ -58,7 +58,7 @@ long runsPenalty(std::vector<int>& runs, int last, int n)
         runs[static_cast<std::size_t>(++last)] = n;
     else
         runs[static_cast<std::size_t>(last)] += n;
-    for (int k = 0; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs, k);
+    for (int k = 0; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs.data(), k);
     return penalty;
 }
 
@@ -89,26 +89,77 @@ long balancePenalty(long dark, int n)
     return kN4 * ((std::labs(dark * 20 - total * 10) + total - 1) / total - 1);
 }
 
-// N1 and N3 of one line of bits: the runs end where a module differs from
-// the next one, found a word at a time.
-long linePenalty(const SymbolBits::Line& line, int n, std::vector<int>& runs)
+// N1 and N3 of one line of bits, as runsPenalty counts them: the runs end
+// where a module differs from the next one, found a word at a time, and N1
+// is counted as each run ends. `runs` has room for n + 2 entries.
+long linePenalty(const SymbolBits::Line& line, int n, int* runs)
 {
+    long penalty = 0;
     int last = (line[0] & 1) ? 1 : 0;  // an empty light run first when the line starts dark
     runs[0] = 0;
     int start = 0;
+    auto endRun = [&](int end) {
+        const int length = end - start;
+        if (length >= 5) penalty += kN1 + (length - 5);
+        runs[last++] = length;
+        start = end;
+    };
     for (int w = 0; w * 64 < n - 1; ++w) {
+        const std::uint64_t word = line[static_cast<std::size_t>(w)];
         const std::uint64_t next = w + 1 < SymbolBits::kWords ? line[static_cast<std::size_t>(w) + 1] : 0;
-        std::uint64_t changes = line[static_cast<std::size_t>(w)] ^ ((line[static_cast<std::size_t>(w)] >> 1) | (next << 63));
+        std::uint64_t changes = word ^ ((word >> 1) | (next << 63));
         const int limit = n - 1 - w * 64;  // changes after module n - 2 do not count
         if (limit < 64) changes &= (std::uint64_t{1} << limit) - 1;
-        for (; changes != 0; changes &= changes - 1) {
-            const int end = w * 64 + std::countr_zero(changes) + 1;
-            runs[static_cast<std::size_t>(last++)] = end - start;
-            start = end;
-        }
+        for (; changes != 0; changes &= changes - 1) endRun(w * 64 + std::countr_zero(changes) + 1);
     }
-    runs[static_cast<std::size_t>(last)] = n - start;
-    return runsPenalty(runs, last, n);
+    endRun(n);
+    --last;
+
+    // The light zone around the symbol, and the finder-like patterns.
+    runs[0] += n;
+    if (last % 2 == 1)
+        runs[++last] = n;
+    else
+        runs[last] += n;
+    for (int k = 6; k <= last; k += 2) penalty += kN3 * finderLikePatterns(runs, k);
+    return penalty;
+}
+
+// Set bits of a word without a call into the compiler's library (there is
+// no population-count instruction in the baseline instruction set).
+int bitCount(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// N1 and N3 of a line of fewer than 64 modules (bit c = module c, none
+// beyond n), counted on the word itself. Without six dark modules in a row
+// the only finder-like core there can be is 1:1:3:1:1 of single modules,
+// the bits 1011101 with a light module (or the light zone) on each side;
+// it counts once for four light modules after it and once for four before,
+// the zone beyond either end being light. A run of five or more is found
+// as a window of five equal modules: each run of length L >= 5 holds L - 4
+// windows, so N1 = windows + 2 * runs. A line with six dark modules in a
+// row may hold a larger pattern and is counted run by run.
+long shortLinePenalty(std::uint64_t x, int n, int* runs)
+{
+    if ((x & (x >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & (x >> 5)) != 0) {
+        SymbolBits::Line line{x, 0, 0};
+        return linePenalty(line, n, runs);
+    }
+    const std::uint64_t valid = (std::uint64_t{1} << n) - 1;
+    const std::uint64_t equal = ~(x ^ (x >> 1)) & (valid >> 1);  // module c as module c + 1
+    const std::uint64_t windows = equal & (equal >> 1) & (equal >> 2) & (equal >> 3);
+    const std::uint64_t starts = windows & ~(windows << 1);
+    const std::uint64_t cores = x & ~(x >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & ~(x >> 5) & (x >> 6) &
+                                ~(x << 1) & ~(x >> 7) & valid;
+    const std::uint64_t lightAfter = ~((x >> 7) | (x >> 8) | (x >> 9) | (x >> 10));
+    const std::uint64_t lightBefore = ~((x << 1) | (x << 2) | (x << 3) | (x << 4));
+    return bitCount(windows) + 2 * bitCount(starts) +
+           kN3 * (bitCount(cores & lightAfter) + bitCount(cores & lightBefore));
 }
 
 } // namespace
@@ -178,9 +229,14 @@ void SymbolBits::flip(const SymbolBits& other)
 long SymbolBits::penalty() const
 {
     long penalty = 0;
-    std::vector<int> runs(static_cast<std::size_t>(m_n) + 2);
-    for (const Line& row : m_rows) penalty += linePenalty(row, m_n, runs);
-    for (const Line& col : m_cols) penalty += linePenalty(col, m_n, runs);
+    std::array<int, kWords * 64 + 2> runs;
+    if (m_n < 64) {
+        for (const Line& row : m_rows) penalty += shortLinePenalty(row[0], m_n, runs.data());
+        for (const Line& col : m_cols) penalty += shortLinePenalty(col[0], m_n, runs.data());
+    } else {
+        for (const Line& row : m_rows) penalty += linePenalty(row, m_n, runs.data());
+        for (const Line& col : m_cols) penalty += linePenalty(col, m_n, runs.data());
+    }
 
     // N2: bit c of `same` says rows r and r + 1 agree at column c; a block
     // is one colour where they agree at c and c + 1 and row r agrees with
@@ -188,7 +244,7 @@ long SymbolBits::penalty() const
     long blocks = 0, dark = 0;
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const Line& upper = m_rows[r];
-        for (std::uint64_t word : upper) dark += std::popcount(word);
+        for (std::uint64_t word : upper) dark += bitCount(word);
         if (r + 1 == m_rows.size()) break;
         const Line& lower = m_rows[r + 1];
         for (int w = 0; w * 64 < m_n - 1; ++w) {
@@ -201,7 +257,7 @@ long SymbolBits::penalty() const
                                   ~(upper[at] ^ ((upper[at] >> 1) | (upperNext << 63)));
             const int limit = m_n - 1 - w * 64;  // blocks start at columns 0 ... n - 2
             if (limit < 64) block &= (std::uint64_t{1} << limit) - 1;
-            blocks += std::popcount(block);
+            blocks += bitCount(block);
         }
     }
     return penalty + kN2 * blocks + balancePenalty(dark, m_n);

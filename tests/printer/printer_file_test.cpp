@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/printer/failure_text.h"
 #include "printer/printer_file.h"
 #include "render/failure.h"
 #include "render/rasterize.h"
@@ -599,6 +603,58 @@ TEST(PrinterFile, BadBarcodeDataFailsInEveryLanguage)
         for (Json settings : {Json::object(), Json{{"raster", true}}, Json{{"rotate90", true}}})
             EXPECT_THROW(commands(layout, profile(lang, settings)), Failure);
     }
+}
+
+// Part labels, each with its own numbers and codes, from the reviewed fixture.
+std::vector<LabelLayout> partLabels(int count)
+{
+    std::ifstream in(std::string(KAMURO_TEST_DATA) + "/part_label_58x40.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const Json fixture = Json::parse(text.str());
+    std::vector<LabelLayout> labels;
+    for (int i = 0; i < count; ++i) {
+        Json label = fixture;
+        label["prims"][0]["s"] = "№ " + std::to_string(1000 + i);
+        label["codes"]["bar"]["data"] = "KMR" + std::to_string(7000 + i);
+        label["codes"]["qr"]["data"] = "https://kamuro.ru/p/" + std::to_string(i * 37);
+        labels.push_back(layoutFromJson(label));
+    }
+    return labels;
+}
+
+// Labels drawn side by side make the very file one thread makes, in every
+// language and setting that changes what is drawn, and the same failure
+// when a label in the middle cannot be drawn.
+TEST(PrinterFile, ThreadsWriteTheSameFile)
+{
+    const std::vector<LabelLayout> labels = partLabels(23);
+    const auto& fonts = loadLabelFonts();
+    const Json kSettings[] = {Json::object(), Json{{"rotate90", true}}, Json{{"rotate180", true}, {"offsetX", 1.5}},
+                              Json{{"raster", true}, {"dpi", 300}}};
+    for (const char* lang : {"zpl", "tspl", "ezpl"})
+        for (const Json& settings : kSettings) {
+            SCOPED_TRACE(testing::Message() << lang << " " << settings.dump());
+            const PrinterProfile p = profile(lang, settings);
+            const std::string serial = buildPrinterFile(labels, p, fonts, 2);
+            for (int threads : {2, 3, 8, 40}) EXPECT_TRUE(buildPrinterFile(labels, p, fonts, 2, threads) == serial) << threads;
+            EXPECT_EQ(buildPrinterFile({}, p, fonts, 1, 4), "");
+            EXPECT_TRUE(buildPrinterFile({labels[5]}, p, fonts, 1, 4) == buildPrinterFile({labels[5]}, p, fonts));
+        }
+
+    // Fonts fresh from their files: the threads fill the glyph outline cache
+    // side by side.
+    const auto fresh = LabelFonts::fromBytes(fonts.raw.regular, fonts.raw.bold);
+    const PrinterProfile zpl = profile("zpl");
+    EXPECT_TRUE(buildPrinterFile(labels, zpl, *fresh, 1, 4) == buildPrinterFile(labels, zpl, fonts));
+
+    std::vector<LabelLayout> broken = labels;
+    broken[9].codes.bar->data = "Жук";
+    broken[15].codes.qr->data = std::string(3000, 'x');  // beyond any QR version: fails later in order
+    const PrinterProfile p = profile("ezpl");
+    const std::string expected = failureOf([&] { buildPrinterFile(broken, p, fonts); });
+    EXPECT_EQ(expected, "code128: only printable ASCII");
+    for (int threads : {2, 4}) EXPECT_EQ(failureOf([&] { buildPrinterFile(broken, p, fonts, 1, threads); }), expected);
 }
 
 } // namespace

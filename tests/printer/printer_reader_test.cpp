@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/printer/failure_text.h"
 #include "printer/preview_text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
@@ -33,16 +34,6 @@ std::string hexOf(const std::vector<std::uint8_t>& bytes)
     std::string text;
     for (std::uint8_t b : bytes) text += {kDigits[b >> 4], kDigits[b & 15]};
     return text;
-}
-
-std::string failureOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "";
 }
 
 // The single label of a file; the test fails when there is not exactly one.

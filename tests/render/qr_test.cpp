@@ -272,6 +272,38 @@ TEST(CodeQr, EqualsTheGeneratorsAutomaticMaskChoice)
     EXPECT_GT(ties, 0);
 }
 
+// Random symbols of every size with finder-like patterns planted in rows
+// and columns at units 1 to 3, next to runs of light modules of every
+// length and against the edges: the score over bits is the byte-wise one.
+TEST(CodeQr, PenaltyOverBitsEqualsTheByteWisePenalty)
+{
+    std::mt19937 random(1131);
+    const std::uint8_t kPattern[] = {1, 0, 1, 1, 1, 0, 1};
+    for (int version = 1; version <= 40; version += (version < 12 ? 1 : 7)) {
+        const int n = qr::symbolSize(version);
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::uint8_t> symbol(static_cast<std::size_t>(n) * n);
+            const int darkQuarters = static_cast<int>(random() % 4);  // all light, sparse, even, dense
+            for (std::uint8_t& module : symbol) module = random() % 4 < static_cast<unsigned>(darkQuarters) ? 1 : 0;
+            for (int planted = 0; planted < 6; ++planted) {
+                const int unit = 1 + static_cast<int>(random() % 3);
+                const int along = static_cast<int>(random() % static_cast<unsigned>(n)), gap = static_cast<int>(random() % 6);
+                const int start = static_cast<int>(random() % static_cast<unsigned>(n));
+                const bool column = random() % 2 == 0;
+                for (int k = 0; k < 7 * unit + gap; ++k) {
+                    const int at = start + k;
+                    if (at >= n) break;
+                    const std::uint8_t module = k < 7 * unit ? kPattern[k / unit] : 0;
+                    symbol[column ? static_cast<std::size_t>(at) * n + along : static_cast<std::size_t>(along) * n + at] =
+                        module;
+                }
+            }
+            ASSERT_EQ(qr::SymbolBits::where(symbol, n, 1).penalty(), qr::penaltyScore(symbol, n))
+                << "version " << version << ", round " << round;
+        }
+    }
+}
+
 // The eight scores, taken over bits, are the plain byte-wise scores of the
 // symbols the generator draws under each mask; every seventh sample of the
 // table, all versions among them.
