@@ -1,6 +1,8 @@
 #include "engine/records.h"
 #include "engine/portal_job.h"
 
+#include <unordered_set>
+
 namespace kamuro {
 
 namespace {
@@ -202,7 +204,13 @@ PortalJob portalJobFromJson(const Json& value)
 
 std::vector<JournalEntry> journalFromJson(const Json& value)
 {
-    return listFromJson<JournalEntry>(value, journalEntryFromJson);
+    // An id is unique in the journal: every entry is found by its id (a
+    // settle, a keep, the loading of interrupted jobs), so a damaged file
+    // that holds an id twice keeps its first, newest, entry only.
+    std::vector<JournalEntry> entries = listFromJson<JournalEntry>(value, journalEntryFromJson);
+    std::unordered_set<std::string> ids;
+    std::erase_if(entries, [&ids](const JournalEntry& entry) { return !ids.insert(entry.id).second; });
+    return entries;
 }
 
 std::vector<AckRecord> acksFromJson(const Json& value) { return listFromJson<AckRecord>(value, ackFromJson); }

@@ -6,7 +6,8 @@
 // opener are stubs that only record, so no byte leaves the process.
 // Properties:
 // - every command answers JSON that can be written out, or fails with a
-//   HostError (never another exception);
+//   HostError (never another exception) whose text is well-formed UTF-8
+//   when the command's name is;
 // - what is stored reads back: write_file then read_file gives the same
 //   Base64 text, state_write then state_read the same text, secret_set then
 //   secret_get the same value;
@@ -173,7 +174,9 @@ void run(ScratchServices& services, const Command& command)
     try {
         answer = host::dispatch(services, command.name, command.arguments);
     } catch (const HostError& failure) {
-        FUZZ_CHECK(fuzz::isUtf8(failure.what()), failure.what());
+        // The texts quote the command's name, which crosses as JSON text
+        // (well-formed) from the window; a shell may pass any bytes.
+        FUZZ_CHECK(!fuzz::isUtf8(command.name) || fuzz::isUtf8(failure.what()), failure.what());
         return;
     }
     checkAnswer(services, command, answer);
