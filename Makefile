@@ -2,10 +2,11 @@
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 WIN_DIR   ?= build-win
+FUZZ_DIR  ?= build-fuzz
 WINE      ?= /usr/lib/wine/wine64
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps configure build test run windows package release bench asan clean
+.PHONY: all deps configure build test run windows package release bench asan fuzz fuzz-campaign clean
 
 all: build
 
@@ -65,5 +66,17 @@ asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
+# The fuzz targets as libFuzzer programs (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer); `make test` replays their corpora without them.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKAMURO_FUZZ=ON -DKAMURO_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kamuro_fuzz
+
+# Every target for 10 million executions or 30 minutes, merged into the
+# committed corpora; FUZZ_ARGS passes options (--seconds 300, a target name).
+fuzz-campaign: fuzz
+	scripts/fuzz-campaign --build $(FUZZ_DIR) $(FUZZ_ARGS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR) $(RELEASE_DIR) $(FUZZ_DIR)

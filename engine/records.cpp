@@ -3,6 +3,8 @@
 
 #include "core/text.h"
 
+#include <unordered_set>
+
 namespace kamuro {
 
 namespace {
@@ -216,7 +218,13 @@ bool hasUsableJobId(const Json& job)
 
 std::vector<JournalEntry> journalFromJson(const Json& value)
 {
-    return listFromJson<JournalEntry>(value, journalEntryFromJson);
+    // An id is unique in the journal: every entry is found by its id (a
+    // settle, a keep, the loading of interrupted jobs), so a damaged file
+    // that holds an id twice keeps its first, newest, entry only.
+    std::vector<JournalEntry> entries = listFromJson<JournalEntry>(value, journalEntryFromJson);
+    std::unordered_set<std::string> ids;
+    std::erase_if(entries, [&ids](const JournalEntry& entry) { return !ids.insert(entry.id).second; });
+    return entries;
 }
 
 std::vector<AckRecord> acksFromJson(const Json& value) { return listFromJson<AckRecord>(value, ackFromJson); }

@@ -100,7 +100,8 @@ struct WorkspaceInfo {
 Json toJson(const WorkspaceInfo& workspace);
 WorkspaceInfo workspaceFromJson(const Json& value);
 
-// Lists: elements that do not parse are skipped.
+// Lists: elements that do not parse are skipped; a journal keeps the first
+// entry of each id.
 template <typename T>
 Json listToJson(const std::vector<T>& items) {
     Json list = Json::array();

@@ -1,6 +1,7 @@
 #include "pbm.h"
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 #include "failure.h"
@@ -37,8 +38,11 @@ MonoBitmap fromPbm(std::string_view bytes)
     int w = readField(bytes, pos);
     int h = readField(bytes, pos);
     ++pos;  // the single white space before the raster
+    // The raster must be in the file before the bitmap is made: a header of
+    // a dozen bytes may name a size of many megabytes.
+    const std::uint64_t rasterBytes = (static_cast<std::uint64_t>(w) + 7) / 8 * static_cast<std::uint64_t>(h);
+    if (bytes.size() < pos || bytes.size() - pos < rasterBytes) throw Failure("pbm: truncated");
     MonoBitmap bitmap(w, h);
-    if (bytes.size() < pos || bytes.size() - pos < bitmap.data.size()) throw Failure("pbm: truncated");
     bytes.copy(reinterpret_cast<char*>(bitmap.data.data()), bitmap.data.size(), pos);
     // Padding bits beyond w must stay white in a MonoBitmap.
     if (w % 8 != 0)

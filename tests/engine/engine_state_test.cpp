@@ -37,6 +37,8 @@ TEST(EngineState, DamagedOrMissingKeysTakeTheirDefaultsSilently)
     const std::string entry =
         R"({"id":"j1","kind":"files","target":"cnc","targetName":"cnc","status":"done","detail":"ok","at":"2026-12-13T09:00:00.000Z","test":false})";
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string working =
+        R"({"id":"j1","kind":"labels","target":"p","targetName":"p","status":"working","detail":"","at":"2026-12-13T09:00:00.000Z","test":false})";
     const Case kCases[] = {
         {"journal not JSON", {{"journal", "[{oops"}, {"acks", R"([{"id":"j1","ok":true,"detail":"","at":"x"}])"}}, {}, 0, 1},
         {"journal empty text", {{"journal", ""}}, {}, 0, 0},
@@ -47,6 +49,8 @@ TEST(EngineState, DamagedOrMissingKeysTakeTheirDefaultsSilently)
         {"link nested too deep", {{"link", R"({"server":"s","workspace":)" + deep + "}"}}, {}, 0, 0},
         {"config nested too deep", {{"config", R"({"config":)" + deep + "}"}}, {}, 0, 0},
         {"acks nested too deep", {{"acks", "[" + deep + "]"}}, {}, 0, 0},
+        // Entries are found by id: a second "working" entry of j1 would never be settled.
+        {"one id twice", {{"journal", "[" + working + "," + entry + "," + working + "]"}}, {}, 1, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

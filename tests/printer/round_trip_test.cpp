@@ -13,6 +13,7 @@
 #include "render/part_label.h"
 #include "render/rasterize.h"
 #include "core/text.h"
+#include "tests/support/printer_round_trip.h"
 #include "tests/support/zbar_decode.h"
 
 namespace kamuro {
@@ -28,34 +29,9 @@ LabelLayout fixture()
     return layoutFromJson(Json::parse(text.str()));
 }
 
-MonoBitmap negative(const MonoBitmap& bitmap)
+MonoBitmap expectedImage(const LabelLayout& layout, const PrinterProfile& profile)
 {
-    MonoBitmap out(bitmap.w, bitmap.h);
-    for (int y = 0; y < bitmap.h; ++y)
-        for (int x = 0; x < bitmap.w; ++x)
-            if (!getPixel(bitmap, x, y)) setPixel(out, x, y);
-    return out;
-}
-
-// What the reader must show for one label: the generator's image, moved by
-// the offsets, turned as the language turns it, negative when sent as is;
-// then the codes the printer draws itself, black, where the generator put them.
-MonoBitmap expectedImage(const LabelLayout& layout, const PrinterProfile& p)
-{
-    const int d = dotsPerMm(p.dpi);
-    const bool native = !p.raster && !p.rotate90 && p.lang != "ezpl";
-    const int dx = static_cast<int>(roundHalfUp(p.offsetX * d));
-    const int dy = static_cast<int>(roundHalfUp(p.offsetY * d));
-    MonoBitmap image = shiftBitmap(rasterizeLabel(layout, p.dpi, loadLabelFonts(), !native), dx, dy);
-    if (p.rotate90) image = rotateBitmap90(image);
-    if (p.lang == "ezpl" && p.rotate180) image = rotateBitmap180(image);
-    if (p.invert && p.lang != "zpl") image = negative(image);
-    if (native) {
-        NativeCodePlacement codes = nativeCodePlacement(layout, d);
-        drawQr(image, codes.qr->x + dx, codes.qr->y + dy, codes.qr->m, codes.qr->data);
-        drawCode128(image, codes.bar->x + dx, codes.bar->y + dy, codes.bar->h, codes.bar->md, codes.bar->data);
-    }
-    return image;
+    return test::expectedReadBack(layout, profile, loadLabelFonts());
 }
 
 TEST(PrinterRoundTrip, EveryLanguageAndSettingReadsBackToTheGeneratorsImages)

@@ -1,0 +1,77 @@
+// Poll answers as the portal sends them, handled by a paired engine over the
+// tests' in-memory host (printers, files and state in memory, nothing sent
+// anywhere). The input is one or more answer bodies, each in a section of
+// its own ("@poll" lines between them, see sections.h), polled in order
+// within one engine. Properties, after every poll:
+// - a body that is JSON never fails the poll; one that is not fails it with
+//   the engine's own text;
+// - the engine is at rest (engine_harness.h) and the journal and result
+//   queue it stored read back as those in memory;
+// - across the whole input no job is carried out twice.
+
+#include <set>
+#include <string>
+
+#include "engine/portal_texts.h"
+#include "fuzz/support/engine_harness.h"
+#include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/sections.h"
+
+namespace {
+
+using namespace kamuro;
+
+constexpr const char* kPoll = "api/device/poll";
+
+// Every job whose work starts: `working` names a new job id.
+class StartedJobs {
+public:
+    void see(const EngineState& state)
+    {
+        if (state.working && state.working != m_current)
+            FUZZ_CHECK(m_started.insert(*state.working).second, "job " + *state.working + " was carried out twice");
+        m_current = state.working;
+    }
+
+private:
+    std::set<std::string> m_started;
+    std::optional<std::string> m_current;
+};
+
+void checkStored(const test::EngineRig& rig)
+{
+    fuzz::checkAtRest(*rig.engine, rig.host);
+    if (rig.host.state.contains("journal"))
+        FUZZ_CHECK(journalFromJson(fuzz::storedJson(rig.host, "journal")) == rig.engine->state().journal,
+                   "the stored journal differs from the journal in memory");
+    if (rig.host.state.contains("acks"))
+        FUZZ_CHECK(acksFromJson(fuzz::storedJson(rig.host, "acks")) == rig.engine->acks(),
+                   "the stored results differ from the queue in memory");
+}
+
+void poll(test::EngineRig& rig, const std::string& body)
+{
+    rig.portal.queue(kPoll, test::FakePortal::Answer{200, body});
+    const bool json = !Json::parse(body, nullptr, false).is_discarded();
+    try {
+        rig.run(rig.engine->pollOnce(0));
+        FUZZ_CHECK(json, "a body that is not JSON was taken: " + body);
+    } catch (const Failure& failure) {
+        FUZZ_CHECK(!json && std::string(failure.what()) == kPollNotJsonText, failure.what());
+    }
+    checkStored(rig);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::ensureEventLoop();
+    test::EngineRig rig;
+    rig.loadPaired();
+    StartedJobs started;
+    const auto off = rig.engine->on([&started](const EngineState& state) { started.see(state); });
+    for (const fuzz::Section& section : fuzz::splitSections(fuzz::asText(data, size))) poll(rig, section.text);
+    off();
+    return 0;
+}
