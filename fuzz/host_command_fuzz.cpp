@@ -9,7 +9,7 @@
 //   HostError (never another exception) whose text is well-formed UTF-8
 //   when the command's name is;
 // - what is stored reads back: write_file then read_file gives the same
-//   Base64 text, state_write then state_read the same text, secret_set then
+//   Base64 text and file_digest the SHA-256 of its bytes, state_write then state_read the same text, secret_set then
 //   secret_get the same value;
 // - answers have their command's shape, and the stubs got exactly the
 //   decoded bytes.
@@ -27,6 +27,7 @@
 #include "host/files.h"
 #include "host/host_error.h"
 #include "host/info.h"
+#include "host/sha256.h"
 #include "host/store.h"
 
 namespace {
@@ -59,6 +60,10 @@ public:
     std::optional<std::string> readFile(const std::string& dir, const std::string& name) override
     {
         return host::readFileService(inside(dir), name);
+    }
+    std::optional<std::string> fileDigest(const std::string& dir, const std::string& name) override
+    {
+        return host::fileDigestService(inside(dir), name);
     }
     host::DirCheck checkDir(const std::string& dir) override { return host::checkDirService(inside(dir)); }
     std::optional<std::string> stateRead(const std::string& name) override
@@ -151,6 +156,12 @@ void checkAnswer(ScratchServices& services, const Command& command, const Json& 
         FUZZ_CHECK(answer.is_string(), answer.dump());
         const Json readBack = host::dispatch(services, "read_file", command.arguments);
         FUZZ_CHECK(readBack == argument(command, "data"), "write_file then read_file: " + readBack.dump());
+        host::Sha256 digest;
+        digest.update(base64Decode(argument(command, "data").get<std::string>()));
+        const Json digestBack = host::dispatch(services, "file_digest", command.arguments);
+        FUZZ_CHECK(digestBack == digest.hexDigest(), "write_file then file_digest: " + digestBack.dump());
+    } else if (name == "file_digest") {
+        FUZZ_CHECK(answer.is_null() || (answer.is_string() && answer.get<std::string>().size() == 64), answer.dump());
     } else if (name == "read_file" || name == "state_read" || name == "secret_get") {
         FUZZ_CHECK(answer.is_null() || answer.is_string(), answer.dump());
     } else if (name == "check_dir") {

@@ -126,7 +126,9 @@ void appendZplHex(std::string& out, const MonoBitmap& bitmap)
         if (out.size() < room) out.resize(std::max(2 * out.size(), room));
         char* at = out.data() + used;
         const std::uint8_t* line = bitmap.data.data() + static_cast<std::size_t>(y) * bytes;
-        if (y > 0 && std::memcmp(line, line - bytes, bytes) == 0) {
+        // A bitmap without columns has no bytes at all (and no pointer to
+        // give memcmp): each of its rows repeats the one above.
+        if (y > 0 && (bytes == 0 || std::memcmp(line, line - bytes, bytes) == 0)) {
             *at++ = ':';
         } else {
             std::size_t digits = 2 * bytes;

@@ -211,6 +211,7 @@ def host_command_seeds():
     write("host_command", "files", lines(
         ("write_file", {"dir": "", "name": "A.nc", "data": "RzAgWDAK"}),
         ("read_file", {"dir": "", "name": "A.nc"}),
+        ("file_digest", {"dir": "", "name": "A.nc"}), ("file_digest", {"dir": "", "name": "none.nc"}),
         ("write_file", {"dir": "/", "name": ".hidden", "data": "QQ=="}),
         ("write_file", {"dir": "", "name": "b.nc", "data": "QQ="}),
         ("read_file", {"dir": "missing", "name": "A.nc"}),
