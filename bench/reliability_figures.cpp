@@ -122,7 +122,11 @@ void measureBatch(int count)
     // Every result acknowledged: the stored queue is the empty list (the
     // portal's own results log is too slow to ask while it grows).
     const auto data = stand.folder("agent-data");
-    while (readFile(data / "acks.json") != "[]" || !readFile(data / "acks-1.json").empty()) {
+    const auto queueEmpty = [&data] {
+        const std::string next = readFile(data / "acks-1.json");  // the end mark, or no second page ever
+        return readFile(data / "acks.json") == "[]" && (next.empty() || next == "null");
+    };
+    while (!queueEmpty()) {
         std::this_thread::sleep_for(200ms);
     }
     const double acknowledged = std::chrono::duration<double>(Clock::now() - started).count();

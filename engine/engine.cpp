@@ -139,7 +139,7 @@ QCoro::Task<> Engine::storeResults(ResultQueue::Writes writes)
 
 QCoro::Task<> Engine::loadResults()
 {
-    // Page after page until the end mark (an empty or missing value).
+    // Page after page until the end mark (null, or a missing or empty value).
     std::vector<Json> pages;
     for (;;) {
         std::optional<Json> page = co_await readKey(ResultQueue::pageName(pages.size()));

@@ -4,7 +4,8 @@
 // is: in pages of at most 100 results, under "acks" (the oldest page),
 // "acks-1", "acks-2", ... Each page is a list of AckRecord; a queue of up to
 // 100 results is the one list under "acks". The name after the last page
-// holds an empty text (or nothing), which ends the chain when it is read.
+// holds JSON null (or nothing), which ends the chain when it is read; null
+// rather than an empty text, so every state file stays JSON.
 //
 // Every change says which pages to write, in order; the order keeps every
 // queued result stored at each step, so a stop between two writes can only
@@ -65,7 +66,7 @@ private:
     using Page = std::vector<AckRecord>;
 
     Write pageWrite(std::size_t index) const;
-    Write endMark(std::size_t index) const { return Write{pageName(index), std::string()}; }
+    Write endMark(std::size_t index) const { return Write{pageName(index), "null"}; }
     // Removes the result `id` from page `index`.
     void removeFrom(std::size_t index, const std::string& id);
     bool wantsCompaction() const;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/portal_texts.h"
+#include "engine/result_queue.h"
 #include "fuzz/support/engine_harness.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/sections.h"
@@ -44,9 +45,15 @@ void checkStored(const test::EngineRig& rig)
     if (rig.host.state.contains("journal"))
         FUZZ_CHECK(journalFromJson(fuzz::storedJson(rig.host, "journal")) == rig.engine->state().journal,
                    "the stored journal differs from the journal in memory");
-    if (rig.host.state.contains("acks"))
-        FUZZ_CHECK(acksFromJson(fuzz::storedJson(rig.host, "acks")) == rig.engine->acks(),
-                   "the stored results differ from the queue in memory");
+    // The stored result queue, page after page up to its end mark.
+    std::vector<Json> pages;
+    while (rig.host.state.contains(ResultQueue::pageName(pages.size()))) {
+        Json page = fuzz::storedJson(rig.host, ResultQueue::pageName(pages.size()));
+        if (!page.is_array()) break;
+        pages.push_back(std::move(page));
+    }
+    FUZZ_CHECK(ResultQueue::fromPages(pages).all() == rig.engine->acks(),
+               "the stored results differ from the queue in memory");
 }
 
 void poll(test::EngineRig& rig, const std::string& body)

@@ -112,7 +112,7 @@ TEST(Batch, KnownJobsSurviveARestartInTheResultQueue)
     ASSERT_EQ(rig.engine->acks().size(), 450u);
     EXPECT_EQ(rig.host.stored("acks").size(), 100u) << "the oldest page";
     EXPECT_EQ(rig.host.stored("acks-4").size(), 50u);
-    EXPECT_EQ(rig.host.state["acks-5"], "") << "the end of the chain";
+    EXPECT_EQ(rig.host.state["acks-5"], "null") << "the end of the chain";
 
     EngineRig again;
     again.host.state = rig.host.state;

@@ -28,7 +28,7 @@ std::vector<std::string> names(const ResultQueue::Writes& writes)
 }
 
 // A state store: what the pages hold after writes, read back as the engine
-// reads them (page after page until an empty or missing one).
+// reads them (page after page until one that is null or missing).
 struct Store {
     std::map<std::string, std::string> texts;
 
@@ -41,8 +41,10 @@ struct Store {
         std::vector<Json> pages;
         for (;;) {
             const auto found = texts.find(ResultQueue::pageName(pages.size()));
-            if (found == texts.end() || found->second.empty()) break;
-            pages.push_back(Json::parse(found->second));
+            if (found == texts.end()) break;
+            Json page = Json::parse(found->second);  // every page and end mark is JSON
+            if (page.is_null()) break;
+            pages.push_back(std::move(page));
         }
         return ResultQueue::fromPages(pages);
     }
@@ -74,7 +76,7 @@ TEST(ResultQueue, EachResultWritesOnePageHoweverLongTheQueue)
             const std::size_t page = std::size_t(n - 1) / 100;
             EXPECT_EQ(names(writes), (std::vector<std::string>{ResultQueue::pageName(page + 1),
                                                                 ResultQueue::pageName(page)}));
-            EXPECT_EQ(writes[0].text, "");
+            EXPECT_EQ(writes[0].text, "null");
         } else {
             ASSERT_EQ(writes.size(), 1u);
         }
@@ -109,7 +111,7 @@ TEST(ResultQueue, AcceptedResultsLeaveTheirPagesAndHalfEmptyChainsAreWrittenAgai
     accepted = ids(queue.oldest(100));
     writes = queue.erase(accepted);
     EXPECT_EQ(names(writes), (std::vector<std::string>{"acks", "acks-1", "acks-2"}));
-    EXPECT_EQ(writes.back().text, "");
+    EXPECT_EQ(writes.back().text, "null");
     store.apply(writes);
     EXPECT_EQ(queue.pageCount(), 2u);
     EXPECT_EQ(ids(store.read().all()), ids(queue.all()));
