@@ -19,9 +19,10 @@ namespace {
 // every number in the plain decimal form that all readers accept.
 constexpr double kMaxCoordinate = 1.0e7;
 
-// zlib's level 3 rather than its default 6: a label's page of numbers and
-// glyph ids comes out about 9 % larger and is compressed in half the time,
-// which is most of what writing a label PDF costs.
+// zlib's level 3 rather than its default 6: compression is close to half of
+// what writing a label PDF costs; at level 3 a page of numbers and glyph ids
+// comes out about 9 % larger and a 500-label PDF is written in three
+// quarters of the time.
 constexpr int kDeflateLevel = 3;
 
 std::string deflate(std::string_view data)
