@@ -10,17 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "qr_symbol.h"
+
 namespace kamuro::qr {
-
-// Modules per side of a version (1..40).
-constexpr int symbolSize(int version) { return 17 + 4 * version; }
-
-// 1 for the function modules of a version, those no mask touches: finder
-// patterns with their separators, timing patterns, alignment patterns,
-// both copies of the format information with the dark module, and the
-// version information from version 7 on. 0 for the modules of the
-// encoding region (codewords and remainder bits).
-std::vector<std::uint8_t> functionModules(int version);
 
 // Whether mask pattern `mask` (0..7) inverts the module at row `row`,
 // column `col` of the encoding region.

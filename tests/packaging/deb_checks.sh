@@ -27,7 +27,7 @@ check "files" "$(printf '%s\n' \
     "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
 check "version" "$2" "$(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libqt6widgets6 libqt6network6 libcups2 libsodium23 libharfbuzz-subset0 libqrcodegencpp1; do
+for library in libc6 libstdc++6 libqt6widgets6 libqt6network6 libcups2 libsodium23 libharfbuzz-subset0; do
     [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
 

@@ -17,8 +17,10 @@
 #include "render/failure.h"
 #include "render/qr.h"
 #include "core/text.h"
+#include "render/qr_codewords.h"
 #include "render/qr_mask.h"
 #include "render/qr_penalty.h"
+#include "render/qr_symbol.h"
 
 namespace kamuro {
 namespace {
@@ -170,6 +172,23 @@ TEST(CodeQr, MasksTouchTheEncodingRegionAsTheGeneratorDrawsIt)
             EXPECT_EQ(wrong, 0) << "mask " << mask;
         }
     }
+}
+
+// Our symbol drawn under each fixed mask is the generator's under that mask,
+// module for module: codewords, function patterns, version and format
+// information alike. The shortest and the longest text of every version.
+TEST(CodeQr, DrawnSymbolIsTheGeneratorsUnderEveryMask)
+{
+    std::mt19937 rng(31);
+    for (int version = 1; version <= 40; ++version)
+        for (const int length : {kByteCapacity[version - 1] + 1, kByteCapacity[version]}) {
+            const std::vector<std::uint8_t> bytes = randomBytes(static_cast<std::size_t>(length), rng);
+            const qr::Codewords codewords = qr::encodeCodewords(bytes);
+            ASSERT_EQ(codewords.version, version) << length << " bytes";
+            for (int mask = 0; mask < 8; ++mask)
+                ASSERT_EQ(qr::drawSymbol(codewords, mask), modulesOf(generatorsSymbol(bytes, mask)))
+                    << "version " << version << ", " << length << " bytes, mask " << mask;
+        }
 }
 
 // A 1:1:3:1:1 pattern at the start of the top row, all else light: the
