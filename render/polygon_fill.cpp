@@ -36,19 +36,6 @@ namespace kamuro {
 
 namespace {
 
-// Coordinates are clamped to this magnitude so that every crossing stays a
-// finite number; nothing this far out can touch a bitmap.
-constexpr double kFar = 1.0e12;
-
-// floor for |v| < 2^62 without a call into the maths library.
-long long floorOf(double v)
-{
-    const auto t = static_cast<long long>(v);
-    return static_cast<double>(t) > v ? t - 1 : t;
-}
-
-double clampFar(double v) { return std::clamp(v, -kFar, kFar); }
-
 // A crossing that lies exactly on the centre of dot `dot`.
 struct CentreCrossing {
     int dot;
@@ -169,36 +156,7 @@ void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
     const bool down = keyA > keyB;
     const Point ends[2] = {a, b};
     const int keys[2] = {keyA, keyB};
-    const Point top = ends[down], bottom = ends[!down];
-    const int first = keys[down], last = keys[!down];
-    const Crossing direction = down ? kDown : 0;
-    const double xTop = clampFar(top.x), yTop = clampFar(top.y);
-    const double height = clampFar(bottom.y) - yTop, across = clampFar(bottom.x) - xTop;
-    if (across == 0) {
-        // Upright: xTop + t * 0 is xTop on every row, so one crossing serves all.
-        const Crossing crossing = crossingAt(xTop) | direction;
-        for (int j = first; j < last; ++j) append(j, crossing);
-        return;
-    }
-    for (int j = first; j < last; ++j) append(j, crossingAt(xTop + (j + 0.5 - yTop) / height * across) | direction);
-}
-
-ScanCrossings::Crossing ScanCrossings::crossingAt(double x) const
-{
-    // Dots from floor(x - 0.5) + 1 on have their centre right of x. x lies
-    // between the clamped ends of its edge, far inside the range of long long.
-    const double v = x - 0.5;
-    const long long left = floorOf(v);
-    const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
-    const bool onCentre = static_cast<double>(left) == v && left >= 0 && left < m_width;
-    return at | (onCentre ? kOnCentre : 0);
-}
-
-void ScanCrossings::append(int row, Crossing crossing)
-{
-    Chunk*& head = m_heads[static_cast<std::size_t>(row)];
-    if (head == nullptr || head->count == kPerChunk) head = newChunk(head);
-    head->crossings[head->count++] = crossing;
+    orderedEdge(ends[down], keys[down], ends[!down], keys[!down], down ? kDown : 0);
 }
 
 ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)

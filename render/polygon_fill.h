@@ -56,11 +56,30 @@ public:
     // for every pair of neighbouring points whose keys differ, in any order.
     int rowKeyOf(double y) const
     {
-        const double v = std::clamp(y, -1.0, m_below) - 0.5;
+        // min and max rather than a clamp with branches: the same for every
+        // finite y, and vector code where keys are taken in a loop.
+        const double v = std::min(std::max(y, -1.0), m_below) - 0.5;
         const int t = static_cast<int>(v);  // ceil(v): v is within -1.5 ... rows + 0.5
-        return t < v ? t + 1 : t;
+        return t + (t < v ? 1 : 0);
     }
     void edge(Point a, int keyA, Point b, int keyB);
+    // The same for an edge whose ends are already ordered: `top` with the
+    // smaller key first, `direction` kDown when the edge runs from bottom
+    // to top. Inline: text outlines order their edges by index and call
+    // this for each of the thousands that cross a scan line.
+    void orderedEdge(Point top, int keyTop, Point bottom, int keyBottom, std::uint32_t direction)
+    {
+        const int first = std::max(keyTop, 0), last = std::min(keyBottom, m_rows);
+        const double xTop = clampFar(top.x), yTop = clampFar(top.y);
+        const double height = clampFar(bottom.y) - yTop, across = clampFar(bottom.x) - xTop;
+        if (across == 0) {
+            // Upright: xTop + t * 0 is xTop on every row, so one crossing serves all.
+            const Crossing crossing = crossingAt(xTop) | direction;
+            for (int j = first; j < last; ++j) append(j, crossing);
+            return;
+        }
+        for (int j = first; j < last; ++j) append(j, crossingAt(xTop + (j + 0.5 - yTop) / height * across) | direction);
+    }
 
     // A crossing: bits 0-28 the first dot whose centre lies right of it
     // (0 ... width), kDown for an edge running toward smaller y (direction
@@ -102,9 +121,30 @@ private:
     // kNoKey for a point with a NaN coordinate, whose edges are dropped. An
     // edge between keys a < b crosses the rows a ... b - 1 of the image.
     int rowKey(Point p) const { return p.x != p.x || p.y != p.y ? kNoKey : rowKeyOf(p.y); }
+    // Coordinates are clamped to this magnitude so that every crossing
+    // stays a finite number; nothing this far out can touch a bitmap.
+    static constexpr double kFar = 1.0e12;
+    static double clampFar(double v) { return std::min(std::max(v, -kFar), kFar); }
+
     // The crossing of a scan line at x, without its direction.
-    Crossing crossingAt(double x) const;
-    void append(int row, Crossing crossing);
+    Crossing crossingAt(double x) const
+    {
+        // Dots from floor(x - 0.5) + 1 on have their centre right of x. x
+        // lies between the clamped ends of its edge, far inside the range
+        // of long long.
+        const double v = x - 0.5;
+        const auto t = static_cast<long long>(v);
+        const long long left = static_cast<double>(t) > v ? t - 1 : t;  // floor(v)
+        const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
+        const bool onCentre = static_cast<double>(left) == v && static_cast<unsigned long long>(left) < static_cast<unsigned long long>(m_width);
+        return at | (onCentre ? kOnCentre : 0);
+    }
+    void append(int row, Crossing crossing)
+    {
+        Chunk*& head = m_heads[static_cast<std::size_t>(row)];
+        if (head == nullptr || head->count == kPerChunk) head = newChunk(head);
+        head->crossings[head->count++] = crossing;
+    }
     Chunk* newChunk(Chunk* next);
 
     int m_width;

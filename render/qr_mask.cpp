@@ -76,17 +76,32 @@ SymbolBits maskRegionBits(int mask, const SymbolBits& function)
 }
 
 // Per module of a version: bit m set where mask m inverts it, that is where
-// the mask condition holds and the module is not a function module.
-std::vector<std::uint8_t> maskedRegion(int version)
+// the mask condition holds and the module is not a function module; and
+// the same as bits, one SymbolBits per mask.
+struct MaskTables {
+    std::vector<std::uint8_t> region;
+    std::vector<SymbolBits> bits;
+};
+
+MaskTables makeMaskTables(int version)
 {
     const int n = symbolSize(version);
-    std::vector<std::uint8_t> region = functionModules(version);
+    MaskTables tables;
+    tables.region = functionModules(version);
+    const SymbolBits function = SymbolBits::where(tables.region, n, 1);
     for (int i = 0; i < n; ++i) {
-        std::uint8_t* row = &region[static_cast<std::size_t>(i) * n];
+        std::uint8_t* row = &tables.region[static_cast<std::size_t>(i) * n];
         const std::uint8_t* tileRow = kMaskTile.cells[i % kTile];
         for (int j = 0; j < n; ++j) row[j] = row[j] ? 0 : tileRow[j % kTile];
     }
-    return region;
+    for (int mask = 0; mask < 8; ++mask) tables.bits.push_back(maskRegionBits(mask, function));
+    return tables;
+}
+
+const MaskTables& maskTables(int version)
+{
+    static PerVersion<MaskTables> tables;
+    return tables.get(version, makeMaskTables);
 }
 
 // `symbol` redrawn from mask `from` to mask `to` into `out` (which may be
@@ -104,6 +119,12 @@ void remask(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& sym
 
 } // namespace
 
+const std::vector<std::uint8_t>& maskedRegion(int version)
+{
+    if (version < 1 || version > 40) throw std::invalid_argument("QR version out of range");
+    return maskTables(version).region;
+}
+
 bool maskInverts(int mask, int row, int col)
 {
     if (mask < 0 || mask > 7) throw std::invalid_argument("QR mask out of range");
@@ -117,13 +138,13 @@ namespace {
 std::array<long, 8> penalties(const std::vector<std::uint8_t>& symbol, int version, int drawnMask)
 {
     const int n = symbolSize(version);
-    const SymbolBits function = SymbolBits::where(functionModules(version), n, 1);
+    const MaskTables& tables = maskTables(version);
     SymbolBits unmasked = SymbolBits::where(symbol, n, 1);
-    unmasked.flip(maskRegionBits(drawnMask, function));
+    unmasked.flip(tables.bits[static_cast<std::size_t>(drawnMask)]);
     std::array<long, 8> scores{};
     for (int mask = 0; mask < 8; ++mask) {
         SymbolBits candidate = unmasked;
-        candidate.flip(maskRegionBits(mask, function));
+        candidate.flip(tables.bits[static_cast<std::size_t>(mask)]);
         drawFormatInformation(n, mask, [&](int row, int col, bool dark) { candidate.set(row, col, dark); });
         scores[static_cast<std::size_t>(mask)] = candidate.penalty();
     }
@@ -153,7 +174,7 @@ int applyBestMask(std::vector<std::uint8_t>& symbol, int version, int drawnMask)
     const std::array<long, 8> scores = penalties(symbol, version, drawnMask);
     // min_element keeps the first of equal scores: the lowest mask wins a tie.
     const int best = static_cast<int>(std::min_element(scores.begin(), scores.end()) - scores.begin());
-    remask(symbol, symbol, maskedRegion(version), n, drawnMask, best);
+    remask(symbol, symbol, maskTables(version).region, n, drawnMask, best);
     return best;
 }
 

@@ -14,6 +14,10 @@
 
 namespace kamuro::qr {
 
+// Per module of a version (row-major): bit m set where mask m inverts it,
+// 0 on the function modules. Worked out once per version.
+const std::vector<std::uint8_t>& maskedRegion(int version);
+
 // Whether mask pattern `mask` (0..7) inverts the module at row `row`,
 // column `col` of the encoding region.
 bool maskInverts(int mask, int row, int col);

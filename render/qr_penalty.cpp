@@ -200,9 +200,17 @@ SymbolBits::SymbolBits(int n) : m_n(n), m_rows(static_cast<std::size_t>(n)), m_c
 SymbolBits SymbolBits::where(const std::vector<std::uint8_t>& bytes, int n, std::uint8_t bits)
 {
     SymbolBits symbol(n);
-    for (int row = 0; row < n; ++row)
-        for (int col = 0; col < n; ++col)
-            if (bytes[static_cast<std::size_t>(row) * n + col] & bits) symbol.set(row, col, true);
+    for (int row = 0; row < n; ++row) {
+        const std::uint8_t* line = &bytes[static_cast<std::size_t>(row) * n];
+        Line& rowLine = symbol.m_rows[static_cast<std::size_t>(row)];
+        const auto rowWord = static_cast<std::size_t>(row / 64);
+        const int rowShift = row % 64;
+        for (int col = 0; col < n; ++col) {
+            const std::uint64_t dark = (line[col] & bits) != 0 ? 1 : 0;
+            rowLine[static_cast<std::size_t>(col / 64)] |= dark << (col % 64);
+            symbol.m_cols[static_cast<std::size_t>(col)][rowWord] |= dark << rowShift;
+        }
+    }
     return symbol;
 }
 

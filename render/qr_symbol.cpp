@@ -130,27 +130,41 @@ void drawFunctionPatterns(std::vector<std::uint8_t>& symbol, int version)
     set(n - 8, 8, true);
 }
 
-// The codewords' bits, first bit first, into the encoding region: pairs of
-// columns from the right, right module before left, alternately upward and
-// downward, column 6 (timing) skipped. Modules left over stay light.
-void placeCodewords(std::vector<std::uint8_t>& symbol, const std::vector<std::uint8_t>& function, int n,
-                    const std::vector<std::uint8_t>& codewords)
+// What all symbols of a version share: the function patterns drawn (the
+// format information left light) and the encoding region's modules in the
+// order codeword bits fill them: pairs of columns from the right, right
+// module before left, alternately upward and downward, column 6 (timing)
+// skipped. The remainder bits after the codewords stay light.
+struct SymbolPlan {
+    std::vector<std::uint8_t> patterns;
+    std::vector<std::uint16_t> order;  // module indices; n * n < 65536
+};
+
+SymbolPlan makePlan(int version)
 {
-    const std::size_t bits = codewords.size() * 8;
-    std::size_t i = 0;
+    const int n = symbolSize(version);
+    const std::vector<std::uint8_t> function = functionModules(version);
+    SymbolPlan plan;
+    plan.patterns.assign(function.size(), 0);
+    drawFunctionPatterns(plan.patterns, version);
     for (int right = n - 1; right >= 1; right -= 2) {
         if (right == 6) right = 5;
         const bool upward = ((right + 1) & 2) == 0;
-        for (int step = 0; step < n && i < bits; ++step) {
+        for (int step = 0; step < n; ++step) {
             const int row = upward ? n - 1 - step : step;
-            for (int col = right; col >= right - 1 && i < bits; --col) {
+            for (int col = right; col >= right - 1; --col) {
                 const std::size_t k = static_cast<std::size_t>(row) * n + col;
-                if (function[k]) continue;
-                symbol[k] = (codewords[i >> 3] >> (7 - (i & 7))) & 1;
-                ++i;
+                if (!function[k]) plan.order.push_back(static_cast<std::uint16_t>(k));
             }
         }
     }
+    return plan;
+}
+
+const SymbolPlan& symbolPlan(int version)
+{
+    static PerVersion<SymbolPlan> plans;
+    return plans.get(version, makePlan);
 }
 
 } // namespace
@@ -207,16 +221,13 @@ std::vector<std::uint8_t> drawSymbol(const Codewords& codewords, int mask)
 {
     if (mask < 0 || mask > 7) throw std::invalid_argument("QR mask out of range");
     const int version = codewords.version;
-    const std::vector<std::uint8_t> function = functionModules(version);
     const int n = symbolSize(version);
-    std::vector<std::uint8_t> symbol(function.size(), 0);
-    drawFunctionPatterns(symbol, version);
-    placeCodewords(symbol, function, n, codewords.bytes);
-    for (int row = 0; row < n; ++row)
-        for (int col = 0; col < n; ++col) {
-            const std::size_t k = static_cast<std::size_t>(row) * n + col;
-            if (!function[k] && maskInverts(mask, row, col)) symbol[k] ^= 1;
-        }
+    const SymbolPlan& plan = symbolPlan(version);
+    std::vector<std::uint8_t> symbol = plan.patterns;
+    const std::size_t bits = std::min(codewords.bytes.size() * 8, plan.order.size());
+    for (std::size_t i = 0; i < bits; ++i) symbol[plan.order[i]] = (codewords.bytes[i >> 3] >> (7 - (i & 7))) & 1;
+    const std::vector<std::uint8_t>& region = maskedRegion(version);
+    for (std::size_t k = 0; k < symbol.size(); ++k) symbol[k] ^= (region[k] >> mask) & 1;
     drawFormatInformation(n, mask, [&](int row, int col, bool dark) {
         symbol[static_cast<std::size_t>(row) * n + col] = dark ? 1 : 0;
     });

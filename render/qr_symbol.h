@@ -5,12 +5,34 @@
 //
 // Symbols are row-major, one byte per module: 1 = dark, 0 = light.
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "qr_codewords.h"
 
 namespace kamuro::qr {
+
+// One value per version, made by make(version) on first use and kept for
+// the life of the process: what all symbols of a version share is worked
+// out once. Safe to use from any thread.
+template <class T>
+class PerVersion {
+public:
+    template <class Make>
+    const T& get(int version, Make make)
+    {
+        const auto v = static_cast<std::size_t>(version);
+        std::call_once(m_once[v], [&] { m_values[v] = std::make_unique<const T>(make(version)); });
+        return *m_values[v];
+    }
+
+private:
+    std::array<std::once_flag, 41> m_once;
+    std::array<std::unique_ptr<const T>, 41> m_values;
+};
 
 // Modules per side of a version (1..40).
 constexpr int symbolSize(int version) { return 17 + 4 * version; }

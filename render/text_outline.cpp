@@ -109,10 +109,12 @@ public:
                 m_ys.resize(n + 1);
                 m_keys.resize(n + 1);
             }
-            for (std::size_t j = 0; j < n; ++j) {
-                m_ys[j] = yOf(s(contour[j]));
-                m_keys[j] = m_out.rowKeyOf(m_ys[j]);
-            }
+            // Two plain passes over arrays, which the compiler turns into
+            // vector code: the points' y, then their keys.
+            double* ys = m_ys.data();
+            int* keys = m_keys.data();
+            for (std::size_t j = 0; j < n; ++j) ys[j] = yOf(s(contour[j]));
+            for (std::size_t j = 0; j < n; ++j) keys[j] = m_out.rowKeyOf(ys[j]);
             m_ys[n] = m_ys[0];  // the closing edge runs back to the first point
             m_keys[n] = m_keys[0];
             // Where the key changes, 64 points at a time without a branch
@@ -123,9 +125,15 @@ public:
                 for (std::size_t j = base; j < stop; ++j)
                     changes |= static_cast<std::uint64_t>(m_keys[j] != m_keys[j + 1]) << (j - base);
                 for (; changes != 0; changes &= changes - 1) {
+                    // The edge from point j to j + 1 (the first point again
+                    // at n), its upper end first, chosen by index.
                     const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(changes));
-                    const std::size_t next = j + 1 < n ? j + 1 : 0;
-                    m_out.edge({xOf(contour[j]), m_ys[j]}, m_keys[j], {xOf(contour[next]), m_ys[j + 1]}, m_keys[j + 1]);
+                    const bool down = m_keys[j] > m_keys[j + 1];
+                    const std::size_t top = j + (down ? 1 : 0), bottom = j + (down ? 0 : 1);
+                    const Point& topPoint = contour[top == n ? 0 : top];
+                    const Point& bottomPoint = contour[bottom == n ? 0 : bottom];
+                    m_out.orderedEdge({xOf(topPoint), m_ys[top]}, m_keys[top], {xOf(bottomPoint), m_ys[bottom]},
+                                      m_keys[bottom], down ? ScanCrossings::kDown : 0);
                 }
             }
         }
