@@ -80,6 +80,16 @@ std::size_t outlineText(const TextPrim& text, const TextFrame& frame, Map map, s
 // outlineText computes, at a fraction of the cost. Each point's key takes
 // its y alone; x is worked out only for the ends of edges that cross a
 // scan line, a few in a glyph.
+// Eight bytes of 0 or 1 as the eight low bits of a word, byte i to bit i:
+// the product moves bit 0 of byte i to bit 56 + i, and the terms that
+// would collide there fall beyond bit 63 or below bit 56 without carrying.
+std::uint64_t bitsOfBytes(const std::uint8_t* bytes)
+{
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);  // one load
+    return (word * 0x0102040810204080ULL) >> 56;
+}
+
 class TextCrossings {
 public:
     TextCrossings(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots, ScanCrossings& out)
@@ -108,6 +118,7 @@ public:
             if (m_ys.size() < n + 1) {
                 m_ys.resize(n + 1);
                 m_keys.resize(n + 1);
+                m_changed.resize((n + 63) / 64 * 64);
             }
             // Two plain passes over arrays, which the compiler turns into
             // vector code: the points' y, then their keys.
@@ -118,12 +129,14 @@ public:
             m_ys[n] = m_ys[0];  // the closing edge runs back to the first point
             m_keys[n] = m_keys[0];
             // Where the key changes, 64 points at a time without a branch
-            // per point: which point comes next is anybody's guess.
+            // per point (which point comes next is anybody's guess): a byte
+            // per point in vector code, then eight bytes to eight bits.
+            std::uint8_t* changed = m_changed.data();
+            for (std::size_t j = 0; j < n; ++j) changed[j] = keys[j] != keys[j + 1] ? 1 : 0;
+            std::fill(changed + n, changed + (n + 63) / 64 * 64, std::uint8_t{0});
             for (std::size_t base = 0; base < n; base += 64) {
-                const std::size_t stop = std::min(n, base + 64);
                 std::uint64_t changes = 0;
-                for (std::size_t j = base; j < stop; ++j)
-                    changes |= static_cast<std::uint64_t>(m_keys[j] != m_keys[j + 1]) << (j - base);
+                for (int byte = 0; byte < 8; ++byte) changes |= bitsOfBytes(changed + base + 8 * byte) << (8 * byte);
                 for (; changes != 0; changes &= changes - 1) {
                     // The edge from point j to j + 1 (the first point again
                     // at n), its upper end first, chosen by index.
@@ -148,6 +161,7 @@ private:
     const double m_c, m_e;
     std::vector<double> m_ys;  // per point of one contour, and its first again
     std::vector<int> m_keys;
+    std::vector<std::uint8_t> m_changed;  // per point, 1 where the key changes; whole words of 64
 };
 
 std::size_t crossingsOfText(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots,
