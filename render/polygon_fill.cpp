@@ -32,6 +32,10 @@
 
 #include "polygon_fill.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace kamuro {
 
 namespace {
@@ -128,6 +132,26 @@ private:
 ScanCrossings::ScanCrossings(int width, int rows)
     : m_width(width), m_rows(rows), m_below(rows + 1.0), m_heads(static_cast<std::size_t>(std::max(rows, 0)), nullptr)
 {
+}
+
+void ScanCrossings::rowKeysOf(const double* ys, int* keys, std::size_t n) const
+{
+    std::size_t j = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Two at a time: the compiler does not vectorise the rounding up by
+    // itself (its comparison is in double lanes, the keys in int lanes).
+    const __m128d low = _mm_set1_pd(-1.0), high = _mm_set1_pd(m_below), half = _mm_set1_pd(0.5);
+    for (; j + 2 <= n; j += 2) {
+        const __m128d y = _mm_loadu_pd(ys + j);
+        const __m128d v = _mm_sub_pd(_mm_min_pd(_mm_max_pd(y, low), high), half);
+        const __m128i t = _mm_cvttpd_epi32(v);  // toward zero, in the two low lanes
+        // All ones in both halves of a double lane where t < v; lanes 0 and
+        // 2 moved down to meet t, so that subtracting them adds one.
+        const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(t), v)), 0x08);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(keys + j), _mm_sub_epi32(t, up));
+    }
+#endif
+    for (; j < n; ++j) keys[j] = rowKeyOf(ys[j]);
 }
 
 void ScanCrossings::close()

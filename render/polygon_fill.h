@@ -3,6 +3,7 @@
 // winding rule summed over all polygons of one call.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -62,6 +63,8 @@ public:
         const int t = static_cast<int>(v);  // ceil(v): v is within -1.5 ... rows + 0.5
         return t + (t < v ? 1 : 0);
     }
+    // rowKeyOf of n finite values at once, into keys.
+    void rowKeysOf(const double* ys, int* keys, std::size_t n) const;
     void edge(Point a, int keyA, Point b, int keyB);
     // The same for an edge whose ends are already ordered: `top` with the
     // smaller key first, `direction` kDown when the edge runs from bottom

@@ -120,12 +120,12 @@ public:
                 m_keys.resize(n + 1);
                 m_changed.resize((n + 63) / 64 * 64);
             }
-            // Two plain passes over arrays, which the compiler turns into
-            // vector code: the points' y, then their keys.
+            // The points' y in a plain pass that the compiler turns into
+            // vector code, then their keys.
             double* ys = m_ys.data();
             int* keys = m_keys.data();
             for (std::size_t j = 0; j < n; ++j) ys[j] = yOf(s(contour[j]));
-            for (std::size_t j = 0; j < n; ++j) keys[j] = m_out.rowKeyOf(ys[j]);
+            m_out.rowKeysOf(ys, keys, n);
             m_ys[n] = m_ys[0];  // the closing edge runs back to the first point
             m_keys[n] = m_keys[0];
             // Where the key changes, 64 points at a time without a branch

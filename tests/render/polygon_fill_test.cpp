@@ -147,6 +147,25 @@ TEST(PolygonFill, CentresOnEdgesAndWindingSums)
     }
 }
 
+// Keys taken many at a time are the keys taken one by one: scan lines
+// exactly hit, a hair above and below them, both clamps, odd counts.
+TEST(PolygonFill, RowKeysInBulkAreTheKeysOneByOne)
+{
+    const ScanCrossings crossings(8, 6);
+    std::vector<double> ys;
+    for (int j = -3; j <= 9; ++j)
+        for (double y : {j + 0.5, j + 0.0, j + 0.25, j + 0.75})
+            for (double towards : {-1e9, 1e9}) ys.push_back(std::nextafter(y, towards)), ys.push_back(y);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> anywhere(-1e6, 1e6), near(-2, 9);
+    for (int k = 0; k < 1000; ++k) ys.push_back(k % 2 ? anywhere(random) : near(random));
+    for (std::size_t n : {ys.size(), ys.size() - 1, std::size_t{1}, std::size_t{0}}) {
+        std::vector<int> keys(n, -99);
+        crossings.rowKeysOf(ys.data(), keys.data(), n);
+        for (std::size_t j = 0; j < n; ++j) ASSERT_EQ(keys[j], crossings.rowKeyOf(ys[j])) << "y " << ys[j];
+    }
+}
+
 // Random shapes, self-intersecting and overlapping, on bitmaps whose widths
 // straddle the fill's 64-dot words; every third round on the half-dot grid,
 // so that many crossings fall exactly on dot centres.
