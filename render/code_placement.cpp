@@ -81,14 +81,20 @@ int drawQr(MonoBitmap& bitmap, int x, int y, int m, std::string_view text)
     QrMatrix matrix = qrMatrix(text);
     // n is at most 177, so these products stay far inside 64 bits.
     long long size = m;
-    // Each run of dark modules along a row as one rectangle: the same dots.
-    for (int r = 0; r < matrix.n; ++r)
+    // A module row's runs of dark modules set once in a pattern, which is
+    // then laid into the module's m dot rows: the same dots as a rectangle
+    // per run.
+    RowPattern pattern(bitmap.w);
+    for (int r = 0; r < matrix.n; ++r) {
+        pattern.clear();
         for (int c = 0; c < matrix.n;) {
             int end = c;
             while (end < matrix.n && matrix.dark(r, end)) ++end;
-            if (end > c) fillRect(bitmap, x + c * size, y + r * size, (end - c) * size, size);
+            if (end > c) pattern.set(x + c * size, (end - c) * size);
             c = end + 1;
         }
+        fillRows(bitmap, y + r * size, size, pattern);
+    }
     return saturate(matrix.n * size);
 }
 
@@ -98,6 +104,8 @@ int drawCode128(MonoBitmap& bitmap, int x, int y, int height, int md, std::strin
     long long modules = 0;
     for (int k : widths) modules += k;
     if (md > 0) {
+        // Every row of the bars is the same: set once, laid into each.
+        RowPattern bars(bitmap.w);
         long long p = x;
         bool bar = true;
         for (int k : widths) {
@@ -105,10 +113,11 @@ int drawCode128(MonoBitmap& bitmap, int x, int y, int height, int md, std::strin
             // bounded whatever md and the text length are.
             if (p >= bitmap.w) break;
             long long width = static_cast<long long>(k) * md;
-            if (bar) fillRect(bitmap, p, y, width, height);
+            if (bar) bars.set(p, width);
             p += width;
             bar = !bar;
         }
+        fillRows(bitmap, y, height, bars);
     }
     // p - x when every element is laid, saturated to int.
     long long step = md < 0 ? -static_cast<long long>(md) : md;

@@ -45,6 +45,39 @@ void setPixel(MonoBitmap& bitmap, int x, int y)
     bitmap.data[byteIndex(bitmap, x, y)] |= bitMask(x);
 }
 
+RowPattern::RowPattern(int width) : w(width), bytes(static_cast<std::size_t>((width + 7) / 8), 0), first(0), last(-1)
+{
+    clear();
+}
+
+void RowPattern::set(long long x, long long width)
+{
+    const long long x0 = std::max(0LL, x);
+    const long long x1 = std::min<long long>(w, x + width);
+    if (x0 >= x1) return;
+    setRowDots(bytes.data(), static_cast<int>(x0), static_cast<int>(x1));
+    first = std::min(first, static_cast<int>(x0 >> 3));
+    last = std::max(last, static_cast<int>((x1 - 1) >> 3));
+}
+
+void RowPattern::clear()
+{
+    if (first <= last) std::fill(bytes.begin() + first, bytes.begin() + last + 1, std::uint8_t{0});
+    first = static_cast<int>(bytes.size());
+    last = -1;
+}
+
+void fillRows(MonoBitmap& bitmap, long long y, long long height, const RowPattern& pattern)
+{
+    const long long y0 = std::max(0LL, y);
+    const long long y1 = std::min<long long>(bitmap.h, y + height);
+    if (pattern.first > pattern.last || pattern.w != bitmap.w) return;
+    for (long long j = y0; j < y1; ++j) {
+        std::uint8_t* line = bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row;
+        for (int b = pattern.first; b <= pattern.last; ++b) line[b] |= pattern.bytes[static_cast<std::size_t>(b)];
+    }
+}
+
 void fillRect(MonoBitmap& bitmap, long long x, long long y, long long width, long long height)
 {
     long long x0 = std::max(0LL, x);

@@ -27,6 +27,23 @@ bool getPixel(const MonoBitmap& bitmap, int x, int y);
 void setPixel(MonoBitmap& bitmap, int x, int y);
 // Sets every dot of [x, x + width) x [y, y + height) that lies inside.
 void fillRect(MonoBitmap& bitmap, long long x, long long y, long long width, long long height);
+// The dots of one row of a bitmap's width, for bands of rows drawn alike
+// (barcode bars, a QR symbol's module rows): set once here, then laid into
+// each row of the band with fillRows.
+struct RowPattern {
+    explicit RowPattern(int width);
+    // Sets [x, x + width) where it lies inside, as fillRect does.
+    void set(long long x, long long width);
+    void clear();
+
+    int w;
+    std::vector<std::uint8_t> bytes;
+    int first, last;  // the bytes set so far, first > last when none
+};
+// Sets in each row of [y, y + height) that lies inside every dot the pattern
+// has set: the same dots as a fillRect of each of its spans.
+void fillRows(MonoBitmap& bitmap, long long y, long long height, const RowPattern& pattern);
+
 // Sets dots [x0, x1) of one row given by its bytes, 0 <= x0 < x1 <= width:
 // unchecked, for fills that have clipped already. Whole bytes at once.
 inline void setRowDots(std::uint8_t* line, int x0, int x1)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "render/failure.h"
 #include "render/mono_bitmap.h"
 #include "render/pbm.h"
@@ -27,6 +29,42 @@ TEST(MonoBitmap, SizesRowsAndPixels)
 
     EXPECT_THROW(MonoBitmap(-1, 5), Failure);
     EXPECT_THROW(MonoBitmap(100'000, 100'000), Failure);
+}
+
+// A row pattern laid into a band of rows sets the dots a rectangle per span
+// would, over what the rows already hold, clipped alike; a cleared pattern
+// starts empty again.
+TEST(MonoBitmap, RowPatternsSetWhatRectanglesWould)
+{
+    struct Span {
+        long long x, width;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Span> spans;
+        long long y, height;
+    };
+    const Case kCases[] = {
+        {"bars inside", {{1, 2}, {5, 1}, {9, 4}}, 1, 3},
+        {"clipped left, right, above and below", {{-4, 6}, {15, 100}}, -2, 20},
+        {"spans meeting and overlapping", {{2, 3}, {5, 2}, {6, 6}}, 4, 1},
+        {"nothing inside", {{-10, 5}, {40, 5}, {3, 0}}, 0, 5},
+        {"a band without rows", {{0, 17}}, 3, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MonoBitmap byPattern(17, 6), byRects(17, 6);
+        for (MonoBitmap* bitmap : {&byPattern, &byRects}) fillRect(*bitmap, 0, 2, 3, 2);  // already there
+        RowPattern pattern(17);
+        pattern.set(0, 17);  // cleared before use
+        pattern.clear();
+        for (const Span& span : c.spans) {
+            pattern.set(span.x, span.width);
+            fillRect(byRects, span.x, c.y, span.width, c.height);
+        }
+        fillRows(byPattern, c.y, c.height, pattern);
+        EXPECT_EQ(byPattern, byRects);
+    }
 }
 
 TEST(MonoBitmap, RotatesAndShifts)
