@@ -148,6 +148,7 @@ GlyphFont::GlyphFont(std::span<const std::uint8_t> bytes, const std::string& nam
     hb_font_set_scale(m_font, scale, scale);
     hb_font_make_immutable(m_font);
     m_draw = createDrawFuncs();
+    m_outlines = std::vector<std::atomic<const GlyphOutline*>>(hb_face_get_glyph_count(m_face));
 }
 
 GlyphFont::~GlyphFont()
@@ -185,20 +186,28 @@ double GlyphFont::advanceSum(hb_buffer_t* shaped) const
 {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
+    if (count == 0) return 0;
+    // All advances in one call: a call per glyph costs HarfBuzz's look-up
+    // of the font's functions each time.
+    std::vector<hb_position_t> advances(count);
+    hb_font_get_glyph_h_advances(m_font, count, &infos[0].codepoint, sizeof(hb_glyph_info_t), advances.data(),
+                                 sizeof(hb_position_t));
     double sum = 0;
-    for (unsigned i = 0; i < count; ++i) sum += advanceWidth(infos[i].codepoint);
+    for (hb_position_t advance : advances) sum += advance;
     return sum;
 }
 
-const GlyphOutline& GlyphFont::outlineLocked(hb_codepoint_t glyph) const
+const GlyphOutline& GlyphFont::flatten(hb_codepoint_t glyph) const
 {
-    auto [it, inserted] = m_cache.try_emplace(glyph);
-    if (inserted) {
-        OutlineBuilder builder(it->second);
-        hb_font_get_glyph_shape(m_font, glyph, m_draw, &builder);
-        builder.finish();
-    }
-    return it->second;
+    std::lock_guard lock(m_flattenMutex);
+    if (const GlyphOutline* known = m_outlines[glyph].load(std::memory_order_relaxed)) return *known;
+    auto outline = std::make_unique<GlyphOutline>();
+    OutlineBuilder builder(*outline);
+    hb_font_get_glyph_shape(m_font, glyph, m_draw, &builder);
+    builder.finish();
+    m_flattened.push_back(std::move(outline));
+    m_outlines[glyph].store(m_flattened.back().get(), std::memory_order_release);
+    return *m_flattened.back();
 }
 
 } // namespace kamuro

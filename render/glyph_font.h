@@ -6,6 +6,7 @@
 
 #include <hb.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "failure.h"
@@ -38,7 +38,7 @@ using Buffer = std::unique_ptr<hb_buffer_t, BufferDeleter>;
 
 // A parsed TrueType face at a scale of one font unit, with its glyph outlines
 // flattened on first use. HarfBuzz objects are immutable once built, so one
-// GlyphFont serves any number of threads; the outline cache has its own lock.
+// GlyphFont serves any number of threads; flattening an outline takes a lock.
 class GlyphFont {
 public:
     GlyphFont(std::span<const std::uint8_t> bytes, const std::string& name);
@@ -64,15 +64,29 @@ public:
     std::size_t visitOutlines(hb_buffer_t* shaped, double k, double pen, std::size_t maxPoints, Visit visit) const;
 
 private:
-    const GlyphOutline& outlineLocked(hb_codepoint_t glyph) const;
+    // The outline of a glyph, flattened on first use. Read without a lock:
+    // a slot is set once, after its outline is complete, and the outline
+    // never changes or moves afterwards.
+    const GlyphOutline& outline(hb_codepoint_t glyph) const
+    {
+        if (glyph >= m_outlines.size()) return m_noOutline;  // no such glyph: nothing to draw
+        const GlyphOutline* known = m_outlines[glyph].load(std::memory_order_acquire);
+        return known != nullptr ? *known : flatten(glyph);
+    }
+    const GlyphOutline& flatten(hb_codepoint_t glyph) const;
 
     hb_blob_t* m_blob = nullptr;
     hb_face_t* m_face = nullptr;
     hb_font_t* m_font = nullptr;
     hb_draw_funcs_t* m_draw = nullptr;
     unsigned m_upem = 0;
-    mutable std::mutex m_cacheMutex;
-    mutable std::unordered_map<hb_codepoint_t, GlyphOutline> m_cache;
+    // Per glyph id: its outline once flattened, else null; the outlines
+    // themselves are owned by m_flattened, which only flatten() changes,
+    // under the lock.
+    mutable std::vector<std::atomic<const GlyphOutline*>> m_outlines;
+    mutable std::vector<std::unique_ptr<GlyphOutline>> m_flattened;
+    mutable std::mutex m_flattenMutex;
+    const GlyphOutline m_noOutline;
 };
 
 template <class Visit>
@@ -83,18 +97,12 @@ std::size_t GlyphFont::visitOutlines(hb_buffer_t* shaped, double k, double pen, 
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shaped, nullptr);
     // Outlines first, so that a text too large to draw is refused before its
-    // polygons are made (texts arrive from the network in any length). The
-    // lock covers the look-ups only: map nodes never move, and an outline is
-    // never changed once in the map, so other threads may add glyphs while
-    // this one reads its own.
+    // polygons are made (texts arrive from the network in any length).
     std::vector<const GlyphOutline*> outlines(count);
     std::size_t points = 0;
-    {
-        std::lock_guard lock(m_cacheMutex);
-        for (unsigned i = 0; i < count; ++i) {
-            outlines[i] = &outlineLocked(infos[i].codepoint);
-            points += outlines[i]->points.size();
-        }
+    for (unsigned i = 0; i < count; ++i) {
+        outlines[i] = &outline(infos[i].codepoint);
+        points += outlines[i]->points.size();
     }
     if (points > maxPoints) throw Failure(limits::kTooComplexMessage);
     for (unsigned i = 0; i < count; ++i) {

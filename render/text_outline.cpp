@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fonts.h"
@@ -39,8 +40,10 @@ struct TextFrame {
     TextFrame(const LabelFonts& fonts, const TextPrim& text)
         : font(faceOf(fonts, text.bold)), shaped(font.shape(text.s)), k(text.size / font.upem())
     {
-        const double width = font.advanceSum(shaped.get()) * k;
-        start = text.anchor == "middle" ? -width / 2 : text.anchor == "end" ? -width : 0.0;
+        // The width only moves texts anchored in the middle or at the end.
+        const bool middle = text.anchor == "middle", end = text.anchor == "end";
+        const double width = middle || end ? font.advanceSum(shaped.get()) * k : 0.0;
+        start = middle ? -width / 2 : end ? -width : 0.0;
         b = baselineDirection(text.rot);
         u = {-b.y, b.x};
     }
@@ -86,7 +89,10 @@ std::size_t outlineText(const TextPrim& text, const TextFrame& frame, Map map, s
 std::uint64_t bitsOfBytes(const std::uint8_t* bytes)
 {
     std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);  // one load
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&word, bytes, sizeof word);  // one load
+    else
+        for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
     return (word * 0x0102040810204080ULL) >> 56;
 }
 
