@@ -186,7 +186,7 @@ void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
 ScanCrossings::Chunk* ScanCrossings::newChunk(Chunk* next)
 {
     if (m_blocks.empty() || m_free == kChunksPerBlock) {
-        m_blocks.emplace_back(kChunksPerBlock);
+        m_blocks.push_back(std::make_unique_for_overwrite<Chunk[]>(kChunksPerBlock));
         m_free = 0;
     }
     Chunk* chunk = &m_blocks.back()[m_free++];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -154,7 +155,8 @@ private:
     int m_rows;
     double m_below;                     // rows + 1
     std::vector<Chunk*> m_heads;        // per row: its newest chunk, or null
-    std::vector<std::vector<Chunk>> m_blocks;  // never resized: chunks stay put
+    // Blocks of chunks, left uninitialised: newChunk sets what it hands out.
+    std::vector<std::unique_ptr<Chunk[]>> m_blocks;
     std::size_t m_free = 0;             // chunks of the last block in use
     Point m_first, m_last;              // of the current polygon
     int m_firstKey = 0, m_lastKey = 0;
