@@ -221,6 +221,7 @@ std::vector<std::uint8_t> drawSymbol(const Codewords& codewords, int mask)
 {
     if (mask < 0 || mask > 7) throw std::invalid_argument("QR mask out of range");
     const int version = codewords.version;
+    if (version < 1 || version > 40) throw std::invalid_argument("QR version out of range");
     const int n = symbolSize(version);
     const SymbolPlan& plan = symbolPlan(version);
     std::vector<std::uint8_t> symbol = plan.patterns;
