@@ -140,7 +140,8 @@ private:
         const auto t = static_cast<long long>(v);
         const long long left = static_cast<double>(t) > v ? t - 1 : t;  // floor(v)
         const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
-        const bool onCentre = static_cast<double>(left) == v && static_cast<unsigned long long>(left) < static_cast<unsigned long long>(m_width);
+        const bool onCentre =
+            static_cast<double>(left) == v && static_cast<unsigned long long>(left) < static_cast<unsigned long long>(m_width);
         return at | (onCentre ? kOnCentre : 0);
     }
     void append(int row, Crossing crossing)

@@ -155,8 +155,9 @@ std::vector<std::uint8_t> interleave(const std::vector<std::uint8_t>& stream, in
     for (int b = 0, at = 0; b < blocks; ++b) {
         const int length = shortData + (b < shortBlocks ? 0 : 1);
         starts[static_cast<std::size_t>(b)] = at;
-        remainder(std::span(stream).subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length)),
-                  generatorLogs, std::span(ecc).subspan(static_cast<std::size_t>(b * eccLen), static_cast<std::size_t>(eccLen)));
+        const auto data = std::span(stream).subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length));
+        const auto blockEcc = std::span(ecc).subspan(static_cast<std::size_t>(b * eccLen), static_cast<std::size_t>(eccLen));
+        remainder(data, generatorLogs, blockEcc);
         at += length;
     }
 
@@ -180,7 +181,8 @@ Codewords encodeCodewords(std::span<const std::uint8_t> data)
         const bool countFits = data.size() < (std::size_t{1} << countBits(version));
         const std::size_t usedBits = 4 + static_cast<std::size_t>(countBits(version)) + 8 * data.size();
         const std::size_t capacityBits = 8 * static_cast<std::size_t>(dataCodewords(version));
-        if (countFits && usedBits <= capacityBits) return Codewords{version, interleave(dataStream(data, version), version)};
+        if (countFits && usedBits <= capacityBits)
+            return Codewords{version, interleave(dataStream(data, version), version)};
         if (version == 40) {
             if (!countFits) throw Failure("Segment too long");
             throw Failure("Data length = " + std::to_string(usedBits) + " bits, Max capacity = " +

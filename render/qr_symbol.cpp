@@ -114,7 +114,8 @@ void drawFunctionPatterns(std::vector<std::uint8_t>& symbol, int version)
     // Alignment patterns: 5x5, light ring at distance 1.
     forEachAlignment(version, [&](int centreRow, int centreCol) {
         for (int dr = -2; dr <= 2; ++dr)
-            for (int dc = -2; dc <= 2; ++dc) set(centreRow + dr, centreCol + dc, std::max(std::abs(dr), std::abs(dc)) != 1);
+            for (int dc = -2; dc <= 2; ++dc)
+                set(centreRow + dr, centreCol + dc, std::max(std::abs(dr), std::abs(dc)) != 1);
     });
     // Version information, 6x3 above the bottom-left finder and its mirror
     // left of the top-right one.
