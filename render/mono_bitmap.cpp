@@ -80,14 +80,9 @@ void fillRows(MonoBitmap& bitmap, long long y, long long height, const RowPatter
 
 void fillRect(MonoBitmap& bitmap, long long x, long long y, long long width, long long height)
 {
-    long long x0 = std::max(0LL, x);
-    long long x1 = std::min<long long>(bitmap.w, x + width);
-    long long y0 = std::max(0LL, y);
-    long long y1 = std::min<long long>(bitmap.h, y + height);
-    if (x0 >= x1 || y0 >= y1) return;
-    for (long long j = y0; j < y1; ++j)
-        setRowDots(bitmap.data.data() + static_cast<std::size_t>(j) * bitmap.row, static_cast<int>(x0),
-                   static_cast<int>(x1));
+    RowPattern span(bitmap.w);
+    span.set(x, width);
+    fillRows(bitmap, y, height, span);
 }
 
 MonoBitmap rotateBitmap90(const MonoBitmap& bitmap)

@@ -41,7 +41,8 @@ struct RowPattern {
     int first, last;  // the bytes set so far, first > last when none
 };
 // Sets in each row of [y, y + height) that lies inside every dot the pattern
-// has set: the same dots as a fillRect of each of its spans.
+// has set: the same dots as a fillRect of each of its spans (fillRect is
+// this with a pattern of one span).
 void fillRows(MonoBitmap& bitmap, long long y, long long height, const RowPattern& pattern);
 
 // Sets dots [x0, x1) of one row given by its bytes, 0 <= x0 < x1 <= width:

@@ -171,12 +171,10 @@ void ScanCrossings::polygon(std::span<const Point> points)
 // never get here.
 void ScanCrossings::edge(Point a, int keyA, Point b, int keyB)
 {
-    if (keyA == kNoKey || keyB == kNoKey) return;
-    keyA = std::clamp(keyA, 0, m_rows);
-    keyB = std::clamp(keyB, 0, m_rows);
-    if (keyA == keyB) return;
+    if (keyA == kNoKey || keyB == kNoKey || keyA == keyB) return;
     // The upper end first; chosen by index, as edges run up and down alike
-    // and a branch would guess wrong half the time.
+    // and a branch would guess wrong half the time. orderedEdge keeps the
+    // rows to those of the image.
     const bool down = keyA > keyB;
     const Point ends[2] = {a, b};
     const int keys[2] = {keyA, keyB};

@@ -72,17 +72,6 @@ std::size_t outlineText(const TextPrim& text, const TextFrame& frame, Map map, s
                                     });
 }
 
-// The same outline straight into a fill's crossings, for a text whose
-// numbers are moderate. Its baseline runs along an axis, so of the terms
-// of a point's position one of b and u contributes a product with zero:
-// with every number finite that product is a zero, and adding it changes
-// nothing (at most the sign of a zero result, which no later step sees).
-// So a point's y in dots is (h - (y + s c)) d with s one glyph coordinate
-// scaled (q above the baseline for rotations 0 and 180, p along it for 90
-// and 270), and its x is (x + t e) d with t the other one: the very values
-// outlineText computes, at a fraction of the cost. Each point's key takes
-// its y alone; x is worked out only for the ends of edges that cross a
-// scan line, a few in a glyph.
 // Eight bytes of 0 or 1 as the eight low bits of a word, byte i to bit i:
 // the product moves bit 0 of byte i to bit 56 + i, and the terms that
 // would collide there fall beyond bit 63 or below bit 56 without carrying.
@@ -96,6 +85,17 @@ std::uint64_t bitsOfBytes(const std::uint8_t* bytes)
     return (word * 0x0102040810204080ULL) >> 56;
 }
 
+// The same outline straight into a fill's crossings, for a text whose
+// numbers are moderate. Its baseline runs along an axis, so of the terms
+// of a point's position one of b and u contributes a product with zero:
+// with every number finite that product is a zero, and adding it changes
+// nothing (at most the sign of a zero result, which no later step sees).
+// So a point's y in dots is (h - (y + s c)) d with s one glyph coordinate
+// scaled (q above the baseline for rotations 0 and 180, p along it for 90
+// and 270), and its x is (x + t e) d with t the other one: the very values
+// outlineText computes, at a fraction of the cost. Each point's key takes
+// its y alone; x is worked out only for the ends of edges that cross a
+// scan line, a few in a glyph.
 class TextCrossings {
 public:
     TextCrossings(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots, ScanCrossings& out)
