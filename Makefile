@@ -4,6 +4,7 @@ ASAN_DIR  ?= build-asan
 WIN_DIR   ?= build-win
 FUZZ_DIR  ?= build-fuzz
 WINE      ?= /usr/lib/wine/wine64
+WIN_TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 JOBS      ?= $(shell nproc)
 
 .PHONY: all deps configure build test run windows package release bench asan fuzz fuzz-campaign clean
@@ -28,22 +29,33 @@ test: build
 run: build
 	scripts/run-demo $(BUILD_DIR) demo-out
 
-# The host layer cross-built for Windows with mingw-w64, its tests run under
-# Wine. The Wine prefix is made first (about 15 s the first time) so that the
-# test runs do not race to create it.
+# The whole program cross-built for Windows with mingw-w64 against a prefix
+# of the Windows libraries (KAMURO_WINDOWS_DEPS, else ../shared/windows-deps
+# beside the checkout; without either, scripts/build-windows-deps makes one
+# in WINDOWS_DEPS_CACHE, which takes an hour or more); its tests run under
+# Wine (build-win/). The Wine prefix is made first (about 15 s the first
+# time) so that the test runs do not race to create it; the tests run in one
+# Wine session (scripts/wine-session). A Qt test program spends about 1.5 s
+# starting under Wine, waiting rather than computing, so the tests run
+# WIN_TEST_JOBS at a time.
+WINDOWS_DEPS_CACHE ?= $(HOME)/.cache/kamuro/windows-deps
+KAMURO_WINDOWS_DEPS ?= $(firstword $(wildcard $(abspath $(CURDIR)/../shared/windows-deps)) $(WINDOWS_DEPS_CACHE))
+export KAMURO_WINDOWS_DEPS
 windows: deps
+	test -f "$(KAMURO_WINDOWS_DEPS)/lib/cmake/Qt6/Qt6Config.cmake" || scripts/build-windows-deps "$(KAMURO_WINDOWS_DEPS)"
 	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.toolchain.cmake -DKAMURO_HOST_ONLY=ON
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.toolchain.cmake -DKAMURO_BUILD_BENCH=OFF \
+	  -DKAMURO_PORTAL_SIM=$(abspath $(BUILD_DIR))/tools/portal_sim/portal-sim
 	WINEDEBUG=-all $(WINE) cmd /c exit
 	cmake --build $(WIN_DIR) -j $(JOBS)
-	ctest --test-dir $(WIN_DIR) --output-on-failure -j $(JOBS)
+	scripts/wine-session $(WINE) ctest --test-dir $(WIN_DIR) --output-on-failure -j $(WIN_TEST_JOBS)
 
 # The Debian package kamuro-cex_{version}_amd64.deb in $(BUILD_DIR)/.
 package: build
 	cd $(BUILD_DIR) && cpack
 
 # A signed release in $(RELEASE_DIR)/: the Linux program, the .deb and, when
-# WINDOWS_INSTALLER names it (built on Windows, docs/windows.md), the setup
+# WINDOWS_INSTALLER names it (build-win/kamuro-cex-setup-*.exe), the setup
 # program, each with its minisign signature, and the update manifest
 # latest.json. KAMURO_RELEASE_KEY names the minisign secret key; it must be
 # the secret half of the key built into the program. RELEASE_URL defaults to

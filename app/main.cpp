@@ -18,6 +18,7 @@
 #include "app/window_app.h"
 #include "engine/engine.h"
 #include "host/native_services.h"
+#include "host/process.h"
 #include "host/selftest.h"
 #include "host/store.h"
 
@@ -66,7 +67,7 @@ bool hasDisplay()
 
 int main(int argc, char** argv)
 {
-    const shell::CommandLine line = shell::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const shell::CommandLine line = shell::parseCommandLine(host::programArguments(argc, argv));
     if (line.selfTest) {
 #ifdef _WIN32
         // The report's CR LF line ends go out as they are, not as CR CR LF.

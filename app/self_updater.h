@@ -24,6 +24,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "host/info.h"
+
 class QNetworkAccessManager;
 
 namespace kamuro::update {
@@ -40,7 +42,7 @@ inline constexpr const char* kPackagedCopyText =
 struct UpdaterSettings {
     QUrl manifest;                            // the manifest's address, fixed at build time
     std::string publicKey;                    // minisign public key (Base64 of the .pub file)
-    std::string runningVersion = "0.10.0";
+    std::string runningVersion = host::programVersion();
     int timeoutMs = 30000;
     std::string executable;                   // the program's file; empty: this process's
     std::vector<std::string> arguments;       // the program's arguments, kept over the restart

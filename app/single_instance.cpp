@@ -1,8 +1,10 @@
 #include "app/single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 
 namespace kamuro::shell {
@@ -57,12 +59,26 @@ QString SingleInstance::serverName(const QString& dataDir)
 
 bool SingleInstance::claim(std::function<void()> onLaterStart)
 {
-    if (!m_lock.tryLock(0)) {
+    if (!m_lock.tryLock(0) && !(leftUnderOurNumber() && m_lock.removeStaleLockFile() && m_lock.tryLock(0))) {
         askToShow(m_name);
         return false;
     }
     listen(std::move(onLaterStart));
     return true;
+}
+
+bool SingleInstance::leftUnderOurNumber()
+{
+    // A copy that ended without letting go leaves its process number in the
+    // lock. Windows gives numbers out again (Wine at once), and when this
+    // process got that number, QLockFile takes the lock's owner for alive:
+    // the agent would never start again after a crash. The lock cannot be
+    // ours, as this process has not taken it. (On Windows the lock names the
+    // computer in capitals; host names are the same in any case.)
+    qint64 pid = 0;
+    QString host, application;
+    return m_lock.getLockInfo(&pid, &host, &application) && pid == QCoreApplication::applicationPid() &&
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
 void SingleInstance::listen(std::function<void()> onLaterStart)

@@ -30,6 +30,7 @@ public:
     static QString serverName(const QString& dataDir);
 
 private:
+    bool leftUnderOurNumber();
     void listen(std::function<void()> onLaterStart);
 
     QString m_name;

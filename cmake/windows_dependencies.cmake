@@ -1,8 +1,8 @@
-# The libraries of the Windows build, from vcpkg (vcpkg.json, docs/windows.md),
-# given the target names the Linux build gets from pkg-config, so that every
-# other CMake file is the same on both systems. Only the MSVC build of the
-# whole program includes this; it is not run on the Linux machines that build
-# and test everything else.
+# The libraries of the Windows build, given the target names the Linux build
+# gets from pkg-config, so that every other CMake file is the same on both
+# systems. They come from the prefix of cmake/mingw-w64.toolchain.cmake (the
+# cross-build of `make windows`) or from vcpkg (vcpkg.json, the MSVC build of
+# docs/windows.md).
 
 find_package(harfbuzz CONFIG REQUIRED)
 find_package(unofficial-sodium CONFIG REQUIRED)
@@ -31,4 +31,18 @@ endif()
 find_package(httplib CONFIG QUIET)
 if(httplib_FOUND)
   kamuro_dependency(CPP_HTTPLIB httplib::httplib)
+endif()
+
+# The mingw-w64 build: every program lands in bin/, beside the prefix's DLLs
+# (with the compiler's run time) and the Qt plugins the program loads, the
+# same layout as the installed program folder; so tests under Wine and the
+# window find them there.
+if(KAMURO_WINDOWS_DEPS)
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  file(GLOB KAMURO_WINDOWS_DLLS "${KAMURO_WINDOWS_DEPS}/bin/*.dll")
+  file(COPY ${KAMURO_WINDOWS_DLLS} DESTINATION "${PROJECT_BINARY_DIR}/bin")
+  set(KAMURO_QT_PLUGIN_DIRS platforms styles tls imageformats)
+  foreach(dir IN LISTS KAMURO_QT_PLUGIN_DIRS)
+    file(COPY "${KAMURO_WINDOWS_DEPS}/plugins/${dir}" DESTINATION "${PROJECT_BINARY_DIR}/bin")
+  endforeach()
 endif()

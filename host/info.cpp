@@ -8,11 +8,6 @@ namespace kamuro::host {
 
 namespace {
 
-// The program's version, fixed at build time; the updater compares the
-// version in its manifest with this one. The CMake project version is not
-// passed to the compiler, so the value is written here.
-constexpr std::string_view kProgramVersion = "0.10.0";
-
 #if defined(_WIN32)
 constexpr std::string_view kOsName = "windows";
 #elif defined(__APPLE__)
@@ -114,7 +109,6 @@ std::optional<std::string> documentsFolderOfLine(std::string_view line, std::str
 
 } // namespace
 
-std::string programVersion() { return std::string(kProgramVersion); }
 
 std::string osText() { return std::string(kOsName) + " " + std::string(kArchName); }
 

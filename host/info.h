@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxSupportMessageCodePoints = 300;
 
 // ---- Portable rules -------------------------------------------------------
 
-// The program's version, "0.10.0".
+// The program's version, "0.10.0": the CMake project's (host/version.cpp).
 std::string programVersion();
 
 // The operating system and the processor architecture the program was built

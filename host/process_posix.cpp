@@ -16,6 +16,12 @@ extern char** environ;
 
 namespace kamuro::host {
 
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    if (argc < 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void startDetached(const char* program, const std::string& argument)
 {
     std::string programText(program);

@@ -5,6 +5,7 @@
 #include "host/process.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "host/host_error.h"
 #include "host/os_error.h"
@@ -74,6 +75,17 @@ void startDetached(const char* program, const std::string& argument)
         throw HostError(osErrorText(static_cast<int>(::GetLastError())));
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
+}
+
+std::vector<std::string> programArguments(int, char**)
+{
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return {};
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(toUtf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 std::string currentExecutable()

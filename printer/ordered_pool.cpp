@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,7 +44,7 @@ public:
             else if (m_next.load(std::memory_order_relaxed) >= m_slots.size())
                 return;
             else
-                m_taken.wait(taken, std::memory_order_acquire);
+                waitUntil([&] { return m_taken.load(std::memory_order_acquire) != taken; });
         }
     }
 
@@ -56,12 +58,12 @@ public:
             if (claim(other, i + kAhead))
                 make(other);
             else
-                slot.ready.wait(false, std::memory_order_acquire);
+                waitUntil([&] { return slot.ready.load(std::memory_order_acquire); });
         }
         if (slot.failure) std::rethrow_exception(slot.failure);
         std::string item = std::move(slot.item);
         m_taken.store(i + 1, std::memory_order_release);
-        m_taken.notify_all();
+        announce();
         return item;
     }
 
@@ -69,7 +71,7 @@ public:
     {
         m_stop.store(true, std::memory_order_relaxed);
         m_taken.fetch_add(1, std::memory_order_release);  // wakes waiting helpers
-        m_taken.notify_all();
+        announce();
     }
 
 private:
@@ -95,7 +97,26 @@ private:
             slot.failure = std::current_exception();
         }
         slot.ready.store(true, std::memory_order_release);
-        slot.ready.notify_all();
+        announce();
+    }
+
+    // Waiting goes through a mutex and a condition variable, not
+    // std::atomic::wait: libstdc++ 12 without futexes (the Windows build)
+    // can miss a notify there and sleep for ever. A waiter tests its
+    // condition under the mutex, and announce() takes the mutex before
+    // notifying, so no change slips between the test and the sleep.
+    template <typename Condition>
+    void waitUntil(Condition holds)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, holds);
+    }
+
+    // Something a waiter may wait for has changed (an item made or taken, a stop).
+    void announce()
+    {
+        { std::lock_guard lock(m_mutex); }
+        m_changed.notify_all();
     }
 
     std::vector<Slot> m_slots;
@@ -103,6 +124,8 @@ private:
     std::atomic<std::size_t> m_next{0};   // the first number nobody has claimed
     std::atomic<std::size_t> m_taken{0};  // items handed over (moved on by stop)
     std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
 };
 
 } // namespace

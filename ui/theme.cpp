@@ -1,12 +1,15 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QWidget>
+
+#include "render/fonts.h"
 
 namespace kamuro::ui {
 
@@ -92,11 +95,32 @@ QString styleSheet(Scheme scheme)
     return sheet;
 }
 
+namespace {
+
+// The label fonts built into the program serve the window too: where Segoe
+// UI is missing (Wine, Linux) the Russian text is drawn in DejaVu Sans, not
+// in whatever face the system substitutes (Wine picks a serif one).
+void addBuiltInFonts()
+{
+    static const bool added = [] {
+        const LabelFonts& fonts = loadLabelFonts();
+        for (const auto bytes : {fonts.raw.regular, fonts.raw.bold}) {
+            QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        }
+        return true;
+    }();
+    (void)added;
+}
+
+} // namespace
+
 QFont uiFont()
 {
+    addBuiltInFonts();
     QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
-                      QStringLiteral("sans-serif")});
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"),
+                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(14);
     return font;

@@ -3,11 +3,8 @@
 # kamuro-cex-setup-{version}.exe in the build folder (target
 # kamuro_installer).
 #
-# The full program (MSVC with vcpkg, docs/windows.md) stages kamuro-cex.exe,
-# kamuro-tool.exe, the DLLs they load, Qt's plugins (windeployqt) and the
-# Visual C++ run time. The host-only cross-build has only kamuro-tool.exe
-# and builds the installer around it on every build, for the round trip
-# under Wine in its tests.
+# It stages kamuro-cex.exe, kamuro-tool.exe, the DLLs they load, Qt's
+# plugins and the compiler's run time.
 
 find_program(KAMURO_MAKENSIS makensis)
 if(NOT KAMURO_MAKENSIS)
@@ -22,16 +19,24 @@ set(KAMURO_INSTALLER "${KAMURO_INSTALLER}" PARENT_SCOPE)
 
 # Everything lands in the root of the program folder.
 install(FILES "${KAMURO_ICO_FILE}" DESTINATION .)
-if(KAMURO_HOST_ONLY)
-  set(_programs kamuro-tool)
-  set(KAMURO_INSTALLER_PROGRAM kamuro-tool.exe)
+set(_programs kamuro-cex kamuro-tool)
+if(KAMURO_WINDOWS_DEPS)
+  # The mingw-w64 build: the prefix's DLLs (with the compiler's run time)
+  # and the Qt plugins the program loads, as they are copied into bin/ for
+  # the tests. Qt's test library is for the tests only.
+  set(_runtime ${KAMURO_WINDOWS_DLLS})
+  list(FILTER _runtime EXCLUDE REGEX "/Qt6Test\\.dll$")
+  install(FILES ${_runtime} DESTINATION .)
+  install(FILES "${KAMURO_WINDOWS_DEPS}/plugins/platforms/qwindows.dll" DESTINATION platforms)
+  install(FILES "${KAMURO_WINDOWS_DEPS}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+  install(DIRECTORY "${KAMURO_WINDOWS_DEPS}/plugins/tls" "${KAMURO_WINDOWS_DEPS}/plugins/imageformats"
+          DESTINATION .)
+  # Built with every build: the tests install and update it under Wine.
   set(_all ALL)
 else()
-  set(_programs kamuro-cex kamuro-tool)
-  set(KAMURO_INSTALLER_PROGRAM kamuro-cex.exe)
+  # MSVC with vcpkg: the DLLs of the libraries, Qt's plugins (windeployqt)
+  # and the Visual C++ run time beside the program, which finds them there.
   set(_all)
-  # The DLLs of the libraries (vcpkg's), Qt's plugins and the C++ run time
-  # beside the program, which finds them there.
   install(FILES $<TARGET_RUNTIME_DLLS:kamuro-cex> DESTINATION .)
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
   include(InstallRequiredSystemLibraries)
@@ -51,7 +56,7 @@ add_custom_target(kamuro_installer ${_all}
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${KAMURO_INSTALLER_FILES}"
   COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${KAMURO_INSTALLER_FILES}" --config $<CONFIG>
   COMMAND "${KAMURO_MAKENSIS}" -V2 -WX -DVERSION=${PROJECT_VERSION} "-DPROGRAM_DIR=${KAMURO_INSTALLER_FILES}"
-          -DPROGRAM_EXE=${KAMURO_INSTALLER_PROGRAM} "-DOUTFILE=${KAMURO_INSTALLER}"
+          -DPROGRAM_EXE=kamuro-cex.exe "-DOUTFILE=${KAMURO_INSTALLER}"
           "${CMAKE_CURRENT_SOURCE_DIR}/windows/kamuro-cex.nsi"
   BYPRODUCTS "${KAMURO_INSTALLER}"
   COMMENT "Packing the Windows installer ${KAMURO_INSTALLER}"

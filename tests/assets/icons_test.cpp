@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +71,18 @@ TEST(Icons, InitIconsAgainIsHarmless)
 TEST(Icons, TheWindowsIconHoldsItsSizes)
 {
     ASSERT_TRUE(std::filesystem::is_regular_file(KAMURO_ICO_FILE));
+    const int kIcoSizes[] = {16, 24, 32, 48, 64, 256};
+#ifdef _WIN32
+    // icotool is a Linux program; here the icon is read as Windows programs
+    // read it, through Qt's ICO reader that the program ships.
+    QImageReader reader(QString::fromUtf8(KAMURO_ICO_FILE));
+    ASSERT_EQ(reader.imageCount(), static_cast<int>(std::size(kIcoSizes)));
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        ASSERT_TRUE(reader.jumpToImage(i));
+        const QImage image = reader.read();
+        EXPECT_EQ(image.size(), QSize(kIcoSizes[i], kIcoSizes[i])) << i;
+    }
+#else
     const std::string command = std::string(KAMURO_ICOTOOL) + " -l '" + KAMURO_ICO_FILE + "'";
     FILE* listing = ::popen(command.c_str(), "r");
     ASSERT_NE(listing, nullptr);
@@ -77,13 +90,13 @@ TEST(Icons, TheWindowsIconHoldsItsSizes)
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, listing)) text += buffer;
     ASSERT_EQ(::pclose(listing), 0) << text;
-    const int kIcoSizes[] = {16, 24, 32, 48, 64, 256};
     for (const int size : kIcoSizes) {
         SCOPED_TRACE(size);
         const std::string entry = "--width=" + std::to_string(size) + " --height=" + std::to_string(size) + " ";
         EXPECT_NE(text.find(entry), std::string::npos) << text;
     }
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::size(kIcoSizes)) << text;
+#endif
 }
 
 } // namespace

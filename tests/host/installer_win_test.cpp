@@ -91,8 +91,7 @@ TEST(InstallerWin, StartedInstallerGetsTheSwitchesAndTheProgramsArguments)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.logged);
         const fs::path installer = pathOf(writeInstaller(standIn, "kamuro-cex-setup.exe"));
-        const fs::path log = installer.parent_path() / "arguments.txt";
-        ScopedEnvironment environment(L"KAMURO_STAND_IN_LOG", log.wstring().c_str());
+        const fs::path log = installer.parent_path() / "arguments.txt";  // the stand-in writes it there
 
         ASSERT_EQ(errorOf([&] { startInstaller(utf8Of(installer), c.arguments); }), "(no error)");
 

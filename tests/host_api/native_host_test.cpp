@@ -405,6 +405,12 @@ TEST(NativeHost, RunsTheMachinesServices)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     host::NativeServices services(root + "/data");
     NativeHost host(services);
+    // The file service names a written file with the system's separator.
+#ifdef _WIN32
+    const std::string inFolder = folder + "\\";
+#else
+    const std::string inFolder = folder + "/";
+#endif
 
     struct Case {
         const char* step;
@@ -415,9 +421,9 @@ TEST(NativeHost, RunsTheMachinesServices)
         {"read never written", outcome(host.read("engine")), "none"},
         {"write", outcome(host.write("engine", "{\"paired\":\"да\"}")), "done"},
         {"read back", outcome(host.read("engine")), "some:{\"paired\":\"да\"}"},
-        {"write file", outcome(host.writeFile(folder, "a.nc", allBytes())), folder + "/a.nc"},
+        {"write file", outcome(host.writeFile(folder, "a.nc", allBytes())), inFolder + "a.nc"},
         {"read file", outcome(host.readFile(folder, "a.nc")), "some:" + allBytes()},
-        {"write empty file", outcome(host.writeFile(folder, "e.nc", "")), folder + "/e.nc"},
+        {"write empty file", outcome(host.writeFile(folder, "e.nc", "")), inFolder + "e.nc"},
         {"read empty file", outcome(host.readFile(folder, "e.nc")), "some:"},
         {"read missing file", outcome(host.readFile(folder, "b.nc")), "none"},
         {"write into no folder", outcome(host.writeFile(root + "/nope", "a.nc", "x")),

@@ -15,13 +15,8 @@ for tool in "$wine" "$wineserver"; do
     [ -x "$tool" ] || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
-# No Mono or Gecko prompts when the prefix is made; no menu entries or file
-# associations written into this machine's desktop.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+use_wine_prefix "$work"
 unset DISPLAY WAYLAND_DISPLAY
-rm -rf "$work"
-mkdir -p "$work"
 cleanup() {
     timeout 60 "$wineserver" -k 2>/dev/null
     rm -rf "$work"
@@ -62,7 +57,8 @@ approved_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApp
 # ---- silent install ----------------------------------------------------------
 run "$installer" /S
 check "silent install exit code" 0 "$?"
-for name in "$program" kamuro-cex.ico uninstall.exe; do
+for name in "$program" kamuro-tool.exe kamuro-cex.ico uninstall.exe Qt6Core.dll libstdc++-6.dll \
+    platforms/qwindows.dll styles/qwindowsvistastyle.dll tls/qschannelbackend.dll; do
     [ -f "$folder/$name" ] || fail "no $name in the program folder"
 done
 cmp -s "$staged/$program" "$folder/$program" || fail "the installed $program differs from the staged one"
@@ -82,9 +78,15 @@ check "uninstall entry" "$(printf '%s\n' \
     "$(values "$uninstall_key" | grep -v '^"EstimatedSize"')"
 values "$uninstall_key" | grep -q '^"EstimatedSize"=dword:' || fail "no EstimatedSize"
 
-# The installed program runs, and leaves a state file in its data folder.
-answer=$(run_one "$folder_windows\\$program" host state_write '{"name":"link","text":"{}"}' | tr -d '\r')
-check "installed program runs" "null" "$answer"
+# The installed programs run with the DLLs and plugins installed beside
+# them: the agent's diagnostic run passes, and the console tool leaves a
+# state file in the data folder.
+mkdir -p "$work/selftest"
+run_one "$folder_windows\\$program" --selftest "$(windows_path "$work/selftest")" >/dev/null
+check "installed program's self-test" 0 "$?"
+check "installed program's self-test report" "bad: 0" "$(tail -n 1 "$work/selftest/kamuro-selftest.txt" | tr -d '\r')"
+answer=$(run_one "$folder_windows\\kamuro-tool.exe" host state_write '{"name":"link","text":"{}"}' | tr -d '\r')
+check "installed console tool runs" "null" "$answer"
 [ -f "$state_folder/link.json" ] || fail "no state file written by the installed program"
 
 # The program's start-at-logon value and its mark, next to another program's.
@@ -93,14 +95,14 @@ run_one reg add "$run_key" /v 'Another program' /d 'another.exe' /f >/dev/null
 run_one reg add "$approved_key" /v 'KAMURO Цех' /t REG_BINARY /d 020000000000000000000000 /f >/dev/null
 
 # ---- passive update with the restart, as the updater starts it ---------------
-# The program is restarted with the text after /ARGS: here it writes a file,
-# which proves it ran with exactly those arguments (quotes, a space, Cyrillic).
-mkdir -p "$work/after restart"
-target=$(windows_path "$work/after restart")
-arguments=$(printf '{"dir":"%s","name":"перезапуск.txt","data":"0KbQtdGF"}' "${target//\\/\\\\}")
-run "$installer" /P /R /ARGS host write_file "$arguments"
+# The program is restarted with the text after /ARGS: here its diagnostic
+# run into a folder whose name has a space and Cyrillic, which proves it ran
+# with exactly those arguments.
+mkdir -p "$work/после перезапуска"
+run "$installer" /P /R /ARGS --selftest "$(windows_path "$work/после перезапуска")"
 check "passive install exit code" 0 "$?"
-check "restarted program's file" "Цех" "$(cat "$work/after restart/перезапуск.txt" 2>/dev/null)"
+check "restarted program's report" "bad: 0" \
+    "$(tail -n 1 "$work/после перезапуска/kamuro-selftest.txt" 2>/dev/null | tr -d '\r')"
 cmp -s "$staged/$program" "$folder/$program" || fail "the program after the passive install differs from the staged one"
 check "one uninstall entry after the update" 1 "$(values "$uninstall_key" | grep -c '^"DisplayName"=')"
 

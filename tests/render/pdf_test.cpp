@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +21,7 @@
 #include "render/failure.h"
 #include "render/fonts.h"
 #include "render/part_label.h"
+#include "tests/support/outside_program.h"
 #include "tests/support/zbar_decode.h"
 
 namespace kamuro {
@@ -33,10 +31,7 @@ constexpr double kPtPerMm = 72.0 / 25.4;
 // DejaVu Sans 2.37, 2048 units per em: advance width and glyph box of "H".
 constexpr double kUpem = 2048, kHAdvance = 1540, kHxMin = 201, kHxMax = 1339, kHyMax = 1493;
 
-bool haveTool(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool haveTool(const std::string& name) { return test::haveProgram(name); }
 
 // The first of `tools` that is not installed, or "".
 std::string missingTool(std::initializer_list<const char*> tools)
@@ -55,23 +50,9 @@ std::string missingTool(std::initializer_list<const char*> tools)
         }                                                                                     \
     } while (false)
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
+using Output = test::ProgramOutput;
 
-Output run(const std::string& command)
-{
-    Output out;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, got);
-        const int status = ::pclose(pipe);
-        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return out;
-}
+Output run(const std::string& command) { return test::runProgram(command + " 2>&1"); }
 
 // A PDF written to a temporary file for the tools, removed afterwards.
 class PdfFile {

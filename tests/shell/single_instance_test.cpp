@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/single_instance.h"
@@ -51,24 +52,58 @@ TEST(SingleInstance, ReleasedOrCrashedCopiesLeaveTheClaimFree)
         EXPECT_TRUE(next.claim([] {}));
     }
 
-    // A copy killed while holding the lock: its lock file stays behind.
-    const pid_t child = fork();
-    if (child == 0) {
-        QLockFile lock(dir.filePath(QStringLiteral("instance.lock")));
-        _exit(lock.tryLock(0) ? 0 : 1);  // _exit: no unlock on the way out
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // A copy killed while holding the lock: its lock file stays behind. The
+    // copy is this test program again, running the test below.
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAMURO_LOCK_DIR"), dir.path());
+    copy.setProcessEnvironment(environment);
+    copy.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=SingleInstance.DISABLED_HoldTheLockAndEnd")});
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    ASSERT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
     ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("instance.lock"))));
-    SingleInstance after(dir.path());
-    EXPECT_TRUE(after.claim([] {}));
+    const QString lockPath = dir.filePath(QStringLiteral("instance.lock"));
+    QFile left(lockPath);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    const QByteArray lockText = left.readAll();
+    left.close();
+    {
+        SingleInstance after(dir.path());
+        EXPECT_TRUE(after.claim([] {}));
+    }
+
+    // The same lock under this process's number: the system gave the dead
+    // copy's number to this process, which must still start.
+    QByteArray reused = lockText;
+    reused.replace(0, reused.indexOf('\n'), QByteArray::number(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    left.write(reused);
+    left.close();
+    SingleInstance again(dir.path());
+    EXPECT_TRUE(again.claim([] {}));
+}
+
+// Run as a child process by the test above: takes the lock and ends
+// without giving it up, as a copy that was killed does.
+TEST(SingleInstance, DISABLED_HoldTheLockAndEnd)
+{
+    const QString dir = qEnvironmentVariable("KAMURO_LOCK_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "run by ReleasedOrCrashedCopiesLeaveTheClaimFree";
+    QLockFile lock(QDir(dir).filePath(QStringLiteral("instance.lock")));
+    std::_Exit(lock.tryLock(0) ? 0 : 1); // no unlock on the way out
 }
 
 TEST(SingleInstance, SocketNameStaysWithinTheSystemLimit)
 {
     const QString shortDir = QStringLiteral("/tmp/k");
+#ifdef _WIN32
+    // Named pipes: always a name of its own, never a path.
+    EXPECT_TRUE(SingleInstance::serverName(shortDir).startsWith(QStringLiteral("ru.kamuro.cex-")));
+#else
     EXPECT_EQ(SingleInstance::serverName(shortDir), QStringLiteral("/tmp/k/instance.sock"));
+#endif
     const QString longDir = QStringLiteral("/tmp/") + QString(120, QLatin1Char('x'));
     const QString name = SingleInstance::serverName(longDir);
     EXPECT_TRUE(name.startsWith(QStringLiteral("ru.kamuro.cex-")));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "render/pbm.h"
+#include "tests/support/outside_program.h"
 
 namespace kamuro::test {
 
@@ -26,7 +27,7 @@ MonoBitmap scaled(const MonoBitmap& bitmap, int factor)
 
 } // namespace
 
-bool haveZbarimg() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
+bool haveZbarimg() { return haveProgram("zbarimg"); }
 
 std::string zbarDecode(const MonoBitmap& bitmap, const std::string& symbology)
 {
@@ -45,13 +46,7 @@ std::string zbarDecode(const MonoBitmap& bitmap, const std::string& symbology)
     // Shift JIS. --nodbus keeps it from looking for a system bus.
     std::string command = "zbarimg --raw -q --nodbus -Sdisable -S" + symbology + ".enable -S" + symbology +
                           ".binary '" + file.string() + "' 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        ::pclose(pipe);
-    }
+    std::string output = runProgram(command).text;
     std::filesystem::remove(file);
     if (!output.empty() && output.back() == '\n') output.pop_back();
     return output;

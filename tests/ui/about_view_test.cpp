@@ -28,16 +28,9 @@ using ui::AboutActions;
 using ui::AboutView;
 using ui::UpdateStatus;
 
-// Times are shown in a zone without daylight saving, five hours ahead of UTC.
-void useZoneUtcPlus5()
-{
-    ::setenv("TZ", "KMR-5", 1);
-    ::tzset();
-}
-
 TEST(AboutView, NamesTheVersionTheComputerAndTheConnection)
 {
-    useZoneUtcPlus5();
+    test::useZoneUtcPlus5();
     EngineRig rig;
     rig.loadPaired();
     AboutView view(*rig.engine, AboutActions{});
@@ -61,7 +54,7 @@ TEST(AboutView, NamesTheVersionTheComputerAndTheConnection)
 
 TEST(AboutView, UpdatesCardShowsEveryState)
 {
-    useZoneUtcPlus5();
+    test::useZoneUtcPlus5();
     struct Case {
         const char* name;
         UpdateStatus status;

@@ -119,9 +119,7 @@ TEST(DialogBox, SmallContentGetsASmallBox)
 
 TEST(ShortDateTime, LocalDayMonthHourMinute)
 {
-    // A zone without daylight saving, five hours ahead of UTC.
-    ::setenv("TZ", "KMR-5", 1);
-    ::tzset();
+    test::useZoneUtcPlus5();
     struct Case {
         const char* iso;
         const char* shown;

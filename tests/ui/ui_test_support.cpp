@@ -1,5 +1,7 @@
 #include "tests/ui/ui_test_support.h"
 
+#include <ctime>
+
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -24,6 +26,17 @@ QString shownText(const QLabel* label)
                        ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                        : label->text();
     return text.replace(QChar(0x00A0), u' ');
+}
+
+void useZoneUtcPlus5()
+{
+    // POSIX and the Windows C run time read the same form: name, offset west.
+    qputenv("TZ", "KMR-5");
+#ifdef _WIN32
+    _tzset();
+#else
+    tzset();
+#endif
 }
 
 void typeText(QWidget* widget, const QString& text)

@@ -27,6 +27,10 @@ bool eventually(const std::function<bool()>& condition);
 // test looks at the state it left). False when it never ended.
 bool finish(QCoro::Task<> task);
 
+// Local times from here on are those of a zone without daylight saving,
+// five hours ahead of UTC.
+void useZoneUtcPlus5();
+
 // The named child of `root`, of type T; fails the test when missing.
 template <typename T>
 T* child(const QObject* root, const char* name)
