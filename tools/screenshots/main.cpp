@@ -124,6 +124,7 @@ int main(int argc, char** argv)
         viewsAPictures(folder, scheme, work);
         viewsBPictures(folder, scheme, work);
         viewsCPictures(folder, scheme, work);
+        focusPictures(folder, scheme, work);
     }
     return 0;
 }
