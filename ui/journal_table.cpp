@@ -229,7 +229,8 @@ void JournalTable::paintEvent(QPaintEvent* event)
     }
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_look.accent, kFocusRing));
+        const QColor ring = m_look.accent.isValid() ? m_look.accent : palette().color(QPalette::Highlight);
+        painter.setPen(QPen(ring, kFocusRing));
         painter.setBrush(Qt::NoBrush);
         const qreal inset = kFocusRing / 2.0;
         painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kFocusCorner, kFocusCorner);

@@ -34,6 +34,7 @@
 #include "ui/main_screen.h"
 #include "ui/printer_file_preview.h"
 #include "ui/text_block.h"
+#include "ui/theme.h"
 #include "ui/window_content.h"
 
 namespace kamuro::test {
@@ -639,6 +640,24 @@ TEST(JobsView, ScrollingKeysMoveThePage)
         }
     }
     EXPECT_EQ(view->table()->focusPolicy(), Qt::TabFocus);  // a journal without buttons is reachable too
+}
+
+// Focused from the keyboard, the table shows a ring in the accent colour.
+TEST(JobsView, TheFocusedTableShowsARing)
+{
+    JobsRig rig(Json::array({entryJson("j1", "files", "done")}));
+    rig.view->setStyleSheet(ui::styleSheet(ui::Scheme::Dark));
+    ui::JournalTable* table = rig.view->table();
+    rig.view->activateWindow();
+    ASSERT_TRUE(eventually([&] { return rig.view->isActiveWindow(); }));
+    const QPoint edge(1, table->height() / 2);
+    const QColor accent = table->property("accent").value<QColor>();
+    ASSERT_TRUE(accent.isValid());
+    table->clearFocus();
+    EXPECT_NE(table->grab().toImage().pixelColor(edge), accent);
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(table->hasFocus());
+    EXPECT_EQ(table->grab().toImage().pixelColor(edge), accent);
 }
 
 // A name too long for two lines of its cell is cut with "…"; the whole
