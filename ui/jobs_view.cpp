@@ -146,10 +146,11 @@ void JobsView::confirmReplace(const JournalEntry& entry)
 
 void JobsView::report(QCoro::Task<> operation, const QString& success)
 {
+    // The outcome of an earlier action says nothing about this one.
+    setHint(QString());
     const unsigned visit = m_visit;
     QCoro::connect(outcome(std::move(operation), success), this, [this, visit](QString hint) {
-        // An empty hint (keep went through) leaves the last one standing.
-        if (visit == m_visit && !hint.isEmpty()) setHint(hint);
+        if (visit == m_visit) setHint(hint);
     });
 }
 

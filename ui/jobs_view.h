@@ -51,8 +51,9 @@ private:
     void choose(JobAction action, const std::string& jobId);
     void look(const JournalEntry& entry);
     void confirmReplace(const JournalEntry& entry);
-    // Runs an engine operation; its outcome becomes the hint, unless the
-    // tab was left meanwhile.
+    // Runs an engine operation: the last hint goes at once, and the
+    // operation's outcome becomes the new one, unless the tab was left
+    // meanwhile.
     void report(QCoro::Task<> operation, const QString& success);
     void setHint(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "ui/journal_columns.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace kamuro::ui {
@@ -79,6 +80,40 @@ Columns columnsAt(int width, const ColumnWidths& widths, ActionsPlace place)
     }
     if (hasActionsColumn(widths, place)) columns.actions = {x, widths.actions};
     return columns;
+}
+
+std::size_t actionSlot(JobAction action)
+{
+    switch (action) {
+    case JobAction::Look: return 0;
+    case JobAction::Ask: return 1;
+    case JobAction::Replace:
+    case JobAction::Repeat: return 2;
+    case JobAction::Keep: return 3;
+    }
+    return 0;
+}
+
+int actionsColumnWidth(const SlotWidths& slots, ActionsPlace place)
+{
+    switch (place) {
+    case ActionsPlace::Row: {
+        const int end = slotOffset(slots, kActionSlots);  // with the spacing after the last
+        return end > 0 ? end - kButtonSpacing : 0;
+    }
+    case ActionsPlace::Column: return *std::max_element(slots.begin(), slots.end());
+    case ActionsPlace::Below: return 0;
+    }
+    return 0;
+}
+
+int slotOffset(const SlotWidths& slots, std::size_t slot)
+{
+    int offset = 0;
+    for (std::size_t i = 0; i < slot; ++i) {
+        if (slots[i] > 0) offset += slots[i] + kButtonSpacing;
+    }
+    return offset;
 }
 
 int leastRowWidth(const ColumnWidths& widths, ActionsPlace place)

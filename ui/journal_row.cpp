@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <QBoxLayout>
-#include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "ui/enter_key.h"
 #include "ui/short_date_time.h"
@@ -16,7 +16,6 @@ namespace kamuro::ui {
 
 namespace {
 
-constexpr int kButtonSpacing = 6;
 constexpr int kStatusSpacing = 2;  // between the status and its detail
 
 QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -28,16 +27,6 @@ QString whatText(const JournalEntry& entry)
     return text;
 }
 
-// What a screen reader says of the row besides its name: the other cells.
-QString describe(const std::initializer_list<QString> cells)
-{
-    QStringList shown;
-    for (const QString& cell : cells) {
-        if (!cell.isEmpty()) shown << cell;
-    }
-    return shown.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 JournalRow::JournalRow(Engine& engine, Choose choose, const JournalLook& look, QWidget* parent)
@@ -45,14 +34,10 @@ JournalRow::JournalRow(Engine& engine, Choose choose, const JournalLook& look, Q
       m_engine(engine),
       m_choose(std::move(choose)),
       m_look(look),
-      m_actions(new QWidget(this)),
-      m_actionsLayout(new QBoxLayout(QBoxLayout::LeftToRight, m_actions))
+      m_actions(new QWidget(this))
 {
     setObjectName(QStringLiteral("journalRow"));
     m_actions->setObjectName(QStringLiteral("journalActions"));
-    m_actionsLayout->setContentsMargins(0, 0, 0, 0);
-    m_actionsLayout->setSpacing(kButtonSpacing);
-    m_actionsLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     applyFonts();
 }
 
@@ -74,8 +59,6 @@ bool JournalRow::show(const JournalEntry& entry, bool printable)
     changed |= m_by.setText(fromUtf8(entry.by.value_or("")));
     changed |= m_status.setText(QString::fromUtf8(status.text));
     changed |= m_detail.setText(fromUtf8(entry.detail));
-    setAccessibleName(m_what.text());
-    setAccessibleDescription(describe({m_when.text(), m_where.text(), m_by.text(), m_status.text(), m_detail.text()}));
     if (changed) contentChanged();
     update();  // the status colour may change without its text
     if (actionsChange) rebuildActions();
@@ -85,10 +68,6 @@ bool JournalRow::show(const JournalEntry& entry, bool printable)
 void JournalRow::setColumns(const ColumnWidths& widths, ActionsPlace place)
 {
     if (widths == m_widths && place == m_place) return;
-    if (place != m_place) {
-        m_actionsLayout->setDirection(place == ActionsPlace::Column ? QBoxLayout::TopToBottom
-                                                                    : QBoxLayout::LeftToRight);
-    }
     m_widths = widths;
     m_place = place;
     contentChanged();
@@ -101,29 +80,35 @@ void JournalRow::lookChanged()
     update();
 }
 
-int JournalRow::actionsWidth(ActionsPlace place) const
+SlotWidths JournalRow::slotWidths() const
 {
-    int row = 0;
-    int column = 0;
-    int shown = 0;
-    for (QPushButton* button : buttons()) {
-        if (button->isHidden()) continue;
-        const int width = button->sizeHint().width();
-        row += width;
-        column = std::max(column, width);
-        ++shown;
+    SlotWidths widths{};
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i]->isHidden()) continue;
+        int& slot = widths[actionSlot(m_buttonActions[i])];
+        slot = std::max(slot, m_buttons[i]->sizeHint().width());
     }
-    if (shown == 0) return 0;
-    return place == ActionsPlace::Column ? column : row + (shown - 1) * kButtonSpacing;
+    return widths;
 }
 
-std::vector<QPushButton*> JournalRow::buttons() const
+QString JournalRow::cellText(int cell) const
 {
-    std::vector<QPushButton*> found;
-    for (int i = 0; i < m_actionsLayout->count(); ++i) {
-        if (auto* button = qobject_cast<QPushButton*>(m_actionsLayout->itemAt(i)->widget())) found.push_back(button);
+    switch (cell) {
+    case 0: return m_when.text();
+    case 1: return m_what.text();
+    case 2: return m_where.text();
+    case 3: return m_by.text();
+    case 4: return m_detail.text().isEmpty() ? m_status.text() : m_status.text() + QStringLiteral(". ") + m_detail.text();
+    default: return QString();
     }
-    return found;
+}
+
+QRect JournalRow::cellRect(int cell) const
+{
+    if (cell == kActionsCell) return m_actions->geometry();
+    const Columns columns = columnsAt(width(), m_widths, m_place);
+    const Span span = cell == 0 ? columns.when : columns.texts[static_cast<std::size_t>(std::clamp(cell, 1, 4) - 1)];
+    return QRect(span.x, kCellMargins.top(), span.width, textsHeight(columns));
 }
 
 int JournalRow::heightForWidth(int width) const
@@ -158,6 +143,25 @@ void JournalRow::paintEvent(QPaintEvent*)
     m_detail.draw(painter, QPoint(columns.texts[3].x, top + m_status.heightAt(columns.texts[3].width) + kStatusSpacing));
 }
 
+bool JournalRow::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (const TextBlock* name = elidedAt(help->pos())) QToolTip::showText(help->globalPos(), name->text(), this);
+    else QToolTip::hideText();
+    return true;
+}
+
+const TextBlock* JournalRow::elidedAt(QPoint point) const
+{
+    const TextBlock* const names[] = {&m_what, &m_where, &m_by};
+    for (int cell = 1; cell <= 3; ++cell) {
+        const TextBlock* name = names[cell - 1];
+        if (name->elided() && cellRect(cell).contains(point)) return name;
+    }
+    return nullptr;
+}
+
 void JournalRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -182,8 +186,47 @@ void JournalRow::contentChanged()
 void JournalRow::placeActions()
 {
     const Columns columns = columnsAt(width(), m_widths, m_place);
-    // Kept shown when empty, at no size, so its layout always follows its buttons.
-    m_actions->setGeometry(actionsArea(columns, textsHeight(columns)));
+    // Kept shown when empty, at no size, so it always holds its buttons.
+    const QRect area = actionsArea(columns, textsHeight(columns));
+    m_actions->setGeometry(area);
+    placeButtons(area);
+}
+
+void JournalRow::placeButtons(const QRect& area)
+{
+    // Until the table has measured every row, this row's own widths stand in.
+    SlotWidths slots = slotWidths();
+    for (std::size_t i = 0; i < kActionSlots; ++i) slots[i] = std::max(slots[i], m_widths.slots[i]);
+    int along = 0;  // x (side by side) or y (one under another) of the next button
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        QPushButton* button = m_buttons[i];
+        if (button->isHidden()) continue;
+        const QSize hint = button->sizeHint();
+        switch (m_place) {
+        case ActionsPlace::Row: {
+            const std::size_t slot = actionSlot(m_buttonActions[i]);
+            button->setGeometry(slotOffset(slots, slot), 0, slots[slot], hint.height());
+            break;
+        }
+        case ActionsPlace::Column:
+            button->setGeometry(0, along, area.width(), hint.height());
+            along += hint.height() + kButtonSpacing;
+            break;
+        case ActionsPlace::Below:
+            button->setGeometry(along, 0, hint.width(), hint.height());
+            along += hint.width() + kButtonSpacing;
+            break;
+        }
+    }
+}
+
+std::vector<QPushButton*> JournalRow::shownButtons() const
+{
+    std::vector<QPushButton*> shown;
+    for (QPushButton* button : m_buttons) {
+        if (!button->isHidden()) shown.push_back(button);
+    }
+    return shown;
 }
 
 void JournalRow::applyFonts()
@@ -206,18 +249,25 @@ int JournalRow::textsHeight(const Columns& columns) const
 
 QRect JournalRow::actionsArea(const Columns& columns, int textsHeight) const
 {
-    const QSize hint = m_actionsLayout->sizeHint();
-    if (actionsWidth(m_place) == 0) return {};
+    const std::vector<QPushButton*> shown = shownButtons();
+    if (shown.empty()) return {};
+    int height = 0;
+    for (QPushButton* button : shown) {
+        const int one = button->sizeHint().height();
+        height = m_place == ActionsPlace::Column ? height + one : std::max(height, one);
+    }
+    if (m_place == ActionsPlace::Column) height += (static_cast<int>(shown.size()) - 1) * kButtonSpacing;
     if (m_place == ActionsPlace::Below) {
         const int left = columns.texts[0].x;
         const int right = columns.texts[3].x + columns.texts[3].width;
-        return QRect(left, kCellMargins.top() + textsHeight + kBelowSpacing, right - left, hint.height());
+        return QRect(left, kCellMargins.top() + textsHeight + kBelowSpacing, right - left, height);
     }
     // Without a column of their own yet (the table has not measured them),
     // the buttons take the width they ask for after the texts.
-    const int width = columns.actions.width > 0 ? columns.actions.width : hint.width();
+    const int own = actionsColumnWidth(slotWidths(), m_place);
+    const int width = columns.actions.width > 0 ? columns.actions.width : own;
     const int left = columns.actions.width > 0 ? columns.actions.x : columns.texts[3].x + columns.texts[3].width + kCellSpacing;
-    return QRect(left, kCellMargins.top(), width, hint.height());
+    return QRect(left, kCellMargins.top(), width, height);
 }
 
 void JournalRow::rebuildActions()
@@ -231,11 +281,12 @@ void JournalRow::rebuildActions()
         m_retired = new QWidget(this);
         m_retired->hide();
     }
-    while (QLayoutItem* item = m_actionsLayout->takeAt(0)) {
-        item->widget()->setParent(m_retired);
-        item->widget()->deleteLater();
-        delete item;
+    for (QPushButton* button : m_buttons) {
+        button->setParent(m_retired);
+        button->deleteLater();
     }
+    m_buttons.clear();
+    m_buttonActions.clear();
     const QString context = whatText(m_entry);
     for (const JobAction action : jobActions(m_entry, m_printable)) {
         const QString text = actionText(action, m_entry);
@@ -250,12 +301,12 @@ void JournalRow::rebuildActions()
         if (action == JobAction::Replace) setStyleProperty(button, "role", QStringLiteral("primary"));
         if (action != JobAction::Ask) {
             connect(button, &QPushButton::clicked, this, [this, action] { m_choose(action, m_entry.id); });
-            // Shown now, not when the layout gets round to it: the row
-            // measures its buttons at once.
+            // A child of a shown box is not shown by itself.
             button->show();
         }
         button->installEventFilter(this);
-        m_actionsLayout->addWidget(button);
+        m_buttons.push_back(button);
+        m_buttonActions.push_back(action);
     }
     contentChanged();
 }

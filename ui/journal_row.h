@@ -1,8 +1,10 @@
 #pragma once
 // One row of the jobs table: when, what, where to, who sent it, the outcome
 // (status and detail) and the entry's buttons. The row paints its texts
-// itself; only the buttons are widgets. A row is kept for its entry across
-// publications and only redone when the entry itself changes.
+// itself; only the buttons (and the box that holds them) are widgets. Names
+// too long for their cell are cut with "…" and shown whole in a tooltip and
+// to a screen reader. A row is kept for its entry across publications and
+// only redone when the entry itself changes.
 
 #include <array>
 #include <functional>
@@ -17,7 +19,6 @@
 #include "ui/journal_status.h"
 #include "ui/text_block.h"
 
-class QBoxLayout;
 class QPushButton;
 
 namespace kamuro {
@@ -45,15 +46,25 @@ public:
     // The table's widths, button place or look changed.
     void setColumns(const ColumnWidths& widths, ActionsPlace place);
     void lookChanged();
-    // The width the buttons need in `place`.
-    int actionsWidth(ActionsPlace place) const;
-    std::vector<QPushButton*> buttons() const;
+    // The widths this row's shown buttons ask for, by slot.
+    SlotWidths slotWidths() const;
+    const std::vector<QPushButton*>& buttons() const { return m_buttons; }
+
+    // The cells as a screen reader reads them: 0 "Когда" to 4 "Итог" (the
+    // status, then the detail), whole; kActionsCell is the buttons' box.
+    static constexpr int kCells = 6;
+    static constexpr int kActionsCell = 5;
+    QString cellText(int cell) const;
+    // Where a cell is, in the row's coordinates.
+    QRect cellRect(int cell) const;
+    QWidget* actionsBox() const { return m_actions; }
 
     // The height the row takes at `width` (kept until something changes).
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +75,11 @@ private:
     // The texts' size changed: the row's height and its buttons' place may.
     void contentChanged();
     void placeActions();
+    // Puts the shown buttons into the box of `area`'s size.
+    void placeButtons(const QRect& area);
+    std::vector<QPushButton*> shownButtons() const;
+    // The name cut short under `point`, if there is one there.
+    const TextBlock* elidedAt(QPoint point) const;
     int textsHeight(const Columns& columns) const;
     QRect actionsArea(const Columns& columns, int textsHeight) const;
 
@@ -76,13 +92,14 @@ private:
     ColumnWidths m_widths;
     ActionsPlace m_place = ActionsPlace::Row;
     TextBlock m_when{TextBlock::Wrap::None};
-    TextBlock m_what;
-    TextBlock m_where;
-    TextBlock m_by;
+    TextBlock m_what{TextBlock::Wrap::Elided};
+    TextBlock m_where{TextBlock::Wrap::Elided};
+    TextBlock m_by{TextBlock::Wrap::Elided};
     TextBlock m_status{TextBlock::Wrap::Words};
     TextBlock m_detail;
     QWidget* m_actions;  // the buttons' box
-    QBoxLayout* m_actionsLayout;
+    std::vector<QPushButton*> m_buttons;  // in the order they are shown
+    std::vector<JobAction> m_buttonActions;  // what each of them does
     QWidget* m_retired = nullptr;  // buttons taken out, until they are deleted
     // Heights found for the last few widths: a scroll area asks for the
     // height at its width with and without a scroll bar, again and again.

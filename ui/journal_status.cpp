@@ -1,5 +1,7 @@
 #include "ui/journal_status.h"
 
+#include <QDir>
+
 #include "core/text.h"
 
 namespace kamuro::ui {
@@ -17,6 +19,23 @@ bool hasConflicts(const JournalEntry& entry) { return entry.conflicts && !entry.
 
 QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A settled conflict was either replaced or kept. Both only set `kept`;
+// keeping also ends the detail with this sentence, and nothing else does.
+constexpr std::string_view kKeptSuffix = " — оставлен файл цеха, наш не записан.";
+
+bool keptTheirs(const JournalEntry& entry) { return entry.detail.ends_with(kKeptSuffix); }
+
+// The folder and the name joined as this system writes paths: the separator
+// of the system (a folder typed with "/" on Windows shows "\"), and none
+// added after a folder that already ends in one, as the host joins them
+// when it writes the file.
+QString shownPath(const FileConflict& conflict)
+{
+    QString folder = QDir::toNativeSeparators(fromUtf8(trimText(conflict.dir)));
+    if (!folder.isEmpty() && !folder.endsWith(QDir::separator())) folder += QDir::separator();
+    return folder + fromUtf8(conflict.name);
+}
+
 } // namespace
 
 JournalStatus journalStatus(const JournalEntry& entry)
@@ -24,6 +43,8 @@ JournalStatus journalStatus(const JournalEntry& entry)
     if (entry.status == "working") return {"выполняется…", "accent"};
     if (entry.uncertain.value_or(false)) return {"не знаю, напечатано ли", "warn"};
     if (unresolvedConflict(entry)) return {"файл уже есть — решите", "warn"};
+    if (hasConflicts(entry)) return keptTheirs(entry) ? JournalStatus{"оставлен файл цеха", "ok"}
+                                                      : JournalStatus{"решено заменить нашим", "ok"};
     if (entry.status == "failed") return {"ошибка", "danger"};
     if (entry.kind == "labels") return {"напечатано", "ok"};
     return {"в папке", "ok"};
@@ -67,7 +88,7 @@ QString replaceQuestion(const JournalEntry& entry)
 {
     QString text = QStringLiteral("Заменить файл(ы) цеха нашими?\n");
     for (const FileConflict& conflict : entry.conflicts.value_or(std::vector<FileConflict>{})) {
-        text += fromUtf8(conflict.path) + u'\n';
+        text += shownPath(conflict) + u'\n';
     }
     return text + QStringLiteral("\nИх файл будет перезаписан.");
 }

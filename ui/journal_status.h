@@ -16,8 +16,9 @@ struct JournalStatus {
     const char* tone;  // the palette role: "accent", "warn", "danger" or "ok"
 };
 
-// The first matching row wins: working, unsure, an unresolved conflict,
-// failed, then done ("напечатано" for labels, "в папке" for files).
+// The first matching row wins: working, unsure, an unresolved conflict, a
+// settled one (what was chosen: replace or keep), failed, then done
+// ("напечатано" for labels, "в папке" for files).
 JournalStatus journalStatus(const JournalEntry& entry);
 
 enum class JobAction { Look, Ask, Replace, Keep, Repeat };
@@ -34,8 +35,9 @@ QString actionText(JobAction action, const JournalEntry& entry);
 // detail", cut to 200 UTF-16 code units.
 QString supportExtra(const JournalEntry& entry);
 
-// "Заменить файл(ы) цеха нашими?", the conflicting paths one per line, an
-// empty line, "Их файл будет перезаписан.".
+// "Заменить файл(ы) цеха нашими?", the conflicting paths one per line (each
+// folder and name joined with this system's separator), an empty line,
+// "Их файл будет перезаписан.".
 QString replaceQuestion(const JournalEntry& entry);
 
 } // namespace kamuro::ui

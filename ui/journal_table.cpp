@@ -1,14 +1,20 @@
 #include "ui/journal_table.h"
 
 #include <algorithm>
+#include <optional>
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOption>
 
 #include "engine/ordered_map.h"
+#include "ui/journal_accessible.h"
 
 namespace kamuro::ui {
 
@@ -21,11 +27,13 @@ const char* const kWidestTime = "00.00, 00:00";
 // wide as their longest word, so none is ever cut.
 const char* const kLongestStatusWord = "выполняется…";
 // Where the buttons go by the table's width (see ActionsPlace).
-constexpr int kRowTable = 1200;
+constexpr int kRowTable = 1440;  // the buttons side by side take some 550 px
 constexpr int kColumnTable = 760;
 constexpr int kRowTint = 13;  // 5 % of 255
 constexpr int kLeastText = 56;
 constexpr int kSmallPixels = 12;
+constexpr int kFocusRing = 2;       // px, in the accent colour
+constexpr qreal kFocusCorner = 7;   // inside the table's 8 px corners
 
 int widestWord(const QFontMetrics& metrics, const QString& text)
 {
@@ -34,6 +42,26 @@ int widestWord(const QFontMetrics& metrics, const QString& text)
         widest = std::max(widest, metrics.horizontalAdvance(word));
     }
     return widest;
+}
+
+// What a scrolling key does to the page's scroll bar; none for other keys.
+std::optional<QAbstractSlider::SliderAction> scrollingKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Home: return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End: return QAbstractSlider::SliderToMaximum;
+    case Qt::Key_PageUp: return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown: return QAbstractSlider::SliderPageStepAdd;
+    default: return std::nullopt;
+    }
+}
+
+QAbstractScrollArea* scrollingAncestor(QWidget* widget)
+{
+    for (QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(at)) return area;
+    }
+    return nullptr;
 }
 
 ActionsPlace placeFor(int width)
@@ -54,6 +82,10 @@ JournalTable::JournalTable(Engine& engine, JournalRow::Choose choose, QWidget* p
     setObjectName(QStringLiteral("journalTable"));
     setAttribute(Qt::WA_StyledBackground);
     setAccessibleName(QStringLiteral("Задания"));
+    // Tab lands on the table itself too, so a journal without a single
+    // button can still be scrolled from the keyboard.
+    setFocusPolicy(Qt::TabFocus);
+    installJournalAccessibility();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -101,7 +133,14 @@ void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const Or
         chainFocus();
         updateGeometry();
         update();
+        rowsChanged();
     }
+}
+
+void JournalTable::rowsChanged()
+{
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
 }
 
 JournalRow* JournalTable::row(const std::string& jobId) const
@@ -141,6 +180,27 @@ bool JournalTable::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void JournalTable::keyPressEvent(QKeyEvent* event)
+{
+    // Also the keys a focused button of a row leaves unused come here.
+    const std::optional<QAbstractSlider::SliderAction> action = scrollingKey(event->key());
+    QAbstractScrollArea* area = scrollingAncestor(this);
+    if (!action || !area || event->modifiers() != Qt::NoModifier) return QWidget::keyPressEvent(event);
+    area->verticalScrollBar()->triggerAction(*action);
+}
+
+void JournalTable::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void JournalTable::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void JournalTable::paintEvent(QPaintEvent* event)
 {
     QStyleOption option;
@@ -166,6 +226,14 @@ void JournalTable::paintEvent(QPaintEvent* event)
         if (area.top() > event->rect().bottom() || area.bottom() + 1 < event->rect().top()) continue;
         if (row->failed()) painter.fillRect(area.adjusted(1, 0, -1, 0), tint);
         if (row != m_order.back()) lineBelow(area.bottom());
+    }
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ring = m_look.accent.isValid() ? m_look.accent : palette().color(QPalette::Highlight);
+        painter.setPen(QPen(ring, kFocusRing));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = kFocusRing / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kFocusCorner, kFocusCorner);
     }
 }
 
@@ -226,9 +294,11 @@ ColumnWidths JournalTable::measureWidths() const
     }
     widths.least[3] = std::max(widths.least[3],
                                QFontMetrics(m_look.status).horizontalAdvance(QString::fromUtf8(kLongestStatusWord)));
-    if (m_place != ActionsPlace::Below) {
-        for (const JournalRow* row : m_order) widths.actions = std::max(widths.actions, row->actionsWidth(m_place));
+    for (const JournalRow* row : m_order) {
+        const SlotWidths slots = row->slotWidths();
+        for (std::size_t i = 0; i < kActionSlots; ++i) widths.slots[i] = std::max(widths.slots[i], slots[i]);
     }
+    widths.actions = actionsColumnWidth(widths.slots, m_place);
     return widths;
 }
 

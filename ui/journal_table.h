@@ -3,7 +3,9 @@
 // the full width. The table places its rows itself, one under another, and
 // paints what spans a row: the heads, the tint of a failed row and the line
 // below each row. Rows are kept per entry id and only the changed ones are
-// redone at a publication.
+// redone at a publication. The keyboard reaches the table and its buttons
+// with Tab; Home, End, Page Up and Page Down scroll the page the table sits
+// in. A screen reader reads it as a table (see journal_accessible.h).
 
 #include <array>
 #include <string>
@@ -47,6 +49,8 @@ public:
     JournalRow* row(const std::string& jobId) const;
     const std::vector<JournalRow*>& rows() const { return m_order; }
     ActionsPlace actionsPlace() const { return m_place; }
+    // The text of head `column`, 0 "Когда" to 4 "Итог".
+    QString headText(int column) const { return m_heads[static_cast<std::size_t>(column)].text(); }
     const ColumnWidths& columnWidths() const { return m_widths; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -56,6 +60,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -69,6 +76,8 @@ private:
     void placeRows();
     // Tab goes through the buttons in the order the rows are shown.
     void chainFocus();
+    // Tells a screen reader that the rows changed.
+    void rowsChanged();
 
     Engine& m_engine;
     JournalRow::Choose m_choose;

@@ -19,6 +19,9 @@ public:
         None,      // one line, never broken (a time)
         Words,     // between words only (a status: its column fits its longest word)
         Anywhere,  // between words and, where a word is longer than the line, inside it
+        // Between words, on at most two lines; what does not fit there (more
+        // lines, or a word longer than the line) is cut with "…" (a name).
+        Elided,
     };
 
     explicit TextBlock(Wrap wrap = Wrap::Anywhere) : m_wrap(wrap) {}
@@ -33,6 +36,8 @@ public:
     int heightAt(int width) const;
     // The width of the text on one line.
     int naturalWidth() const;
+    // Whether the last layout cut the text short (Elided only).
+    bool elided() const { return m_elided; }
     // Paints the text as last laid out, its first line's top at `topLeft`.
     void draw(QPainter& painter, QPoint topLeft) const;
 
@@ -44,6 +49,13 @@ private:
     mutable QTextLayout m_layout;
     mutable int m_width = -1;  // the width it was made for; -1: none is valid
     mutable int m_height = 0;
+    mutable bool m_elided = false;
+
+    // Lays `text` out in lines of `width` px; the height they take.
+    qreal layOut(const QString& text, QTextOption::WrapMode mode, int width) const;
+    // The lines that fit of the last layout, the last of them cut with
+    // "…", as one text whose lines end in line separators.
+    QString cutToFit(int width) const;
 };
 
 } // namespace kamuro::ui
