@@ -11,6 +11,10 @@ class MainWindow : public QWidget {
 public:
     MainWindow();
 
+    // 1000 × 720, made smaller where the screen's available area (less a
+    // title bar of `titleBar` px) is smaller, never below 640 × 480.
+    static QSize openingSize(const QSize& available, int titleBar);
+
     // The window's content; the window takes ownership.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }

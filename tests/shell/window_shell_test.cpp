@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 
 #include "app/main_window.h"
 #include "app/tray.h"
@@ -11,13 +12,38 @@
 namespace kamuro::shell {
 namespace {
 
-TEST(MainWindow, CreatedHiddenAtItsSizeAndClosingOnlyHides)
+TEST(MainWindow, OpeningSizeFitsTheAvailableArea)
+{
+    struct Case {
+        const char* why;
+        QSize available;
+        int titleBar;
+        QSize size;
+    };
+    const Case kCases[] = {
+        {"a large screen: the default size", {2560, 1560}, 30, {1000, 720}},
+        {"1366x768 at 125 %, taskbar below", {1093, 582}, 24, {1000, 558}},
+        {"a narrow screen: narrower", {900, 1000}, 24, {900, 720}},
+        {"smaller than the minimum: the minimum", {600, 400}, 24, {640, 480}},
+        {"exactly the default plus its title bar", {1000, 744}, 24, {1000, 720}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(MainWindow::openingSize(c.available, c.titleBar), c.size);
+    }
+}
+
+TEST(MainWindow, CreatedHiddenWithinItsScreenAndClosingOnlyHides)
 {
     MainWindow window;
     auto* content = new QLabel(QStringLiteral("содержимое"));
     window.setContent(content);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.size(), QSize(1000, 720));
+    // The offscreen screen (800 × 800) is narrower than the default size.
+    const QSize available = window.screen()->availableGeometry().size();
+    ASSERT_LT(available.width(), 1000);
+    EXPECT_EQ(window.width(), available.width());
+    EXPECT_LT(window.height(), available.height());
     EXPECT_EQ(window.minimumSize(), QSize(640, 480));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("KAMURO Цех"));
 
