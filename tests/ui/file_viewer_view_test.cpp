@@ -65,9 +65,9 @@ TEST(FileViewerView, PreviewsAFileAtTheChosenDensity)
         int reads;
     };
     const Step kSteps[] = {
-        {0, "TSPL · этикеток: 2 · 464×320 точек (58×40 мм)", 1},
-        {1, "TSPL · этикеток: 2 · 696×480 точек (58×40 мм)", 2},  // larger, without choosing again
-        {0, "TSPL · этикеток: 2 · 464×320 точек (58×40 мм)", 3},
+        {0, "TSPL · 2 этикетки · 464×320 точек (58×40 мм)", 1},
+        {1, "TSPL · 2 этикетки · 696×480 точек (58×40 мм)", 2},  // larger, without choosing again
+        {0, "TSPL · 2 этикетки · 464×320 точек (58×40 мм)", 3},
     };
     ui::FileViewerView view;
     view.openFile(path);
@@ -92,7 +92,7 @@ TEST(FileViewerView, ShowsWhyAFileCannotBeShown)
         const char* object;   // the label that shows it
     };
     const Case kCases[] = {
-        {saved(dir, "broken.zpl", "^XA^FO10,10^FDтекст"), "Не получилось прочитать файл: no_labels", "previewFailure"},
+        {saved(dir, "broken.zpl", "^XA^FO10,10^FDтекст"), "Не получилось прочитать файл: в файле нет ни одной целой этикетки", "previewFailure"},
         {saved(dir, "notes.txt", "просто заметки"), "Не получилось прочитать файл: это не ZPL / TSPL / EZPL",
          "previewFailure"},
         {dir.filePath(QStringLiteral("missing.prn")), "Не получилось прочитать файл: ", "fileFailure"},
@@ -140,7 +140,7 @@ TEST(FileViewerView, OpensAFileDroppedOnIt)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
     settled(view);
-    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · этикеток: 1 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · 1 этикетка · 464×320 точек (58×40 мм)"));
 }
 
 TEST(FileViewerView, ReadsABigFileOffTheWindowsThread)
@@ -152,7 +152,7 @@ TEST(FileViewerView, ReadsABigFileOffTheWindowsThread)
     view.openFile(saved(dir, "big.tspl", big));
     EXPECT_TRUE(view.loading());
     settled(view);
-    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · этикеток: 1 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · 1 этикетка · 464×320 точек (58×40 мм)"));
 }
 
 TEST(FileViewerView, LabelsShrinkToANarrowWindow)

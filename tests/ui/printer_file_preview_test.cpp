@@ -68,12 +68,12 @@ TEST(PrinterFilePreview, ShowsTheSummaryAndTheFirstThirtyLabels)
         const char* more;
     };
     const Case kCases[] = {
-        {"zpl", 203, 3, 1, "ZPL · этикеток: 3 · 464×320 точек (58×40 мм)", 3, ""},
-        {"zpl", 203, 1, 2, "ZPL · этикеток: 1 · копий: 2 · 464×320 точек (58×40 мм)", 1, ""},
-        {"tspl", 300, 2, 1, "TSPL · этикеток: 2 · 696×480 точек (58×40 мм)", 2, ""},
-        {"ezpl", 203, 1, 1, "EZPL · этикеток: 1 · 464×320 точек (58×40 мм)", 1, ""},
+        {"zpl", 203, 3, 1, "ZPL · 3 этикетки · 464×320 точек (58×40 мм)", 3, ""},
+        {"zpl", 203, 1, 2, "ZPL · 1 этикетка · копий: 2 · 464×320 точек (58×40 мм)", 1, ""},
+        {"tspl", 300, 2, 1, "TSPL · 2 этикетки · 696×480 точек (58×40 мм)", 2, ""},
+        {"ezpl", 203, 1, 1, "EZPL · 1 этикетка · 464×320 точек (58×40 мм)", 1, ""},
         // Only the first 30 are drawn; the rest are counted.
-        {"zpl", 203, 31, 1, "ZPL · этикеток: 31 · 464×320 точек (58×40 мм)", 30, "…и ещё 1"},
+        {"zpl", 203, 31, 1, "ZPL · 31 этикетка · 464×320 точек (58×40 мм)", 30, "…и ещё 1"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.summary);
@@ -99,9 +99,9 @@ TEST(PrinterFilePreview, NamesWhyAFileCannotBeRead)
     };
     const Case kCases[] = {
         {"hello, printer", "Не получилось прочитать файл: это не ZPL / TSPL / EZPL"},
-        {"^XA^FO0,0^XZ", "Не получилось прочитать файл: no_labels"},
+        {"^XA^FO0,0^XZ", "Не получилось прочитать файл: в файле нет ни одной целой этикетки"},
         // Cut before its "^XZ": the only block never ends.
-        {zpl.substr(0, zpl.size() / 2), "Не получилось прочитать файл: no_labels"},
+        {zpl.substr(0, zpl.size() / 2), "Не получилось прочитать файл: в файле нет ни одной целой этикетки"},
         {"", "Не получилось прочитать файл: это не ZPL / TSPL / EZPL"},
     };
     for (const Case& c : kCases) {
@@ -234,7 +234,7 @@ TEST(PrinterFilePreview, ReadsABigFileWhileTheLoopTurns)
     shownAfterReading(preview);
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(images(preview).size(), 3);
-    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · этикеток: 3 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · 3 этикетки · 464×320 точек (58×40 мм)"));
 }
 
 TEST(PrinterFilePreview, NeverShowsAnOlderFileThatEndsLater)
@@ -249,7 +249,7 @@ TEST(PrinterFilePreview, NeverShowsAnOlderFileThatEndsLater)
     QApplication::processEvents();
     EXPECT_FALSE(preview.reading());
     EXPECT_EQ(images(preview).size(), 1);
-    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · этикеток: 1 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · 1 этикетка · 464×320 точек (58×40 мм)"));
 }
 
 } // namespace

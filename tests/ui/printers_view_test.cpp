@@ -215,8 +215,8 @@ TEST(PrintersView, PreviewShowsTheTestLabelAtThePrintersDensity)
         const char* summary;
     };
     const Case kCases[] = {
-        {"zebra", "Пробная этикетка — Zebra у пилы", "ZPL · этикеток: 1 · 464×320 точек (58×40 мм)"},
-        {"xp", "Пробная этикетка — Xprinter", "TSPL · этикеток: 1 · 696×480 точек (58×40 мм)"},
+        {"zebra", "Пробная этикетка — Zebra у пилы", "ZPL · 1 этикетка · 464×320 точек (58×40 мм)"},
+        {"xp", "Пробная этикетка — Xprinter", "TSPL · 1 этикетка · 696×480 точек (58×40 мм)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.id);
