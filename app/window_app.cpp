@@ -19,8 +19,10 @@
 #include "app/update_timers.h"
 #include "engine/engine.h"
 #include "host/color_scheme.h"
+#include "host/heap.h"
 #include "host/native_services.h"
 #include "host/store.h"
+#include "ui/freed_memory.h"
 #include "ui/theme.h"
 #include "ui/window_content.h"
 
@@ -119,6 +121,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     host::NativeServices services(dataDir);
     const std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    ui::setFreedMemoryReleaser(host::returnFreedHeap);
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
     std::optional<UpdateTimers> timers;  // made below, once the window can show reports

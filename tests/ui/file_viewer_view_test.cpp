@@ -20,6 +20,7 @@
 #include "render/part_label.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/file_viewer_view.h"
+#include "ui/freed_memory.h"
 #include "ui/label_image.h"
 #include "ui/printer_file_preview.h"
 
@@ -153,6 +154,81 @@ TEST(FileViewerView, ReadsABigFileOffTheWindowsThread)
     EXPECT_TRUE(view.loading());
     settled(view);
     EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · 1 этикетка · 464×320 точек (58×40 мм)"));
+}
+
+// Past the limit a file is not read at all, and the view says why in
+// Russian; at the limit it is read.
+TEST(FileViewerView, RefusesAFileAboveTheLimit)
+{
+    QTemporaryDir dir;
+    struct Case {
+        qint64 size;
+        const char* failure;  // "" when the file is read
+    };
+    const Case kCases[] = {
+        {ui::FileViewerView::kMaxFileBytes + 1, "Файл слишком большой для просмотра: 32,0 МБ, можно до 32 МБ."},
+        {ui::FileViewerView::kMaxFileBytes * 3 + 100'000, "Файл слишком большой для просмотра: 96,1 МБ, можно до 32 МБ."},
+        {ui::FileViewerView::kMaxFileBytes, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.size);
+        // A TSPL label, then blank lines up to the size.
+        const QString path = saved(dir, "large.tspl", tsplFile(1));
+        QFile(path).resize(c.size);
+        ui::FileViewerView view;
+        view.show();
+        view.openFile(path);
+        settled(view);
+        const QLabel* failure = child<QLabel>(&view, "fileFailure");
+        EXPECT_EQ(failure->isVisible(), *c.failure != '\0');
+        if (*c.failure) {
+            EXPECT_EQ(shownText(failure), QString::fromUtf8(c.failure));
+            EXPECT_TRUE(view.openBytes().expired());
+            EXPECT_FALSE(view.preview()->isVisible());
+        } else {
+            ASSERT_FALSE(view.openBytes().expired());
+            EXPECT_EQ(view.openBytes().lock()->size(), static_cast<std::size_t>(c.size));
+        }
+    }
+}
+
+// A big file's bytes are gone (no copy kept by the worker, the old preview
+// or the view) once another file is opened or the tab is left, and the
+// shell is asked to hand the freed memory back.
+TEST(FileViewerView, LetsGoOfABigFileAndHandsTheMemoryBack)
+{
+    QTemporaryDir dir;
+    std::string big = tsplFile(1);
+    big.append(10 * 1024 * 1024, '\n');
+    const QString bigPath = saved(dir, "big.tspl", big);
+    const QString smallPath = saved(dir, "small.tspl", tsplFile(1));
+    int released = 0;
+    ui::setFreedMemoryReleaser([&released] { ++released; });
+    struct Step {
+        const char* why;
+        bool leave;  // else the small file is opened
+    };
+    const Step kSteps[] = {{"a small file opened after it", false}, {"the tab left", true}};
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.why);
+        released = 0;
+        ui::FileViewerView view;
+        view.show();
+        view.openFile(bigPath);
+        settled(view);
+        const std::weak_ptr<const std::string> held = view.openBytes();
+        ASSERT_FALSE(held.expired());
+        EXPECT_EQ(held.lock()->capacity(), big.size()) << "held once, at its own size";
+        if (s.leave) {
+            view.left();
+        } else {
+            view.openFile(smallPath);
+            settled(view);
+        }
+        EXPECT_TRUE(held.expired());
+        EXPECT_TRUE(eventually([&] { return released == 1; }));
+    }
+    ui::setFreedMemoryReleaser({});
 }
 
 TEST(FileViewerView, LabelsShrinkToANarrowWindow)
