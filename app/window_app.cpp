@@ -12,6 +12,7 @@
 #include "app/headless.h"
 #include "app/host_choice.h"
 #include "app/main_window.h"
+#include "app/qt_russian.h"
 #include "app/single_instance.h"
 #include "app/stop_signals.h"
 #include "app/tray.h"
@@ -92,6 +93,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtRussian(app);
     // The installed desktop entry's name: Wayland desktops find the window's
     // icon and launcher through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.kamuro.cex"));

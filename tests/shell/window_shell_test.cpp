@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
 
 #include "app/main_window.h"
+#include "app/qt_russian.h"
 #include "app/tray.h"
 
 namespace kamuro::shell {
@@ -106,6 +111,34 @@ TEST(Tray, MenuItemsAndClickRules)
     EXPECT_EQ(quit, 0);
     items[1]->trigger();
     EXPECT_EQ(quit, 1);
+}
+
+QString withoutMnemonic(QString text) { return text.remove(u'&'); }
+
+// Qt's own texts in Russian once its catalogue is installed: the system
+// question's buttons and a text field's context menu.
+TEST(QtRussian, QuestionButtonsAndTheContextMenuAreRussian)
+{
+    ASSERT_TRUE(installQtRussian(*qApp)) << "qtbase_ru.qm not found (scripts/install-deps installs it)";
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Точно?"),
+                         QMessageBox::Yes | QMessageBox::No);
+    struct Case {
+        QMessageBox::StandardButton button;
+        const char* text;
+    };
+    const Case kCases[] = {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_NE(question.button(c.button), nullptr);
+        EXPECT_EQ(withoutMnemonic(question.button(c.button)->text()), QString::fromUtf8(c.text));
+    }
+
+    QLineEdit field;
+    QStringList items;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    for (const QAction* action : menu->actions()) items << withoutMnemonic(action->text()).section(u'\t', 0, 0);
+    EXPECT_TRUE(items.contains(QStringLiteral("Копировать"))) << items.join(u'|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Вставить"))) << items.join(u'|').toStdString();
 }
 
 } // namespace
