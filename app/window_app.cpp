@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 
 #include "assets/icons.h"
@@ -31,9 +32,30 @@ namespace kamuro::shell {
 
 namespace {
 
-constexpr const char* kNoTrayText =
-    "kamuro-cex: в системе нет области уведомлений — окно показано сразу; "
-    "закрытое окно снова откроет повторный запуск программы";
+// How often a missing tray is looked for again: a panel may start after
+// the program (autostart entries run side by side with it).
+constexpr int kTrayWatchMs = 3000;
+
+// Shows the tray icon once the system has a tray; until then the window
+// says why it is open and closing minimises it.
+void watchForTray(Tray& tray, MainWindow& window)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray.setVisible(true);
+        window.setTrayAvailable(true);
+        return;
+    }
+    window.setTrayAvailable(false);
+    auto* watch = new QTimer(&window);
+    watch->setInterval(kTrayWatchMs);
+    QObject::connect(watch, &QTimer::timeout, &window, [watch, &tray, &window] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+        watch->deleteLater();
+        tray.setVisible(true);
+        window.setTrayAvailable(true);
+    });
+    watch->start();
+}
 
 ui::Scheme windowScheme()
 {
@@ -131,10 +153,8 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     window.setContent(content);
 
     Tray tray(icon, showWindow, quit);
-    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    tray.setVisible(hasTray);
-    if (!line.hidden || !hasTray) window.showMainWindow();
-    if (!hasTray) std::cerr << kNoTrayText << std::endl;
+    watchForTray(tray, window);
+    if (!line.hidden || !window.trayAvailable()) window.showMainWindow();
 
     QCoro::Task<> agent = startAndRun(engine, line);
     if (hostApi->native()) switchAutostartOnAtFirstStart(dataDir);

@@ -73,6 +73,31 @@ TEST(MainWindow, ShowingLeavesTheMinimisedState)
     EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
 }
 
+// Without a tray icon the window says why it is open, and closing only
+// minimises it; once a tray is there, closing hides it again.
+TEST(MainWindow, WithoutATraySaysWhyAndClosingMinimises)
+{
+    MainWindow window;
+    window.setContent(new QLabel(QStringLiteral("содержимое")));
+    window.setTrayAvailable(false);
+    window.showMainWindow();
+    const QLabel* line = window.findChild<QLabel*>(QStringLiteral("noTrayLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("В системе нет области уведомлений (значков у часов), поэтому окно открыто "
+                                           "сразу. Закрытое окно сворачивается, а не прячется: программа продолжает "
+                                           "работать и принимать задания."));
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+
+    window.setTrayAvailable(true);
+    window.showMainWindow();
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST(Tray, MenuItemsAndClickRules)
 {
     int shown = 0;
