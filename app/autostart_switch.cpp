@@ -12,15 +12,21 @@ namespace {
 constexpr const char* kWindowState = "window";
 constexpr const char* kAutostartSetFlag = "cex-autostart-set";
 
+} // namespace
+
+// The mark is the text "1"; anything else in its place (another type, a
+// file that is not a JSON object, not JSON at all) counts as no mark, so a
+// damaged file is mended by the next first start instead of stopping this
+// one.
 bool autostartWasSet(const std::string& dataDir)
 {
     const auto text = host::stateReadService(dataDir, kWindowState);
     if (!text) return false;
     const auto flags = parseJsonWithin<nlohmann::json>(*text);
-    return flags.is_object() && flags.value(kAutostartSetFlag, "") == "1";
+    if (!flags.is_object()) return false;
+    const auto mark = flags.find(kAutostartSetFlag);
+    return mark != flags.end() && mark->is_string() && mark->get_ref<const std::string&>() == "1";
 }
-
-} // namespace
 
 host::AutostartEntry programAutostartEntry()
 {

@@ -14,6 +14,10 @@ namespace kamuro::shell {
 // "--hidden".
 host::AutostartEntry programAutostartEntry();
 
+// Whether the window's state holds the mark; a damaged state file or value
+// reads as no mark.
+bool autostartWasSet(const std::string& dataDir);
+
 // When the mark is missing: switch autostart on (a failure is ignored, the
 // about view shows the real state), then set the mark.
 void switchAutostartOnAtFirstStart(const std::string& dataDir);

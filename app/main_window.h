@@ -1,15 +1,23 @@
 #pragma once
 // The program's one window. It is created hidden; a request to close it
 // (its close button, Alt+F4, the taskbar) is refused and hides it instead,
-// so the content and the engine behind it keep running.
+// so the content and the engine behind it keep running. Without a tray
+// icon to bring it back (or to quit), closing only minimises it, and a line
+// at its top says why it showed by itself.
 
 #include <QWidget>
+
+class QLabel;
 
 namespace kamuro::shell {
 
 class MainWindow : public QWidget {
 public:
     MainWindow();
+
+    // 1000 × 720, made smaller where the screen's available area (less a
+    // title bar of `titleBar` px) is smaller, never below 640 × 480.
+    static QSize openingSize(const QSize& available, int titleBar);
 
     // The window's content; the window takes ownership.
     void setContent(QWidget* content);
@@ -18,11 +26,17 @@ public:
     // Visible, then out of the minimised state, then focused, in this order.
     void showMainWindow();
 
+    // Whether the system shows the tray icon; true at first.
+    void setTrayAvailable(bool available);
+    bool trayAvailable() const { return m_trayAvailable; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* m_content = nullptr;
+    QLabel* m_noTray = nullptr;
+    bool m_trayAvailable = true;
 };
 
 } // namespace kamuro::shell

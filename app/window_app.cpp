@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 
 #include "assets/icons.h"
@@ -12,6 +13,7 @@
 #include "app/headless.h"
 #include "app/host_choice.h"
 #include "app/main_window.h"
+#include "app/qt_russian.h"
 #include "app/single_instance.h"
 #include "app/stop_signals.h"
 #include "app/tray.h"
@@ -19,8 +21,10 @@
 #include "app/update_timers.h"
 #include "engine/engine.h"
 #include "host/color_scheme.h"
+#include "host/heap.h"
 #include "host/native_services.h"
 #include "host/store.h"
+#include "ui/freed_memory.h"
 #include "ui/theme.h"
 #include "ui/window_content.h"
 
@@ -28,9 +32,30 @@ namespace kamuro::shell {
 
 namespace {
 
-constexpr const char* kNoTrayText =
-    "kamuro-cex: в системе нет области уведомлений — окно показано сразу; "
-    "закрытое окно снова откроет повторный запуск программы";
+// How often a missing tray is looked for again: a panel may start after
+// the program (autostart entries run side by side with it).
+constexpr int kTrayWatchMs = 3000;
+
+// Shows the tray icon once the system has a tray; until then the window
+// says why it is open and closing minimises it.
+void watchForTray(Tray& tray, MainWindow& window)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray.setVisible(true);
+        window.setTrayAvailable(true);
+        return;
+    }
+    window.setTrayAvailable(false);
+    auto* watch = new QTimer(&window);
+    watch->setInterval(kTrayWatchMs);
+    QObject::connect(watch, &QTimer::timeout, &window, [watch, &tray, &window] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+        watch->deleteLater();
+        tray.setVisible(true);
+        window.setTrayAvailable(true);
+    });
+    watch->start();
+}
 
 ui::Scheme windowScheme()
 {
@@ -90,6 +115,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtRussian(app);
     // The installed desktop entry's name: Wayland desktops find the window's
     // icon and launcher through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.kamuro.cex"));
@@ -119,6 +145,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     host::NativeServices services(dataDir);
     const std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    ui::setFreedMemoryReleaser(host::returnFreedHeap);
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
     std::optional<UpdateTimers> timers;  // made below, once the window can show reports
@@ -126,10 +153,8 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     window.setContent(content);
 
     Tray tray(icon, showWindow, quit);
-    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    tray.setVisible(hasTray);
-    if (!line.hidden || !hasTray) window.showMainWindow();
-    if (!hasTray) std::cerr << kNoTrayText << std::endl;
+    watchForTray(tray, window);
+    if (!line.hidden || !window.trayAvailable()) window.showMainWindow();
 
     QCoro::Task<> agent = startAndRun(engine, line);
     if (hostApi->native()) switchAutostartOnAtFirstStart(dataDir);

@@ -5,6 +5,7 @@
 //
 // Every failure is a HostError whose message is the exact text the command
 // answers:
+//   no print service answers             "the print service (CUPS) is not running: …"
 //   the printer list cannot be read      {error}
 //   the printer cannot be opened         "принтер «{printer}» не найден: {error}"
 //   the spooler refuses the document     "StartDocPrinter: {error}"
@@ -18,6 +19,11 @@
 #include <vector>
 
 namespace kamuro::host {
+
+// How a failure because the system's print service is not running begins,
+// whichever command met it; the rest says where it was looked for and the
+// system's own text.
+inline constexpr std::string_view kPrintServiceDown = "the print service (CUPS) is not running: ";
 
 // The data type text of a raw document.
 inline constexpr std::string_view kRawDataType = "RAW";

@@ -36,8 +36,39 @@ std::string lastCupsError()
     return ippErrorString(cupsLastError());
 }
 
+// CUPS answers "service unavailable" when no scheduler takes the
+// connection; its error text is then that of the failed socket call ("Bad
+// file descriptor"), which names neither the service nor where it was
+// looked for.
+bool schedulerMissing()
+{
+    return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+
+// Where CUPS looks for its scheduler: a socket file, or a host and port.
+std::string schedulerAddress()
+{
+    const char* server = cupsServer();
+    if (!server || !*server) return "?";
+    if (*server == '/') return server;
+    return std::string(server) + ":" + std::to_string(ippPort());
+}
+
+[[noreturn]] void failSchedulerMissing()
+{
+    const std::string error = lastCupsError();
+    throw HostError(std::string(kPrintServiceDown) + "no scheduler answers at " + schedulerAddress() + " (" + error +
+                    ")");
+}
+
+// A name CUPS cannot find may be missing only because no scheduler runs;
+// asking for the list tells the two apart.
 [[noreturn]] void failNotFound(const std::string& printer, const std::string& error)
 {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    cupsFreeDests(count, dests);
+    if (count == 0 && schedulerMissing()) failSchedulerMissing();
     throw HostError("принтер «" + printer + "» не найден: " + error);
 }
 
@@ -64,6 +95,8 @@ std::vector<std::string> listPrintersService()
     if (count == 0) {
         const ipp_status_t status = cupsLastError();
         // "No destinations added." is the scheduler's answer for no printers.
+        if (schedulerMissing())
+            failSchedulerMissing();
         if (isFailure(status) && status != IPP_STATUS_ERROR_NOT_FOUND)
             throw HostError(lastCupsError());
         return {};

@@ -14,6 +14,33 @@ std::string upper(std::string text)
     return text;
 }
 
+// The form of a noun after the whole number `n` by Russian rules: one for
+// 1, 21, 31… (not 11), few for 2–4, 22–24… (not 12–14), many otherwise.
+const char* pluralForm(std::size_t n, const char* one, const char* few, const char* many)
+{
+    const std::size_t lastTwo = n % 100;
+    const std::size_t last = n % 10;
+    if (lastTwo >= 11 && lastTwo <= 14) return many;
+    if (last == 1) return one;
+    if (last >= 2 && last <= 4) return few;
+    return many;
+}
+
+// What the reader's failure means to the person who opened the file, then
+// the reader's own words where they help support.
+std::string failureMeaning(const std::string& failure)
+{
+    const auto startsWith = [&failure](const char* prefix) { return failure.rfind(prefix, 0) == 0; };
+    if (failure == "not_a_printer_file") return "это не ZPL / TSPL / EZPL";
+    if (failure == "no_labels") return "в файле нет ни одной целой этикетки";
+    if (failure == "out_of_memory") return "не хватило памяти, чтобы показать этот файл";
+    if (startsWith("printer file: ")) return "файл слишком велик для просмотра (" + failure + ")";
+    if (startsWith("code128: ")) return "в штрихкоде знаки, которых нет в Code 128 (" + failure + ")";
+    if (startsWith("Segment too long") || startsWith("Data length = "))
+        return "данные QR-кода не помещаются в код (" + failure + ")";
+    return "файл повреждён (" + failure + ")";
+}
+
 // Whole millimetres of a side in dots, halves up.
 std::string millimetres(int dots, int dpm)
 {
@@ -24,7 +51,9 @@ std::string millimetres(int dots, int dpm)
 
 std::string previewSummary(const PrinterFileContents& contents, int dpi)
 {
-    std::string text = upper(contents.lang) + " · этикеток: " + std::to_string(contents.labels.size());
+    const std::size_t count = contents.labels.size();
+    std::string text = upper(contents.lang) + " · " + std::to_string(count) + " " +
+                       pluralForm(count, "этикетка", "этикетки", "этикеток");
     bool several = false;
     for (int copies : contents.copies) several = several || copies > 1;
     if (several) {
@@ -49,8 +78,7 @@ std::string previewMoreText(std::size_t labelCount)
 
 std::string previewFailureText(const std::string& failure)
 {
-    return "Не получилось прочитать файл: " +
-           (failure == "not_a_printer_file" ? std::string("это не ZPL / TSPL / EZPL") : failure);
+    return "Не получилось прочитать файл: " + failureMeaning(failure);
 }
 
 } // namespace kamuro

@@ -11,11 +11,15 @@ namespace kamuro {
 // Labels shown as images; the rest are counted in previewMoreText.
 inline constexpr std::size_t kPreviewMaxLabels = 30;
 
-// "ZPL · этикеток: 2 · копий: 1, 3 · 464×320 точек (58×40 мм)"
+// "ZPL · 2 этикетки · копий: 1, 3 · 464×320 точек (58×40 мм)", the count of
+// labels with its noun by Russian plural rules.
 std::string previewSummary(const PrinterFileContents& contents, int dpi);
 // "…и ещё N" when there are more labels than are shown, else "".
 std::string previewMoreText(std::size_t labelCount);
-// "Не получилось прочитать файл: " and the failure in the user's words.
+// "Не получилось прочитать файл: " and the failure in the user's words: never
+// a reader's key ("no_labels"); a reader's or a drawing's own text follows
+// the Russian sentence in brackets. "out_of_memory" names a read that ran
+// out of memory.
 std::string previewFailureText(const std::string& failure);
 
 } // namespace kamuro

@@ -108,7 +108,9 @@ void AboutView::setState(const EngineState& state)
     m_connection->setText(
         QString::fromUtf8(text::kConnection).arg(server, last.isEmpty() ? QString::fromUtf8(text::kNever) : last));
     QString hint = QString::fromUtf8(text::kSupportHint);
-    if (state.supportWa.empty()) hint += QString::fromUtf8(text::kNoSupportNumber);
+    // The number comes with a successful poll: while online without one,
+    // the promise that it will come with the connection would be false.
+    if (state.supportWa.empty() && !state.online) hint += QString::fromUtf8(text::kNoSupportNumber);
     m_supportHint->setText(hint);
     redraw();
 }

@@ -15,7 +15,12 @@ namespace {
 
 namespace text {
 const char* const kTitle = "Запуск";
+// Named after the system the program runs on.
+#ifdef Q_OS_WIN
 const char* const kBox = "Запускать вместе с Windows (в трее, у часов)";
+#else
+const char* const kBox = "Запускать вместе с системой (в трее, у часов)";
+#endif
 const char* const kHint =
     "Закрытие окна не останавливает программу — она остаётся у часов и принимает задания. "
     "Выход — правой кнопкой по значку → «Выйти».";

@@ -1,5 +1,8 @@
 #include "ui/file_viewer_view.h"
 
+#include <exception>
+#include <new>
+
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,16 +12,27 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ui/enter_key.h"
+#include "ui/freed_memory.h"
 #include "ui/printer_file_preview.h"
 #include "ui/theme.h"
 
 namespace kamuro::ui {
+
+// The bytes of a file, or why they are not shown (a whole Russian
+// sentence). Made once where the file is read and only shared after that:
+// a 10 MB copy on the window's thread is a stall the worker was there to
+// avoid.
+struct FileRead {
+    std::shared_ptr<const std::string> bytes;
+    QString failure;
+};
 
 namespace {
 
@@ -27,23 +41,56 @@ const char* const kHint = "Откройте файл ZPL, TSPL или EZPL (.zpl
 const char* const kChoose = "Открыть файл…";
 const char* const kDensity = "Плотность ";
 const char* const kReadFailure = "Не получилось прочитать файл: ";
+const char* const kTooBig = "Файл слишком большой для просмотра: %1 МБ, можно до %2 МБ.";
+const char* const kNoMemory = "Не хватило памяти, чтобы открыть файл.";
 constexpr int kDensities[] = {203, 300};
+constexpr double kMegabyte = 1024.0 * 1024.0;
 
-// The bytes of a file, or why it could not be read (the system's words).
-// Made once where the file is read and only shared after that: a 10 MB copy
-// on the window's thread is a stall the worker was there to avoid.
-struct FileRead {
-    std::shared_ptr<const std::string> bytes;
-    QString error;
-};
+QString megabytes(qint64 bytes)
+{
+    return QLocale(QLocale::Russian).toString(static_cast<double>(bytes) / kMegabyte, 'f', 1);
+}
 
-FileRead readWhole(const QString& path)
+FileRead tooBig(qint64 size)
+{
+    const QString limit = QString::number(FileViewerView::kMaxFileBytes / (1024 * 1024));
+    return {{}, QString::fromUtf8(kTooBig).arg(megabytes(size), limit)};
+}
+
+// Read straight into the string that is kept: the file is in memory once.
+// One byte more than the limit is asked for, so a file that grew since its
+// size was looked at is still refused.
+FileRead readBytes(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString()};
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {{}, file.errorString()};
-    return {std::make_shared<const std::string>(data.toStdString()), {}};
+    if (!file.open(QIODevice::ReadOnly)) return {{}, QString::fromUtf8(kReadFailure) + file.errorString()};
+    if (file.size() > FileViewerView::kMaxFileBytes) return tooBig(file.size());
+    auto bytes = std::make_shared<std::string>();
+    bytes->resize(static_cast<std::size_t>(file.size()) + 1);
+    qint64 got = 0;
+    while (got < static_cast<qint64>(bytes->size())) {
+        const qint64 piece = file.read(bytes->data() + got, static_cast<qint64>(bytes->size()) - got);
+        if (piece < 0) return {{}, QString::fromUtf8(kReadFailure) + file.errorString()};
+        if (piece == 0) break;
+        got += piece;
+    }
+    if (got > FileViewerView::kMaxFileBytes) return tooBig(got);
+    bytes->resize(static_cast<std::size_t>(got));
+    bytes->shrink_to_fit();
+    return {std::move(bytes), {}};
+}
+
+// On the worker, an exception that escaped would end the program: every
+// failure, memory running out first of all, becomes the sentence shown.
+FileRead readWhole(const QString& path)
+{
+    try {
+        return readBytes(path);
+    } catch (const std::bad_alloc&) {
+        return {{}, QString::fromUtf8(kNoMemory)};
+    } catch (const std::exception& failure) {
+        return {{}, QString::fromUtf8(kReadFailure) + QString::fromUtf8(failure.what())};
+    }
 }
 
 } // namespace
@@ -124,10 +171,11 @@ void FileViewerView::openFile(const QString& path)
 {
     const int generation = ++m_generation;
     const QString name = QFileInfo(path).fileName();
+    forgetFile();
     if (QFileInfo(path).size() < static_cast<qint64>(PrinterFilePreview::kBackgroundBytes)) {
         m_loading = false;
         FileRead read = readWhole(path);
-        read.error.isEmpty() ? showFile(name, std::move(read.bytes)) : showReadFailure(name, read.error);
+        showRead(name, std::move(read));
         return;
     }
     m_loading = true;
@@ -136,30 +184,40 @@ void FileViewerView::openFile(const QString& path)
         watcher->deleteLater();
         if (generation != m_generation) return;  // another file was opened meanwhile
         m_loading = false;
-        FileRead read = watcher->result();
-        read.error.isEmpty() ? showFile(name, std::move(read.bytes)) : showReadFailure(name, read.error);
+        FileRead read = watcher->future().takeResult();
+        showRead(name, std::move(read));
     });
     watcher->setFuture(QtConcurrent::run(readWhole, path));
 }
 
-void FileViewerView::showFile(const QString& name, std::shared_ptr<const std::string> bytes)
+void FileViewerView::showRead(const QString& name, FileRead read)
 {
-    m_bytes = std::move(bytes);
     m_name->setText(name);
     m_name->show();
-    m_failure->hide();
-    m_preview->show();
-    m_preview->setBytes(m_bytes, dpi());
+    if (read.bytes) {
+        m_bytes = std::move(read.bytes);
+        m_failure->hide();
+        m_preview->show();
+        m_preview->setBytes(m_bytes, dpi());
+    } else {
+        m_failure->setText(read.failure);
+        m_failure->show();
+        m_preview->hide();
+    }
 }
 
-void FileViewerView::showReadFailure(const QString& name, const QString& error)
+// The open file's bytes and images go, and their memory back to the
+// system: a 10 MB file is not kept behind the next one or after the tab.
+void FileViewerView::forgetFile()
 {
+    const bool held = m_bytes != nullptr;
     m_bytes.reset();
-    m_name->setText(name);
-    m_name->show();
-    m_failure->setText(QString::fromUtf8(kReadFailure) + error);
-    m_failure->show();
-    m_preview->hide();
+    // A fresh element: the forgotten file's images go with the old one.
+    auto* fresh = new PrinterFilePreview;
+    delete layout()->replaceWidget(m_preview, fresh);
+    delete m_preview;
+    m_preview = fresh;
+    if (held) releaseFreedMemorySoon();
 }
 
 int FileViewerView::dpi() const { return m_density->currentData().toInt(); }
@@ -174,14 +232,9 @@ void FileViewerView::left()
 {
     ++m_generation;  // a read still running is dropped too
     m_loading = false;
-    m_bytes.reset();
     m_name->hide();
     m_failure->hide();
-    // A fresh element: the forgotten file's images go with the old one.
-    auto* fresh = new PrinterFilePreview;
-    delete layout()->replaceWidget(m_preview, fresh);
-    delete m_preview;
-    m_preview = fresh;
+    forgetFile();
 }
 
 QString FileViewerView::droppedFile(const QMimeData* data)

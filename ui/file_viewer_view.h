@@ -17,14 +17,21 @@ class QPushButton;
 namespace kamuro::ui {
 
 class PrinterFilePreview;
+struct FileRead;
 
 class FileViewerView : public TabView {
     Q_OBJECT
 public:
+    // Bigger files are refused with a sentence that says so: a label
+    // printer's memory holds less, and the images a file makes are read in
+    // memory three to four times the file's size.
+    static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
+
     explicit FileViewerView(QWidget* parent = nullptr);
 
     // Reads `path` (on a worker thread when it is big) and previews it at
-    // the chosen density. A newer call wins over a read still running.
+    // the chosen density. A newer call wins over a read still running; the
+    // file shown before is forgotten at once.
     void openFile(const QString& path);
     // The file chooser, for the extensions printer files come in.
     void chooseFile();
@@ -35,6 +42,9 @@ public:
     PrinterFilePreview* preview() const { return m_preview; }
     // True while the chosen file's bytes are being read from disk.
     bool loading() const { return m_loading; }
+    // The open file's bytes, shared with the preview; none when no file is
+    // open.
+    std::weak_ptr<const std::string> openBytes() const { return m_bytes; }
 
     void left() override;
 
@@ -48,8 +58,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void showFile(const QString& name, std::shared_ptr<const std::string> bytes);
-    void showReadFailure(const QString& name, const QString& error);
+    // The file's name, then its preview or why it is not shown.
+    void showRead(const QString& name, FileRead read);
+    void forgetFile();
 
     QPushButton* m_choose;
     QComboBox* m_density;

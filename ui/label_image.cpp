@@ -47,6 +47,17 @@ int LabelImage::heightForWidth(int width) const
     return imageHeight(imageWidth(width - border)) + border;
 }
 
+QImage LabelImage::shownImage(const QImage& dots, const QSize& size)
+{
+    if (size.width() >= dots.width() && size.height() >= dots.height())
+        return dots.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Qt's smooth scaling averages every source dot a shown pixel covers
+    // when it shrinks; on grey levels a line one dot thin stays as a grey
+    // line, where picking the nearest dot drops whole rows and columns.
+    return dots.convertToFormat(QImage::Format_Grayscale8)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void LabelImage::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
@@ -54,9 +65,15 @@ void LabelImage::paintEvent(QPaintEvent* event)
     int width = imageWidth(area.width());
     QSize size(width, std::min(area.height(), imageHeight(width)));
     if (size.isEmpty()) return;
-    // Dots stay sharp: nearest neighbour, cached for the size shown.
-    if (m_scaled.size() != size)
-        m_scaled = QPixmap::fromImage(m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    // Made at the screen's own pixels, so a scaled screen does not blur it
+    // again; cached for the size shown.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(static_cast<int>(std::lround(size.width() * ratio)),
+                       static_cast<int>(std::lround(size.height() * ratio)));
+    if (m_scaled.size() != pixels) {
+        m_scaled = QPixmap::fromImage(shownImage(m_image, pixels));
+        m_scaled.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(area.topLeft(), m_scaled);

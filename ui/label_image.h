@@ -1,6 +1,7 @@
 #pragma once
-// One label's image as a printer would print it: dot for dot, never
-// smoothed, black on white inside a 1 px border. It is shown at most 560 px
+// One label's image as a printer would print it: black on white inside a
+// 1 px border; enlarged dot for dot, never smoothed; shrunk by area into
+// grey levels, so no dot row or column is lost. It is shown at most 560 px
 // wide or 1.2 times its width in dots, whichever is smaller, and shrinks
 // with its column.
 
@@ -19,6 +20,9 @@ public:
     explicit LabelImage(QImage image, QWidget* parent = nullptr);
 
     const QImage& image() const { return m_image; }
+    // `dots` at `size` pixels as painted: nearest dot when enlarging, the
+    // average of the covered dots when shrinking.
+    static QImage shownImage(const QImage& dots, const QSize& size);
     // The width the image itself takes when `available` px are free.
     int imageWidth(int available) const;
 
@@ -34,7 +38,7 @@ private:
     int imageHeight(int imageWidth) const;
 
     QImage m_image;
-    QPixmap m_scaled;  // m_image at the size last painted
+    QPixmap m_scaled;  // m_image at the size last painted, in device pixels
 };
 
 } // namespace kamuro::ui

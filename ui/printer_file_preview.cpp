@@ -1,6 +1,7 @@
 #include "ui/printer_file_preview.h"
 
 #include <exception>
+#include <new>
 #include <vector>
 
 #include <QFutureWatcher>
@@ -39,21 +40,38 @@ QImage labelImage(const MonoBitmap& bitmap)
     return image;
 }
 
-PreviewOutcome readOutcome(const std::string& bytes, int dpi)
+PreviewOutcome shownContents(const PrinterFileContents& contents, int dpi)
 {
     PreviewOutcome outcome;
-    PrinterFileContents contents;
-    try {
-        contents = readPrinterFile(bytes, dpi);
-    } catch (const std::exception& failure) {
-        outcome.failure = QString::fromStdString(previewFailureText(failure.what()));
-        return outcome;
-    }
     outcome.summary = QString::fromStdString(previewSummary(contents, dpi));
     outcome.more = QString::fromStdString(previewMoreText(contents.labels.size()));
-    for (std::size_t i = 0; i < contents.labels.size() && i < kPreviewMaxLabels; ++i)
+    for (std::size_t i = 0; i < contents.labels.size() && i < kPreviewMaxLabels; ++i) {
         outcome.images.push_back(labelImage(contents.labels[i]));
+        // QImage answers a failed allocation with a null image.
+        if (outcome.images.back().isNull()) throw std::bad_alloc();
+    }
     return outcome;
+}
+
+PreviewOutcome failed(const std::string& failure)
+{
+    PreviewOutcome outcome;
+    outcome.failure = QString::fromStdString(previewFailureText(failure));
+    return outcome;
+}
+
+// Every failure becomes the paragraph that says why, memory running out
+// included: on a worker thread an exception that escaped would end the
+// program.
+PreviewOutcome readOutcome(const std::string& bytes, int dpi)
+{
+    try {
+        return shownContents(readPrinterFile(bytes, dpi), dpi);
+    } catch (const std::bad_alloc&) {
+        return failed("out_of_memory");
+    } catch (const std::exception& failure) {
+        return failed(failure.what());
+    }
 }
 
 QLabel* paragraph(const QString& text, const char* kind)

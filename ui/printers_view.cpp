@@ -45,16 +45,38 @@ QString systemLine(const std::vector<std::string>& names)
            (list.isEmpty() ? QStringLiteral("—") : list.join(QStringLiteral(", ")));
 }
 
-// The spooler's printer names; a failure counts as none.
-QCoro::Task<std::vector<std::string>> askSystemPrinters(HostApi& host)
-{
+// A host that finds no print service running begins its failure with these
+// words, on every system.
+const char* const kPrintServiceDown = "the print service";
+const char* const kServiceNotRunning = "Служба печати не запущена — принтеры не видны";
+const char* const kServiceFailed = "Служба печати не ответила — принтеры не видны: ";
+
+// The spooler's printer names; a failure counts as none, and says why in
+// the worker's words (the host's own text kept for support).
+struct SystemPrinters {
     std::vector<std::string> names;
+    QString failure;
+};
+
+QString spoolerFailureText(const QString& error)
+{
+    if (error.startsWith(QString::fromLatin1(kPrintServiceDown)))
+        return QString::fromUtf8(kServiceNotRunning) + QStringLiteral(" (") + error + QStringLiteral(")");
+    return QString::fromUtf8(kServiceFailed) + error;
+}
+
+QCoro::Task<SystemPrinters> askSystemPrinters(HostApi& host)
+{
+    SystemPrinters answer;
     try {
-        names = co_await host.printers();
+        answer.names = co_await host.printers();
+    } catch (const std::exception& failure) {
+        answer.names.clear();
+        answer.failure = spoolerFailureText(QString::fromUtf8(failure.what()));
     } catch (...) {
-        names.clear();
+        answer.names.clear();
     }
-    co_return names;
+    co_return answer;
 }
 
 // The outcome of one test print, as its status text.
@@ -91,6 +113,9 @@ PrintersView::PrintersView(Engine& engine, QWidget* parent) : TabView(parent), m
     m_empty->setTextFormat(Qt::PlainText);
     m_systemLine = paragraph("systemPrinters", "hint");
     m_systemLine->setTextFormat(Qt::PlainText);
+    m_spoolerFailure = paragraph("spoolerFailure", "warning");
+    m_spoolerFailure->setTextFormat(Qt::PlainText);
+    m_spoolerFailure->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 20);
@@ -100,6 +125,7 @@ PrintersView::PrintersView(Engine& engine, QWidget* parent) : TabView(parent), m
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(12);
     layout->addLayout(m_cards);
+    layout->addWidget(m_spoolerFailure);
     layout->addWidget(m_systemLine);
     layout->addStretch(1);
 
@@ -114,10 +140,11 @@ std::string PrintersView::labelSize() const { return m_labelSize; }
 void PrintersView::entered()
 {
     const int showing = ++m_showing;
-    QCoro::connect(askSystemPrinters(m_engine.host()), this, [this, showing](std::vector<std::string> names) {
+    QCoro::connect(askSystemPrinters(m_engine.host()), this, [this, showing](SystemPrinters answer) {
         if (showing != m_showing) return;  // the tab was left meanwhile
-        m_systemPrinters = std::move(names);
+        m_systemPrinters = std::move(answer.names);
         m_systemLine->setText(systemLine(m_systemPrinters));
+        showSpoolerFailure(answer.failure);
         rebuildCards();
     });
 }
@@ -128,7 +155,14 @@ void PrintersView::left()
     m_systemPrinters.clear();
     m_status.clear();
     m_systemLine->setText(systemLine(m_systemPrinters));
+    showSpoolerFailure(QString());
     rebuildCards();
+}
+
+void PrintersView::showSpoolerFailure(const QString& text)
+{
+    m_spoolerFailure->setText(text);
+    m_spoolerFailure->setVisible(!text.isEmpty());
 }
 
 void PrintersView::redraw(const EngineState& state)

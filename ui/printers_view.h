@@ -49,12 +49,15 @@ private:
     void redraw(const EngineState& state);
     void rebuildCards();
     void setStatus(const std::string& printerId, const QString& text);
+    // Why the system's printers are not known; "" hides the line.
+    void showSpoolerFailure(const QString& text);
 
     Engine& m_engine;
     QLabel* m_hint;
     QLabel* m_empty;
     QVBoxLayout* m_cards;
     QLabel* m_systemLine;
+    QLabel* m_spoolerFailure;
     std::vector<PrinterEntry> m_printers;
     std::vector<PrinterCard*> m_cardWidgets;
     std::string m_labelSize;

@@ -4,7 +4,7 @@
 # kamuro_installer).
 #
 # It stages kamuro-cex.exe, kamuro-tool.exe, the DLLs they load, Qt's
-# plugins and the compiler's run time.
+# plugins, Qt's Russian catalogue and the compiler's run time.
 
 find_program(KAMURO_MAKENSIS makensis)
 if(NOT KAMURO_MAKENSIS)
@@ -49,6 +49,9 @@ else()
                   --no-compiler-runtime --no-system-d3d-compiler --no-opengl-sw
                   --dir \"\${CMAKE_INSTALL_PREFIX}\" \"\${CMAKE_INSTALL_PREFIX}/kamuro-cex.exe\"
                   COMMAND_ERROR_IS_FATAL ANY)")
+endif()
+if(KAMURO_QTBASE_RU)
+  install(FILES "${KAMURO_QTBASE_RU}" DESTINATION translations)
 endif()
 install(TARGETS ${_programs} RUNTIME DESTINATION .)
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,6 +171,45 @@ TEST_F(SpoolerTest, PrintRawOfNoBytesIsRefusedAndLeavesNoJob)
     ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
     EXPECT_GT(text.size(), prefix.size());
     EXPECT_EQ(runCommand("lpstat -o " + s_queue).output, "");
+}
+
+// CUPS looked for where no scheduler listens (a loopback port nobody
+// holds, a socket file that is not there): both commands say that the
+// print service is not running and where it was looked for, never the
+// socket call's "Bad file descriptor" alone.
+TEST(SpoolerWithoutScheduler, NamesThePrintService)
+{
+    const std::string missingSocket =
+        (std::filesystem::temp_directory_path() / ("kamuro-no-cups-" + std::to_string(::getpid()) + ".sock")).string();
+    const std::string servers[] = {"127.0.0.1:9", missingSocket};
+    const char* before = std::getenv("CUPS_SERVER");
+    const std::optional<std::string> previous = before ? std::optional<std::string>(before) : std::nullopt;
+    for (const std::string& server : servers) {
+        SCOPED_TRACE(server);
+        ::setenv("CUPS_SERVER", server.c_str(), 1);
+        cupsSetServer(nullptr);  // CUPS reads the variable again
+        const std::string expected = std::string(kPrintServiceDown) + "no scheduler answers at " + server + " (";
+        std::string listFailure;
+        try {
+            listPrintersService();
+        } catch (const HostError& failure) {
+            listFailure = failure.what();
+        }
+        EXPECT_EQ(listFailure.rfind(expected, 0), 0u) << listFailure;
+        std::string printFailure;
+        try {
+            printRawService("Zebra", "^XA^XZ", "kamuro test");
+        } catch (const HostError& failure) {
+            printFailure = failure.what();
+        }
+        EXPECT_EQ(printFailure.rfind(expected, 0), 0u) << printFailure;
+    }
+    if (previous) {
+        ::setenv("CUPS_SERVER", previous->c_str(), 1);
+    } else {
+        ::unsetenv("CUPS_SERVER");
+    }
+    cupsSetServer(nullptr);
 }
 
 } // namespace

@@ -632,18 +632,40 @@ TEST(PreviewText, Summary)
     };
     const Case kCases[] = {
         {contentsOf("zpl", {{464, 320}, {464, 320}}, {1, 3}), 203,
-         "ZPL · этикеток: 2 · копий: 1, 3 · 464×320 точек (58×40 мм)"},
-        {contentsOf("zpl", {{464, 320}}, {1}), 300, "ZPL · этикеток: 1 · 464×320 точек (39×27 мм)"},
-        {contentsOf("tspl", {{0, 0}}, {1}), 203, "TSPL · этикеток: 1 · 0×0 точек (0×0 мм)"},
-        {contentsOf("ezpl", {{4, 12}, {8, 8}}, {1, 1}), 203, "EZPL · этикеток: 2 · 4×12 точек (1×2 мм)"},
-        {contentsOf("ezpl", {{6, 18}}, {2}), 300, "EZPL · этикеток: 1 · копий: 2 · 6×18 точек (1×2 мм)"},
+         "ZPL · 2 этикетки · копий: 1, 3 · 464×320 точек (58×40 мм)"},
+        {contentsOf("zpl", {{464, 320}}, {1}), 300, "ZPL · 1 этикетка · 464×320 точек (39×27 мм)"},
+        {contentsOf("tspl", {{0, 0}}, {1}), 203, "TSPL · 1 этикетка · 0×0 точек (0×0 мм)"},
+        {contentsOf("ezpl", {{4, 12}, {8, 8}}, {1, 1}), 203, "EZPL · 2 этикетки · 4×12 точек (1×2 мм)"},
+        {contentsOf("ezpl", {{6, 18}}, {2}), 300, "EZPL · 1 этикетка · копий: 2 · 6×18 точек (1×2 мм)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(previewSummary(c.contents, c.dpi), c.text);
     }
     EXPECT_EQ(previewSummary(readPrinterFile("CLS\r\nSIZE 1 mm\r\nPRINT 1\r\n"), 203),
-              "TSPL · этикеток: 1 · 0×0 точек (0×0 мм)");
+              "TSPL · 1 этикетка · 0×0 точек (0×0 мм)");
+}
+
+// The count of labels takes its noun by Russian plural rules.
+TEST(PreviewText, SummaryCountsLabelsByRussianRules)
+{
+    struct Case {
+        std::size_t count;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {1, "TSPL · 1 этикетка"},    {2, "TSPL · 2 этикетки"},    {4, "TSPL · 4 этикетки"},
+        {5, "TSPL · 5 этикеток"},    {11, "TSPL · 11 этикеток"},  {12, "TSPL · 12 этикеток"},
+        {14, "TSPL · 14 этикеток"},  {21, "TSPL · 21 этикетка"},  {22, "TSPL · 22 этикетки"},
+        {25, "TSPL · 25 этикеток"},  {100, "TSPL · 100 этикеток"}, {101, "TSPL · 101 этикетка"},
+        {111, "TSPL · 111 этикеток"}, {112, "TSPL · 112 этикеток"}, {1022, "TSPL · 1022 этикетки"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.count);
+        const std::vector<std::pair<int, int>> sizes(c.count, {8, 8});
+        const std::string text = previewSummary(contentsOf("tspl", sizes, std::vector<int>(c.count, 1)), 203);
+        EXPECT_EQ(text, std::string(c.text) + " · 8×8 точек (1×1 мм)");
+    }
 }
 
 TEST(PreviewText, MoreLabelsAndFailures)
@@ -654,10 +676,30 @@ TEST(PreviewText, MoreLabelsAndFailures)
     EXPECT_EQ(previewMoreText(10'000), "…и ещё 9970");
     PrinterFileContents many = readPrinterFile("SIZE 1 mm,1 mm\r\n" + repeat("PRINT 1\r\n", 31));
     EXPECT_EQ(previewMoreText(many.labels.size()), "…и ещё 1");
-    EXPECT_EQ(previewFailureText("not_a_printer_file"), "Не получилось прочитать файл: это не ZPL / TSPL / EZPL");
-    EXPECT_EQ(previewFailureText("no_labels"), "Не получилось прочитать файл: no_labels");
-    EXPECT_EQ(previewFailureText("code128: only printable ASCII"),
-              "Не получилось прочитать файл: code128: only printable ASCII");
+}
+
+// No failure is shown as the reader's key or in English alone.
+TEST(PreviewText, FailuresInTheUsersWords)
+{
+    struct Case {
+        std::string failure;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"not_a_printer_file", "Не получилось прочитать файл: это не ZPL / TSPL / EZPL"},
+        {"no_labels", "Не получилось прочитать файл: в файле нет ни одной целой этикетки"},
+        {"out_of_memory", "Не получилось прочитать файл: не хватило памяти, чтобы показать этот файл"},
+        {"code128: only printable ASCII",
+         "Не получилось прочитать файл: в штрихкоде знаки, которых нет в Code 128 (code128: only printable ASCII)"},
+        {"printer file: more than 10000 labels",
+         "Не получилось прочитать файл: файл слишком велик для просмотра (printer file: more than 10000 labels)"},
+        {"Segment too long", "Не получилось прочитать файл: данные QR-кода не помещаются в код (Segment too long)"},
+        {"something else", "Не получилось прочитать файл: файл повреждён (something else)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.failure);
+        EXPECT_EQ(previewFailureText(c.failure), c.text);
+    }
 }
 
 TEST(PreviewText, RgbaOfTwoDots)

@@ -118,6 +118,32 @@ TEST_F(WindowProcess, WithoutATrayTheWindowIsShownEvenWhenHidden)
     EXPECT_TRUE(eventually([&] { return x.viewableWindow(kTitle).has_value(); }));
 }
 
+// Defined below with the tray tests.
+std::optional<XSession::Placed> trayIcon(const XSession& x);
+
+// Without a tray, closing must not leave an agent nobody can see or quit:
+// the window stays (minimised where a window manager does that). A tray
+// that comes up later gets the icon, and closing hides the window again.
+TEST_F(WindowProcess, WithoutATrayClosingKeepsTheWindowUntilATrayAppears)
+{
+    XSession x(false);
+    if (!x.ok()) GTEST_SKIP() << "Xvfb missing (scripts/install-deps installs it)";
+    auto program = start(x, {"--hidden"});
+    ASSERT_TRUE(eventually([&] { return x.viewableWindow(kTitle).has_value(); }));
+    const unsigned long shown = x.viewableWindow(kTitle)->id;
+    x.requestClose(shown);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(x.windows(kTitle).size(), 1u);
+    EXPECT_TRUE(x.viewableWindow(kTitle)) << "without a tray the window was hidden";
+    EXPECT_FALSE(program->wait(0ms));
+
+    ASSERT_TRUE(x.startTray()) << "trayer missing (scripts/install-deps installs it)";
+    EXPECT_TRUE(eventually([&] { return trayIcon(x).has_value(); })) << "the late tray got no icon";
+    x.requestClose(shown);
+    EXPECT_TRUE(eventually([&] { return !x.viewableWindow(kTitle); }));
+    EXPECT_FALSE(program->wait(0ms));
+}
+
 TEST_F(WindowProcess, SessionEndExitsZero)
 {
     XSession x(true);

@@ -1,23 +1,54 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 
 #include "app/main_window.h"
+#include "app/qt_russian.h"
 #include "app/tray.h"
 
 namespace kamuro::shell {
 namespace {
 
-TEST(MainWindow, CreatedHiddenAtItsSizeAndClosingOnlyHides)
+TEST(MainWindow, OpeningSizeFitsTheAvailableArea)
+{
+    struct Case {
+        const char* why;
+        QSize available;
+        int titleBar;
+        QSize size;
+    };
+    const Case kCases[] = {
+        {"a large screen: the default size", {2560, 1560}, 30, {1000, 720}},
+        {"1366x768 at 125 %, taskbar below", {1093, 582}, 24, {1000, 558}},
+        {"a narrow screen: narrower", {900, 1000}, 24, {900, 720}},
+        {"smaller than the minimum: the minimum", {600, 400}, 24, {640, 480}},
+        {"exactly the default plus its title bar", {1000, 744}, 24, {1000, 720}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(MainWindow::openingSize(c.available, c.titleBar), c.size);
+    }
+}
+
+TEST(MainWindow, CreatedHiddenWithinItsScreenAndClosingOnlyHides)
 {
     MainWindow window;
     auto* content = new QLabel(QStringLiteral("содержимое"));
     window.setContent(content);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.size(), QSize(1000, 720));
+    // The offscreen screen (800 × 800) is narrower than the default size.
+    const QSize available = window.screen()->availableGeometry().size();
+    ASSERT_LT(available.width(), 1000);
+    EXPECT_EQ(window.width(), available.width());
+    EXPECT_LT(window.height(), available.height());
     EXPECT_EQ(window.minimumSize(), QSize(640, 480));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("KAMURO Цех"));
 
@@ -40,6 +71,31 @@ TEST(MainWindow, ShowingLeavesTheMinimisedState)
     window.showMainWindow();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+}
+
+// Without a tray icon the window says why it is open, and closing only
+// minimises it; once a tray is there, closing hides it again.
+TEST(MainWindow, WithoutATraySaysWhyAndClosingMinimises)
+{
+    MainWindow window;
+    window.setContent(new QLabel(QStringLiteral("содержимое")));
+    window.setTrayAvailable(false);
+    window.showMainWindow();
+    const QLabel* line = window.findChild<QLabel*>(QStringLiteral("noTrayLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("В системе нет области уведомлений (значков у часов), поэтому окно открыто "
+                                           "сразу. Закрытое окно сворачивается, а не прячется: программа продолжает "
+                                           "работать и принимать задания."));
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+
+    window.setTrayAvailable(true);
+    window.showMainWindow();
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(Tray, MenuItemsAndClickRules)
@@ -80,6 +136,34 @@ TEST(Tray, MenuItemsAndClickRules)
     EXPECT_EQ(quit, 0);
     items[1]->trigger();
     EXPECT_EQ(quit, 1);
+}
+
+QString withoutMnemonic(QString text) { return text.remove(u'&'); }
+
+// Qt's own texts in Russian once its catalogue is installed: the system
+// question's buttons and a text field's context menu.
+TEST(QtRussian, QuestionButtonsAndTheContextMenuAreRussian)
+{
+    ASSERT_TRUE(installQtRussian(*qApp)) << "qtbase_ru.qm not found (scripts/install-deps installs it)";
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Точно?"),
+                         QMessageBox::Yes | QMessageBox::No);
+    struct Case {
+        QMessageBox::StandardButton button;
+        const char* text;
+    };
+    const Case kCases[] = {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_NE(question.button(c.button), nullptr);
+        EXPECT_EQ(withoutMnemonic(question.button(c.button)->text()), QString::fromUtf8(c.text));
+    }
+
+    QLineEdit field;
+    QStringList items;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    for (const QAction* action : menu->actions()) items << withoutMnemonic(action->text()).section(u'\t', 0, 0);
+    EXPECT_TRUE(items.contains(QStringLiteral("Копировать"))) << items.join(u'|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Вставить"))) << items.join(u'|').toStdString();
 }
 
 } // namespace

@@ -55,20 +55,25 @@ XSession::XSession(bool tray)
 {
     if (!std::filesystem::exists(kXvfb) || (tray && !std::filesystem::exists(kTrayer))) return;
     if (!startServer()) return;
-    if (tray) {
-        m_tray = std::make_unique<ChildProcess>(
-            kTrayer, std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                              "--width", "200", "--height", "32"},
-            std::map<std::string, std::string>{{"DISPLAY", m_display}});
-        // The tray is usable once it owns the system tray selection.
-        for (int i = 0; i < 100; ++i) {
-            Connection connection(m_display);
-            const Atom selection = XInternAtom(connection.display, "_NET_SYSTEM_TRAY_S0", False);
-            if (XGetSelectionOwner(connection.display, selection) != None) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    if (tray) startTray();
     m_ok = true;
+}
+
+bool XSession::startTray()
+{
+    if (!std::filesystem::exists(kTrayer)) return false;
+    m_tray = std::make_unique<ChildProcess>(
+        kTrayer, std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                          "--width", "200", "--height", "32"},
+        std::map<std::string, std::string>{{"DISPLAY", m_display}});
+    // The tray is usable once it owns the system tray selection.
+    for (int i = 0; i < 100; ++i) {
+        Connection connection(m_display);
+        const Atom selection = XInternAtom(connection.display, "_NET_SYSTEM_TRAY_S0", False);
+        if (XGetSelectionOwner(connection.display, selection) != None) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 bool XSession::startServer()

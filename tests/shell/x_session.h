@@ -22,6 +22,9 @@ public:
     ~XSession();
 
     bool ok() const { return m_ok; }
+    // Starts trayer now, as a panel that comes up after the program does;
+    // returns once it holds the tray selection (false when it never does).
+    bool startTray();
     std::string display() const { return m_display; }  // ":N"
 
     // Top-level windows whose _NET_WM_NAME is `title`, and whether mapped.

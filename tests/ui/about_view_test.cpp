@@ -52,6 +52,38 @@ TEST(AboutView, NamesTheVersionTheComputerAndTheConnection)
               QStringLiteral("Программа ещё проверяется в цехах. Если что-то не работает — напишите нам, ответим в WhatsApp."));
 }
 
+// The promise of a support number only while it can still come: offline
+// without a number. Online without one, nothing is promised.
+TEST(AboutView, SupportNumberPromisedOnlyWhileOffline)
+{
+    const QString hint = QStringLiteral(
+        "Программа ещё проверяется в цехах. Если что-то не работает — напишите нам, ответим в WhatsApp.");
+    const QString promise = QStringLiteral(" (Номер поддержки появится, когда компьютер будет на связи.)");
+    struct Case {
+        const char* why;
+        int status;  // of the poll answer; 0: no poll
+        const char* body;
+        bool promised;
+    };
+    const Case kCases[] = {
+        {"not yet connected, no number", 0, "", true},
+        {"online, the portal gave no number", 200, "{}", false},
+        {"online with a number", 200, R"({"supportWa":"79005550000"})", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EngineRig rig;
+        rig.loadPaired();
+        AboutView view(*rig.engine, AboutActions{});
+        view.show();
+        if (c.status != 0) {
+            rig.portal.answer("api/device/poll", FakePortal::Answer{c.status, c.body});
+            rig.run(rig.engine->pollOnce(0));
+        }
+        EXPECT_EQ(shownText(child<QLabel>(&view, "supportHint")), c.promised ? hint + promise : hint);
+    }
+}
+
 TEST(AboutView, UpdatesCardShowsEveryState)
 {
     test::useZoneUtcPlus5();
@@ -134,7 +166,11 @@ TEST(AboutView, AutostartCardOnlyOnTheRealMachine)
     auto* box = child<QCheckBox>(&native, "autostartBox");
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->isChecked());
+#ifdef Q_OS_WIN
     EXPECT_EQ(box->text(), QStringLiteral("Запускать вместе с Windows (в трее, у часов)"));
+#else
+    EXPECT_EQ(box->text(), QStringLiteral("Запускать вместе с системой (в трее, у часов)"));
+#endif
     EXPECT_TRUE(autostart.asked.empty());
 }
 

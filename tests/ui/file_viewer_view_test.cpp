@@ -20,6 +20,7 @@
 #include "render/part_label.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/file_viewer_view.h"
+#include "ui/freed_memory.h"
 #include "ui/label_image.h"
 #include "ui/printer_file_preview.h"
 
@@ -65,9 +66,9 @@ TEST(FileViewerView, PreviewsAFileAtTheChosenDensity)
         int reads;
     };
     const Step kSteps[] = {
-        {0, "TSPL · этикеток: 2 · 464×320 точек (58×40 мм)", 1},
-        {1, "TSPL · этикеток: 2 · 696×480 точек (58×40 мм)", 2},  // larger, without choosing again
-        {0, "TSPL · этикеток: 2 · 464×320 точек (58×40 мм)", 3},
+        {0, "TSPL · 2 этикетки · 464×320 точек (58×40 мм)", 1},
+        {1, "TSPL · 2 этикетки · 696×480 точек (58×40 мм)", 2},  // larger, without choosing again
+        {0, "TSPL · 2 этикетки · 464×320 точек (58×40 мм)", 3},
     };
     ui::FileViewerView view;
     view.openFile(path);
@@ -92,7 +93,7 @@ TEST(FileViewerView, ShowsWhyAFileCannotBeShown)
         const char* object;   // the label that shows it
     };
     const Case kCases[] = {
-        {saved(dir, "broken.zpl", "^XA^FO10,10^FDтекст"), "Не получилось прочитать файл: no_labels", "previewFailure"},
+        {saved(dir, "broken.zpl", "^XA^FO10,10^FDтекст"), "Не получилось прочитать файл: в файле нет ни одной целой этикетки", "previewFailure"},
         {saved(dir, "notes.txt", "просто заметки"), "Не получилось прочитать файл: это не ZPL / TSPL / EZPL",
          "previewFailure"},
         {dir.filePath(QStringLiteral("missing.prn")), "Не получилось прочитать файл: ", "fileFailure"},
@@ -140,7 +141,7 @@ TEST(FileViewerView, OpensAFileDroppedOnIt)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
     settled(view);
-    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · этикеток: 1 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · 1 этикетка · 464×320 точек (58×40 мм)"));
 }
 
 TEST(FileViewerView, ReadsABigFileOffTheWindowsThread)
@@ -152,7 +153,82 @@ TEST(FileViewerView, ReadsABigFileOffTheWindowsThread)
     view.openFile(saved(dir, "big.tspl", big));
     EXPECT_TRUE(view.loading());
     settled(view);
-    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · этикеток: 1 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(summaryOf(view), QStringLiteral("TSPL · 1 этикетка · 464×320 точек (58×40 мм)"));
+}
+
+// Past the limit a file is not read at all, and the view says why in
+// Russian; at the limit it is read.
+TEST(FileViewerView, RefusesAFileAboveTheLimit)
+{
+    QTemporaryDir dir;
+    struct Case {
+        qint64 size;
+        const char* failure;  // "" when the file is read
+    };
+    const Case kCases[] = {
+        {ui::FileViewerView::kMaxFileBytes + 1, "Файл слишком большой для просмотра: 32,0 МБ, можно до 32 МБ."},
+        {ui::FileViewerView::kMaxFileBytes * 3 + 100'000, "Файл слишком большой для просмотра: 96,1 МБ, можно до 32 МБ."},
+        {ui::FileViewerView::kMaxFileBytes, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.size);
+        // A TSPL label, then blank lines up to the size.
+        const QString path = saved(dir, "large.tspl", tsplFile(1));
+        QFile(path).resize(c.size);
+        ui::FileViewerView view;
+        view.show();
+        view.openFile(path);
+        settled(view);
+        const QLabel* failure = child<QLabel>(&view, "fileFailure");
+        EXPECT_EQ(failure->isVisible(), *c.failure != '\0');
+        if (*c.failure) {
+            EXPECT_EQ(shownText(failure), QString::fromUtf8(c.failure));
+            EXPECT_TRUE(view.openBytes().expired());
+            EXPECT_FALSE(view.preview()->isVisible());
+        } else {
+            ASSERT_FALSE(view.openBytes().expired());
+            EXPECT_EQ(view.openBytes().lock()->size(), static_cast<std::size_t>(c.size));
+        }
+    }
+}
+
+// A big file's bytes are gone (no copy kept by the worker, the old preview
+// or the view) once another file is opened or the tab is left, and the
+// shell is asked to hand the freed memory back.
+TEST(FileViewerView, LetsGoOfABigFileAndHandsTheMemoryBack)
+{
+    QTemporaryDir dir;
+    std::string big = tsplFile(1);
+    big.append(10 * 1024 * 1024, '\n');
+    const QString bigPath = saved(dir, "big.tspl", big);
+    const QString smallPath = saved(dir, "small.tspl", tsplFile(1));
+    int released = 0;
+    ui::setFreedMemoryReleaser([&released] { ++released; });
+    struct Step {
+        const char* why;
+        bool leave;  // else the small file is opened
+    };
+    const Step kSteps[] = {{"a small file opened after it", false}, {"the tab left", true}};
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.why);
+        released = 0;
+        ui::FileViewerView view;
+        view.show();
+        view.openFile(bigPath);
+        settled(view);
+        const std::weak_ptr<const std::string> held = view.openBytes();
+        ASSERT_FALSE(held.expired());
+        EXPECT_EQ(held.lock()->capacity(), big.size()) << "held once, at its own size";
+        if (s.leave) {
+            view.left();
+        } else {
+            view.openFile(smallPath);
+            settled(view);
+        }
+        EXPECT_TRUE(held.expired());
+        EXPECT_TRUE(eventually([&] { return released == 1; }));
+    }
+    ui::setFreedMemoryReleaser({});
 }
 
 TEST(FileViewerView, LabelsShrinkToANarrowWindow)

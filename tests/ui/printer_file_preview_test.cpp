@@ -68,12 +68,12 @@ TEST(PrinterFilePreview, ShowsTheSummaryAndTheFirstThirtyLabels)
         const char* more;
     };
     const Case kCases[] = {
-        {"zpl", 203, 3, 1, "ZPL · этикеток: 3 · 464×320 точек (58×40 мм)", 3, ""},
-        {"zpl", 203, 1, 2, "ZPL · этикеток: 1 · копий: 2 · 464×320 точек (58×40 мм)", 1, ""},
-        {"tspl", 300, 2, 1, "TSPL · этикеток: 2 · 696×480 точек (58×40 мм)", 2, ""},
-        {"ezpl", 203, 1, 1, "EZPL · этикеток: 1 · 464×320 точек (58×40 мм)", 1, ""},
+        {"zpl", 203, 3, 1, "ZPL · 3 этикетки · 464×320 точек (58×40 мм)", 3, ""},
+        {"zpl", 203, 1, 2, "ZPL · 1 этикетка · копий: 2 · 464×320 точек (58×40 мм)", 1, ""},
+        {"tspl", 300, 2, 1, "TSPL · 2 этикетки · 696×480 точек (58×40 мм)", 2, ""},
+        {"ezpl", 203, 1, 1, "EZPL · 1 этикетка · 464×320 точек (58×40 мм)", 1, ""},
         // Only the first 30 are drawn; the rest are counted.
-        {"zpl", 203, 31, 1, "ZPL · этикеток: 31 · 464×320 точек (58×40 мм)", 30, "…и ещё 1"},
+        {"zpl", 203, 31, 1, "ZPL · 31 этикетка · 464×320 точек (58×40 мм)", 30, "…и ещё 1"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.summary);
@@ -99,9 +99,9 @@ TEST(PrinterFilePreview, NamesWhyAFileCannotBeRead)
     };
     const Case kCases[] = {
         {"hello, printer", "Не получилось прочитать файл: это не ZPL / TSPL / EZPL"},
-        {"^XA^FO0,0^XZ", "Не получилось прочитать файл: no_labels"},
+        {"^XA^FO0,0^XZ", "Не получилось прочитать файл: в файле нет ни одной целой этикетки"},
         // Cut before its "^XZ": the only block never ends.
-        {zpl.substr(0, zpl.size() / 2), "Не получилось прочитать файл: no_labels"},
+        {zpl.substr(0, zpl.size() / 2), "Не получилось прочитать файл: в файле нет ни одной целой этикетки"},
         {"", "Не получилось прочитать файл: это не ZPL / TSPL / EZPL"},
     };
     for (const Case& c : kCases) {
@@ -175,6 +175,51 @@ TEST(PrinterFilePreview, ShowsLabelsDotForDotWithinTheColumn)
     }
 }
 
+// The darkest grey among the first 100 pixels of row `at` of `image` (of
+// column `at` when `column`): away from the line that crosses it.
+int darkest(const QImage& image, int at, bool column)
+{
+    int least = 255;
+    for (int i = 0; i < 100; ++i)
+        least = std::min(least, qGray(column ? image.pixel(at, i) : image.pixel(i, at)));
+    return least;
+}
+
+// A 300 dpi label is shrunk to 560 px: a line one dot thin, at whichever
+// dot row or column, stays visible (as "L1" must not read "I1"). The
+// widget itself is painted and grabbed.
+TEST(LabelImage, ShrinkingKeepsLinesOneDotThin)
+{
+    const QSize dots(696, 480);
+    for (int offset = 0; offset < 10; ++offset) {
+        SCOPED_TRACE(offset);
+        QImage label(dots, QImage::Format_Mono);
+        label.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        label.fill(0);
+        const int row = 200 + offset;
+        const int column = 300 + offset;
+        for (int x = 0; x < dots.width(); ++x) label.setPixel(x, row, 1);
+        for (int y = 0; y < dots.height(); ++y) label.setPixel(column, y, 1);
+
+        ui::LabelImage image(label);
+        image.resize(image.sizeHint());
+        const QImage shown = image.grab(image.contentsRect()).toImage();
+        ASSERT_EQ(shown.width(), ui::LabelImage::kMaxWidth);
+        const double scale = double(shown.width()) / dots.width();
+        // The line lands within a pixel of where it was, at least a third dark.
+        int rowDark = 255;
+        int columnDark = 255;
+        for (int d = -1; d <= 1; ++d) {
+            rowDark = std::min(rowDark, darkest(shown, int(row * scale) + d, false));
+            columnDark = std::min(columnDark, darkest(shown, int(column * scale) + d, true));
+        }
+        EXPECT_LE(rowDark, 170);
+        EXPECT_LE(columnDark, 170);
+        // And nothing else turned grey: the label's white stays white.
+        EXPECT_EQ(qGray(shown.pixel(20, 20)), 255);
+    }
+}
+
 TEST(PrinterFilePreview, ReadsABigFileWhileTheLoopTurns)
 {
     const std::string big = padded(printerFile("zpl", 203, 3), 4 * ui::PrinterFilePreview::kBackgroundBytes);
@@ -189,7 +234,7 @@ TEST(PrinterFilePreview, ReadsABigFileWhileTheLoopTurns)
     shownAfterReading(preview);
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(images(preview).size(), 3);
-    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · этикеток: 3 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · 3 этикетки · 464×320 точек (58×40 мм)"));
 }
 
 TEST(PrinterFilePreview, NeverShowsAnOlderFileThatEndsLater)
@@ -204,7 +249,7 @@ TEST(PrinterFilePreview, NeverShowsAnOlderFileThatEndsLater)
     QApplication::processEvents();
     EXPECT_FALSE(preview.reading());
     EXPECT_EQ(images(preview).size(), 1);
-    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · этикеток: 1 · 464×320 точек (58×40 мм)"));
+    EXPECT_EQ(textOf(preview, "previewSummary"), QStringLiteral("ZPL · 1 этикетка · 464×320 точек (58×40 мм)"));
 }
 
 } // namespace

@@ -215,8 +215,8 @@ TEST(PrintersView, PreviewShowsTheTestLabelAtThePrintersDensity)
         const char* summary;
     };
     const Case kCases[] = {
-        {"zebra", "Пробная этикетка — Zebra у пилы", "ZPL · этикеток: 1 · 464×320 точек (58×40 мм)"},
-        {"xp", "Пробная этикетка — Xprinter", "TSPL · этикеток: 1 · 696×480 точек (58×40 мм)"},
+        {"zebra", "Пробная этикетка — Zebra у пилы", "ZPL · 1 этикетка · 464×320 точек (58×40 мм)"},
+        {"xp", "Пробная этикетка — Xprinter", "TSPL · 1 этикетка · 696×480 точек (58×40 мм)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.id);
@@ -251,6 +251,40 @@ TEST(EnterKey, ClicksTheFocusedButton)
         EXPECT_EQ(clicks, c.clicks ? 1 : 0);
         QObject::disconnect(connection);
         for (auto* box : r.window.findChildren<ui::DialogBox*>()) box->dismiss();
+    }
+}
+
+// The printer list the system could not give is said in Russian above the
+// list line: the print service not running by name, any other failure
+// with the host's text after it. Leaving the tab forgets it.
+TEST(PrintersView, SaysWhenThePrintServiceIsNotRunning)
+{
+    struct Case {
+        const char* failure;  // of the host's printers(); "" for none
+        const char* shown;    // "" for a hidden line
+    };
+    const Case kCases[] = {
+        {"the print service (CUPS) is not running: no scheduler answers at /run/cups/cups.sock (Bad file descriptor)",
+         "Служба печати не запущена — принтеры не видны (the print service (CUPS) is not running: no scheduler "
+         "answers at /run/cups/cups.sock (Bad file descriptor))"},
+        {"Forbidden", "Служба печати не ответила — принтеры не видны: Forbidden"},
+        {"", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.failure);
+        EngineRig rig;
+        if (*c.failure) rig.host.failures["printers"] = c.failure;
+        rig.host.state["config"] = storedConfig(kPrinters);
+        rig.load();
+        ui::PrintersView view(*rig.engine);
+        view.show();
+        view.entered();
+        drainEvents();
+        const QLabel* line = child<QLabel>(&view, "spoolerFailure");
+        EXPECT_EQ(line->isVisible(), *c.shown != '\0');
+        EXPECT_EQ(shownText(line), QString::fromUtf8(c.shown));
+        view.left();
+        EXPECT_FALSE(line->isVisible());
     }
 }
 

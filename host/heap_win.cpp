@@ -1,0 +1,13 @@
+#include "host/heap.h"
+
+#include <malloc.h>
+
+namespace kamuro::host {
+
+void returnFreedHeap()
+{
+    // The C runtime's heap gives its unused committed pages back.
+    _heapmin();
+}
+
+} // namespace kamuro::host
