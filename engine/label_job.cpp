@@ -8,6 +8,7 @@
 
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
+#include "core/plural.h"
 #include "printer/ordered_pool.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
@@ -125,7 +126,7 @@ QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEn
     // long job is ready sooner, and its file is the one a single thread makes.
     const std::string bytes = buildPrinterFile(layouts, printer->profile, m_fonts(), copies, labelThreads());
     co_await keepPrinterFile(job.id, bytes);
-    const std::string countText = std::to_string(layouts.size() * copies) + " эт. (" +
+    const std::string countText = countOf(layouts.size() * copies, kLabels) + " (" +
                                   upperCase(printer->profile.lang) + ", " +
                                   std::to_string(printer->profile.dpi) + " dpi)";
     const std::string destination = co_await sendPrinterFile(job, *printer, bytes, baseName);
