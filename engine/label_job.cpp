@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/failure_text.h"
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
 #include "core/plural.h"
@@ -169,7 +170,12 @@ QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const Pri
     if (kind == "tcp") {
         const NetworkAddress address = networkAddress(printer.conn.target);
         if (address.host.empty()) throw Failure(kNoNetworkHostText);
-        co_await m_host.tcpSend(address.host, address.port, bytes);
+        try {
+            co_await m_host.tcpSend(address.host, address.port, bytes);
+        } catch (const Failure& failure) {
+            // The socket's own words, told as a worker understands them.
+            throw Failure(explainedFailure(failure.what(), Peer::Printer));
+        }
         co_return " → " + address.host + ":" + std::to_string(address.port);
     }
     if (kind == "file") {

@@ -126,7 +126,12 @@ TEST(LabelJob, FailuresCarryTheirTextAndKeepThePreview)
     {
         Rig rig;
         rig.host.failures["tcpSend"] = "Connection refused (os error 111)";
-        EXPECT_THROW(rig.print(job("N2", "net", 1, 1), "net"), Failure);
+        try {
+            rig.print(job("N2", "net", 1, 1), "net");
+            ADD_FAILURE() << "a refused connection must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "Принтер не принимает соединение (Connection refused (os error 111))");
+        }
         EXPECT_TRUE(rig.engine->printed("N2")) << "the file is kept even when sending fails";
     }
     {

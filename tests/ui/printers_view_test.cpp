@@ -159,7 +159,7 @@ TEST(PrintersView, TestPrintShowsItsOutcomeThroughPublications)
     };
     const Case kCases[] = {
         {"xp", "", "✓ 1 этикетка (TSPL, 300 dpi)"},
-        {"net", "tcpSend", "✗ Connection refused (os error 111)"},
+        {"net", "tcpSend", "✗ Принтер не принимает соединение (Connection refused (os error 111))"},
         {"zebra", "printRaw", "✗ Connection refused (os error 111)"},
     };
     for (const Case& c : kCases) {
