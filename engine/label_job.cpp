@@ -146,11 +146,15 @@ QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEnt
     const std::string folder = printer.conn.target.empty() ? m_info.docs : printer.conn.target;
     const std::string name = baseName + "-" + safeFileName(job.id) + ".pdf";
     const std::string path = co_await m_host.writeFile(folder, name, pdf);
+    // The document is written, so the job is done either way; the text
+    // says whether a program has it open for printing.
+    std::optional<std::string> notOpened;
     try {
         co_await m_host.open(path);
-    } catch (const std::exception&) {
-        // the document is written; opening it is a convenience
+    } catch (const std::exception& failure) {
+        notOpened = failure.what();
     }
+    if (notOpened) co_return "PDF: " + path + " — сохранён; открыть его нечем (" + *notOpened + ")";
     co_return "PDF: " + path + " — открыт для печати";
 }
 

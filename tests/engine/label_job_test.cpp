@@ -204,14 +204,26 @@ TEST(LabelJob, KeptPrinterFilesAreBoundedBySizeAtLoadAndAfterPrinting)
 TEST(LabelJob, PdfGoesToTheDocumentsFolderAndOpens)
 {
     Rig rig;
-    rig.host.failures["open"] = "no viewer";
     const std::string result = rig.print(job("P1", "pdf", 2, 2), "pdf");
     const std::string path = "C:\\Users\\Цех\\Documents\\Заказ 12-P1.pdf";
     EXPECT_EQ(result, "PDF: " + path + " — открыт для печати");
+    EXPECT_EQ(rig.host.opened, std::vector<std::string>{path});
     const std::string& pdf = rig.host.files.at(path);
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_NE(pdf.find("/Count 4"), std::string::npos) << "two layouts, two copies each: 4 pages";
     EXPECT_FALSE(rig.engine->printed("P1")) << "PDFs are not kept for the preview";
+}
+
+// The file is written, so the job is done; its text says that no program
+// opened it, and why.
+TEST(LabelJob, APdfNothingOpenedSaysSo)
+{
+    Rig rig;
+    rig.host.failures["open"] = "xdg-open ended with code 3";
+    const std::string result = rig.print(job("P2", "pdf", 1, 1), "pdf");
+    const std::string path = "C:\\Users\\Цех\\Documents\\Заказ 12-P2.pdf";
+    EXPECT_EQ(result, "PDF: " + path + " — сохранён; открыть его нечем (xdg-open ended with code 3)");
+    EXPECT_EQ(rig.host.files.count(path), 1u);
 }
 
 TEST(LabelJob, PrintsKeepsTheTwentyNewestFiles)
