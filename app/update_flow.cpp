@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/abort_signal.h"
+#include "engine/failure_text.h"
 #include "engine/time_text.h"
 #include "engine/timer_sleep.h"
 
@@ -25,7 +26,9 @@ ui::UpdateReport failedReport(const std::string& message)
     ui::UpdateReport report;
     report.checking = false;
     report.installing = false;
-    report.error = message;
+    // The updater's texts are its own (English): the window shows them
+    // after a sentence the worker understands.
+    report.error = explainedFailure(message, Peer::UpdateServer);
     return report;
 }
 

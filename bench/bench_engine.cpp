@@ -147,7 +147,7 @@ void JournalSave300(benchmark::State& state)
     for (int i = 0; i < 300; ++i) {
         kamuro::JournalEntry entry{"job-" + std::to_string(i), "labels", "dir", "Папка", "Заказ 12 — кухня, верхние шкафы",
                                    "Мастер Иванов", "2026-12-13T09:00:00.000Z", "done",
-                                   "5 эт. (ZPL, 203 dpi) → файл C:\\labels\\Заказ 12-job.zpl",
+                                   "5 этикеток (ZPL, 203 dpi) → файл C:\\labels\\Заказ 12-job.zpl",
                                    "2026-12-13T10:00:00.000Z", false, "zpl", 203, false, std::nullopt, std::nullopt};
         journal.push_back(kamuro::toJson(entry));
     }

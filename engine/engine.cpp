@@ -35,7 +35,15 @@ Engine::Engine(EngineDeps deps)
     m_state.config = normalizeWorkshopConfig(Json::object());
 }
 
-Engine::~Engine() { stop(); }
+Engine::~Engine()
+{
+    stop();
+    // Scan requests still out end now; their coroutines see the engine gone
+    // and leave it alone (each scan is in the stored queue already).
+    *m_alive = false;
+    auto inFlight = std::move(m_scansInFlight);
+    for (auto& [clientId, request] : inFlight) request.abort();
+}
 
 std::function<void()> Engine::on(Listener listener)
 {
@@ -49,7 +57,7 @@ std::function<void()> Engine::on(Listener listener)
 
 void Engine::emit()
 {
-    m_state.waiting = {m_results.size(), m_scans.size()};
+    m_state.waiting = {acksWaiting(), m_scans.size()};
     // A listener may unregister itself (or another) while being called.
     const auto listeners = m_listeners;
     for (const auto& [id, listener] : listeners) listener(m_state);

@@ -13,7 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <string>
 #include <vector>
@@ -131,8 +134,14 @@ public:
     QCoro::Task<> keep(std::string jobId);
 
     // --- station scans ---
+    // Stores the scan in the queue before it is sent, then delivers it; it
+    // leaves the queue once the portal has answered it, and stays there
+    // when the delivery fails. Fails only when the queue cannot be written.
     QCoro::Task<ScanResult> scan(std::string text, std::string action = "done");
+    // One delivery, within kScanDeadlineMs; fails when no answer came.
     QCoro::Task<ScanResult> sendScan(ScanRecord record);
+    // Delivers the queued scans oldest first, passing over those being
+    // delivered already; stops at the first failed delivery.
     QCoro::Task<> flushScans();
 
     // --- private state, read-only for views and tests ---
@@ -181,6 +190,18 @@ private:
     QCoro::Task<> applyPollAnswer(const Json& answer);
     QCoro::Task<> carryOut(PortalJob job, std::optional<PrinterEntry> printer,
                            std::optional<MachineEntry> machine);
+    // The request and its answer: the answer's JSON, or none when the PC
+    // turned out unpaired (a 401 included).
+    QCoro::Task<std::optional<Json>> exchangePoll(int wait, const std::vector<AckRecord>& done);
+    // Results of the poll in flight are not waiting to be sent.
+    void markInPoll(const std::vector<AckRecord>& done);
+    std::size_t acksWaiting() const;
+
+    // Scan queue steps (scans.cpp).
+    class ScanInFlight;
+    bool scanQueued(const std::string& clientId) const;
+    // Removes the scan from the queue; false when it was not there.
+    bool dropScan(const std::string& clientId);
 
     // Label jobs (label_job.cpp).
     QCoro::Task<std::string> printPdf(const PortalJob& job, const PrinterEntry& printer,
@@ -214,6 +235,11 @@ private:
     bool m_pollAnswered = false;         // its status has arrived
     bool m_kicked = false;               // kicked after that: the next poll asks without waiting
     std::optional<AbortSignal> m_wake;   // the current delay
+    std::set<std::string> m_inPoll;      // ids of the results the poll in flight carries
+    std::map<std::string, AbortSignal> m_scansInFlight;  // clientId -> its request
+    // False once the engine is gone: a scan request that ends after that
+    // looks here before it touches the engine.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     std::vector<std::pair<std::size_t, Listener>> m_listeners;
     std::size_t m_nextListener = 1;

@@ -10,6 +10,7 @@
 #include "engine/digest.h"
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
+#include "core/plural.h"
 #include "core/text.h"
 
 namespace kamuro {
@@ -166,7 +167,7 @@ QCoro::Task<std::string> Engine::filesJob(Json payload, std::optional<MachineEnt
         throw ConflictError(message, std::move(conflicts));
     }
     if (writtenPaths.size() == 1) co_return writtenPaths.front();
-    co_return std::to_string(writtenPaths.size()) + " файлов в " + folder;
+    co_return countOf(writtenPaths.size(), kFiles) + " в " + folder;
 }
 
 QCoro::Task<> Engine::replace(std::string jobId)

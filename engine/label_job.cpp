@@ -6,8 +6,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/failure_text.h"
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
+#include "core/plural.h"
 #include "printer/ordered_pool.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
@@ -125,7 +127,7 @@ QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEn
     // long job is ready sooner, and its file is the one a single thread makes.
     const std::string bytes = buildPrinterFile(layouts, printer->profile, m_fonts(), copies, labelThreads());
     co_await keepPrinterFile(job.id, bytes);
-    const std::string countText = std::to_string(layouts.size() * copies) + " эт. (" +
+    const std::string countText = countOf(layouts.size() * copies, kLabels) + " (" +
                                   upperCase(printer->profile.lang) + ", " +
                                   std::to_string(printer->profile.dpi) + " dpi)";
     const std::string destination = co_await sendPrinterFile(job, *printer, bytes, baseName);
@@ -144,11 +146,15 @@ QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEnt
     const std::string folder = printer.conn.target.empty() ? m_info.docs : printer.conn.target;
     const std::string name = baseName + "-" + safeFileName(job.id) + ".pdf";
     const std::string path = co_await m_host.writeFile(folder, name, pdf);
+    // The document is written, so the job is done either way; the text
+    // says whether a program has it open for printing.
+    std::optional<std::string> notOpened;
     try {
         co_await m_host.open(path);
-    } catch (const std::exception&) {
-        // the document is written; opening it is a convenience
+    } catch (const std::exception& failure) {
+        notOpened = failure.what();
     }
+    if (notOpened) co_return "PDF: " + path + " — сохранён; открыть его нечем (" + *notOpened + ")";
     co_return "PDF: " + path + " — открыт для печати";
 }
 
@@ -168,7 +174,12 @@ QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const Pri
     if (kind == "tcp") {
         const NetworkAddress address = networkAddress(printer.conn.target);
         if (address.host.empty()) throw Failure(kNoNetworkHostText);
-        co_await m_host.tcpSend(address.host, address.port, bytes);
+        try {
+            co_await m_host.tcpSend(address.host, address.port, bytes);
+        } catch (const Failure& failure) {
+            // The socket's own words, told as a worker understands them.
+            throw Failure(explainedFailure(failure.what(), Peer::Printer));
+        }
         co_return " → " + address.host + ":" + std::to_string(address.port);
     }
     if (kind == "file") {

@@ -31,4 +31,9 @@ inline constexpr std::int64_t kBodyMarginMs = 60000;         // the body's end: 
 inline constexpr std::int64_t kBodyIdleMs = 30000;           // the longest pause in a body
 inline constexpr std::int64_t kBodyCheckMs = 5000;           // how often the body's progress is looked at
 
+// A scan request, its status and its body together. The portal answers a
+// scan at once; one that has not within this time is kept in the scan
+// queue and sent again after a later successful poll.
+inline constexpr std::int64_t kScanDeadlineMs = 30000;
+
 } // namespace kamuro

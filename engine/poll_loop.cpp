@@ -139,6 +139,47 @@ Json Engine::parsePollAnswer(std::string text)
     return answer;  // moved, never copied
 }
 
+void Engine::markInPoll(const std::vector<AckRecord>& done)
+{
+    m_inPoll.clear();
+    for (const AckRecord& record : done) m_inPoll.insert(record.id);
+    if (!m_inPoll.empty()) emit();
+}
+
+std::size_t Engine::acksWaiting() const
+{
+    std::size_t carried = 0;
+    for (const std::string& id : m_inPoll) carried += m_results.contains(id) ? 1 : 0;
+    return m_results.size() - carried;
+}
+
+QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vector<AckRecord>& done)
+{
+    AbortSignal request;
+    m_abort = request;
+    m_pollAnswered = false;
+    // Covers the wait for the status and the body read; kick, stop and
+    // unlink cut the request through `request` too.
+    PollWatch watch(m_sleep, m_now, request, wait);
+    std::unique_ptr<HttpReply> reply = co_await sendPoll(wait, done, request);
+    const HttpReply* answered = reply.get();
+    watch.statusArrived([answered] { return answered->received(); });
+    m_pollAnswered = true;
+    if (!paired()) co_return std::nullopt;
+    if (reply->status() == 401) {
+        watch.finish();
+        co_await unlink(true);
+        co_return std::nullopt;
+    }
+    if (!isSuccess(reply->status())) throw Failure(portalStatusText(reply->status()));
+    std::string text = co_await readPollBody(*reply, watch);
+    watch.finish();
+    reply.reset();
+    if (!paired()) co_return std::nullopt;
+    std::optional<Json> answer = parsePollAnswer(std::move(text));
+    co_return answer;
+}
+
 QCoro::Task<bool> Engine::pollOnce(int wait)
 {
     // Pairing can end at any suspension (the window's unpairing, a 401 on a
@@ -153,28 +194,23 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     }
     if (!paired()) co_return false;
     const std::vector<AckRecord> done = m_results.oldest(kAcksPerPoll);
-    AbortSignal request;
-    m_abort = request;
-    m_pollAnswered = false;
-    // Covers the wait for the status and the body read; kick, stop and
-    // unlink cut the request through `request` too.
-    PollWatch watch(m_sleep, m_now, request, wait);
-    std::unique_ptr<HttpReply> reply = co_await sendPoll(wait, done, request);
-    const HttpReply* answered = reply.get();
-    watch.statusArrived([answered] { return answered->received(); });
-    m_pollAnswered = true;
-    if (!paired()) co_return false;
-    if (reply->status() == 401) {
-        watch.finish();
-        co_await unlink(true);
-        co_return false;
+    markInPoll(done);
+    std::optional<Json> exchanged;
+    try {
+        exchanged = co_await exchangePoll(wait, done);
+    } catch (...) {
+        // Not delivered after all: the results wait to be sent again.
+        const bool carried = !m_inPoll.empty();
+        m_inPoll.clear();
+        if (carried) emit();
+        throw;
     }
-    if (!isSuccess(reply->status())) throw Failure(portalStatusText(reply->status()));
-    std::string text = co_await readPollBody(*reply, watch);
-    watch.finish();
-    reply.reset();
-    if (!paired()) co_return false;
-    Json answer = parsePollAnswer(std::move(text));
+    // Answered: what the portal accepted leaves the queue below, the rest
+    // waits for the next poll.
+    m_inPoll.clear();
+    if (!exchanged) co_return false;
+    Json answer = std::move(*exchanged);
+    exchanged.reset();
     co_await applyPollAnswer(answer);
     // Taken out of the answer, so each job's payload is freed once the job
     // is handled.
@@ -371,6 +407,9 @@ QCoro::Task<> Engine::ack(std::string jobId)
     if (!entry || !paired()) co_return;
     AckRecord record{entry->id, entry->status == "done", utf16Prefix(entry->detail, kAckDetailLimit), entry->at,
                      entry->uncertain.value_or(false)};
+    // Queued again while a poll carries its older version: this one has
+    // not been sent.
+    m_inPoll.erase(record.id);
     ResultQueue::Writes writes = m_results.push(std::move(record));
     co_await storeResults(std::move(writes));
     emit();

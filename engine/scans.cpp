@@ -1,11 +1,14 @@
-// Station scans: delivered at once when the portal answers, else queued on
-// disk and delivered in order after a later successful poll.
+// Station scans: every scan is stored in the queue on disk first, then
+// delivered; it leaves the queue once the portal has answered it, and a scan
+// that got no answer is delivered, in order, after a later successful poll.
 
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <random>
 
 #include "engine/portal_texts.h"
+#include "engine/request_deadline.h"
 #include "engine/time_text.h"
 #include "core/json_depth.h"
 #include "core/text.h"
@@ -91,21 +94,84 @@ ScanResult answerResult(const ScanRecord& record, const Json& answer)
 
 } // namespace
 
+// Registers a scan request as in flight for as long as it runs, so the
+// queue's flush passes over it. Left alone once the engine is gone.
+class Engine::ScanInFlight {
+public:
+    ScanInFlight(Engine& engine, const std::string& clientId, AbortSignal request)
+        : m_map(engine.m_scansInFlight), m_alive(engine.m_alive), m_clientId(clientId)
+    {
+        m_map.emplace(clientId, std::move(request));
+    }
+    ~ScanInFlight()
+    {
+        if (*m_alive) m_map.erase(m_clientId);
+    }
+    ScanInFlight(const ScanInFlight&) = delete;
+    ScanInFlight& operator=(const ScanInFlight&) = delete;
+
+private:
+    std::map<std::string, AbortSignal>& m_map;
+    std::shared_ptr<bool> m_alive;
+    std::string m_clientId;
+};
+
+bool Engine::scanQueued(const std::string& clientId) const
+{
+    return std::any_of(m_scans.begin(), m_scans.end(),
+                       [&](const ScanRecord& scan) { return scan.clientId == clientId; });
+}
+
+bool Engine::dropScan(const std::string& clientId)
+{
+    return std::erase_if(m_scans, [&](const ScanRecord& scan) { return scan.clientId == clientId; }) > 0;
+}
+
 QCoro::Task<ScanResult> Engine::scan(std::string text, std::string action)
 {
     const std::int64_t now = m_now();
     ScanRecord record{newClientId(now), trimText(text), std::move(action), isoTime(now)};
+    // Stored before anything is sent: a request that never ends, a quit or
+    // an update installing cannot lose the scan.
+    m_scans.push_back(record);
+    try {
+        co_await saveScans();
+    } catch (const std::exception&) {
+        // Not stored, so not kept: the worker is told and scans again.
+        dropScan(record.clientId);
+        emit();
+        throw;
+    }
+    emit();
+
+    const std::shared_ptr<bool> alive = m_alive;
     bool delivered = false;
     ScanResult result;
     try {
         result = co_await sendScan(record);
         delivered = true;
     } catch (const std::exception&) {
-        // queued below, whatever the reason
+        // stays queued below, whatever the reason
     }
-    if (delivered) co_return result;
-    m_scans.push_back(record);
-    co_await saveScans();
+    if (!*alive) co_return result;
+    if (delivered) {
+        if (dropScan(record.clientId)) {
+            try {
+                co_await saveScans();
+            } catch (const std::exception&) {
+                // Still stored: sent once more later, which the portal
+                // counts as the same scan (its clientId).
+            }
+        }
+        emit();
+        co_return result;
+    }
+    // A 401 unpaired the PC and emptied the queue: this scan waits for the
+    // next pairing all the same.
+    if (!scanQueued(record.clientId)) {
+        m_scans.push_back(record);
+        co_await saveScans();
+    }
     emit();
     co_return ScanResult{record.raw, record.at, true, kQueuedText, true};
 }
@@ -113,10 +179,22 @@ QCoro::Task<ScanResult> Engine::scan(std::string text, std::string action)
 QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
 {
     if (!paired()) throw Failure("not linked");
-    HttpRequest request =
-        portalRequest("api/device/scan", compactJson(toJson(record)), true);
-    auto reply = co_await m_fetch(std::move(request), AbortSignal());
-    const std::string text = co_await smallAnswerBody(*reply);
+    const std::shared_ptr<bool> alive = m_alive;
+    AbortSignal request;
+    ScanInFlight inFlight(*this, record.clientId, request);
+    RequestDeadline deadline(m_sleep, request, kScanDeadlineMs);
+    HttpRequest post = portalRequest("api/device/scan", compactJson(toJson(record)), true);
+    std::unique_ptr<HttpReply> reply;
+    std::string text;
+    try {
+        reply = co_await m_fetch(std::move(post), request);
+        text = co_await smallAnswerBody(*reply);
+    } catch (const Cancelled&) {
+        if (deadline.expired()) throw Failure(kFailedToFetch);
+        throw;
+    }
+    deadline.finish();
+    if (!*alive) throw Cancelled();
     Json answer = parseJsonWithin<Json>(text);
     if (!answer.is_object()) answer = Json::object();
     const int status = reply->status();
@@ -131,16 +209,23 @@ QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
 
 QCoro::Task<> Engine::flushScans()
 {
-    while (!m_scans.empty()) {
-        const ScanRecord first = m_scans.front();
+    const std::shared_ptr<bool> alive = m_alive;
+    for (;;) {
+        // The oldest scan nobody is delivering: a scan just typed, or one a
+        // stalled direct delivery still holds, is not sent twice at once.
+        const auto next = std::find_if(m_scans.begin(), m_scans.end(), [&](const ScanRecord& scan) {
+            return m_scansInFlight.count(scan.clientId) == 0;
+        });
+        if (next == m_scans.end()) co_return;
+        const ScanRecord record = *next;
         try {
-            co_await sendScan(first);
+            co_await sendScan(record);
         } catch (const std::exception&) {
-            co_return;  // stays first; the next successful poll tries again
+            co_return;  // stays queued; the next successful poll tries again
         }
+        if (!*alive) co_return;
         // Found by its id: an unpairing meanwhile may have emptied the queue.
-        std::erase_if(m_scans, [&](const ScanRecord& scan) { return scan.clientId == first.clientId; });
-        co_await saveScans();
+        if (dropScan(record.clientId)) co_await saveScans();
         emit();
     }
 }

@@ -124,8 +124,10 @@ std::optional<std::string> fileDigestService(std::string_view dir, std::string_v
 DirCheck checkDirService(std::string_view dir);
 
 // open_path: hands an existing regular (not linked) .pdf file to the desktop
-// opener (xdg-open) and does not wait for it. Throws "only a PDF the app
-// saved" or the system error text of the start.
+// opener (xdg-open) and gives it a moment to say it found no program for
+// the file (host/opener.h; on Windows explorer opens it, and only its start
+// is known). Throws "only a PDF the app saved", the system error text of
+// the start, or the opener's unsuccessful end.
 void openPathService(std::string_view path);
 
 // reveal: opens the folder that holds `path` with the desktop opener; the

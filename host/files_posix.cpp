@@ -5,6 +5,7 @@
 #include "core/text.h"
 
 #include "host/host_error.h"
+#include "host/opener.h"
 #include "host/os_error.h"
 #include "host/process.h"
 #include "host/system_names.h"
@@ -163,7 +164,7 @@ void openPathService(std::string_view path)
     struct stat info {};
     if (holdsNul(file) || ::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !hasPdfExtension(file))
         throw HostError(std::string(kOnlySavedPdfText));
-    startDetached(kOpener, asOperand(file));
+    openWithDesktop(kOpener, asOperand(file));
 }
 
 void revealService(std::string_view path)

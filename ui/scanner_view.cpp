@@ -1,7 +1,10 @@
 #include "ui/scanner_view.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -45,14 +48,27 @@ QCoro::Task<ScanResult> scanCode(Engine& engine, std::string code)
     }
 }
 
+void showResult(QLabel* line, const ScanResult& result)
+{
+    line->setText(monospaceHtml(QString::fromStdString(result.raw)) + QStringLiteral(" — ") +
+                  QString::fromStdString(result.text).toHtmlEscaped());
+    setStyleProperty(line, "bad", !result.ok);
+}
+
 QLabel* resultLine(const ScanResult& result)
 {
-    auto* line = viewText(monospaceHtml(QString::fromStdString(result.raw)) + QStringLiteral(" — ") +
-                          QString::fromStdString(result.text).toHtmlEscaped());
+    auto* line = viewText(QString());
     line->setTextFormat(Qt::RichText);
     line->setObjectName(QStringLiteral("scanResult"));
-    setStyleProperty(line, "bad", !result.ok);
+    showResult(line, result);
     return line;
+}
+
+// Focus moved on by the keyboard: the user means to be elsewhere.
+bool movedByKeyboard(const QEvent* event)
+{
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
 } // namespace
@@ -78,6 +94,7 @@ ScannerView::ScannerView(Engine& engine, QWidget* parent) : TabView(parent), m_e
     m_lines = new QVBoxLayout(m_list);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(0);
+    m_list->setVisible(false);
 
     m_station = new QWidget;
     auto* station = new QVBoxLayout(m_station);
@@ -101,6 +118,20 @@ ScannerView::ScannerView(Engine& engine, QWidget* parent) : TabView(parent), m_e
 
 ScannerView::~ScannerView() { m_unsubscribe(); }
 
+const char* const ScannerView::kSendingText = "отправляю…";
+
+std::deque<ScanResult> ScannerView::results() const
+{
+    std::deque<ScanResult> results;
+    for (const Line& line : m_shown) results.push_back(line.result);
+    return results;
+}
+
+bool ScannerView::sending() const
+{
+    return std::any_of(m_shown.begin(), m_shown.end(), [](const Line& line) { return line.pending; });
+}
+
 void ScannerView::setState(const EngineState& state)
 {
     const auto name = state.config.station ? stationName(*state.config.station) : std::nullopt;
@@ -121,64 +152,78 @@ void ScannerView::entered()
 void ScannerView::left()
 {
     m_active = false;
-    ++m_visit;
     m_refocus.stop();
     m_field->clear();
-    m_results.clear();
-    redrawResults();
+    clearLines();
 }
 
 bool ScannerView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field && event->type() == QEvent::FocusOut && m_active) m_refocus.start();
+    if (watched == m_field && event->type() == QEvent::FocusOut) fieldLostFocus(event);
     return TabView::eventFilter(watched, event);
+}
+
+// The scanner's keystrokes must land in the field, so a focus lost to a
+// click or to another window is taken back; a move by Tab, Shift+Tab or a
+// shortcut is the user's own and is left alone, or the keyboard could never
+// leave the field.
+void ScannerView::fieldLostFocus(const QEvent* event)
+{
+    if (!m_active || movedByKeyboard(event)) return;
+    m_focusTakenBy = QApplication::focusWidget();
+    m_refocus.start();
 }
 
 void ScannerView::refocus()
 {
-    if (m_active && m_field->isVisible() && window()->isActiveWindow()) m_field->setFocus();
+    if (!m_active || !m_field->isVisible() || !window()->isActiveWindow()) return;
+    // Moved on again since (a Tab from where the click left it): leave it.
+    if (QApplication::focusWidget() != m_focusTakenBy) return;
+    m_field->setFocus();
 }
 
 // Emptied at once, before anything is awaited: the scanner's next code may
-// already be on its way.
+// already be on its way. The engine stores the scan before it sends it.
 void ScannerView::takeField()
 {
     const QString code = m_field->text().trimmed();
     m_field->clear();
     if (code.isEmpty()) return;
-    m_pending.push_back(Pending{code.toStdString(), m_visit});
-    sendNext();
+    const std::uint64_t ticket = m_nextTicket++;
+    addLine(ticket, code.toStdString());
+    QCoro::connect(scanCode(m_engine, code.toStdString()), this,
+                   [this, ticket](const ScanResult& result) { answerLine(ticket, result); });
 }
 
-void ScannerView::sendNext()
+void ScannerView::addLine(std::uint64_t ticket, const std::string& code)
 {
-    if (m_sending || m_pending.empty()) return;
-    m_sending = true;
-    const Pending next = m_pending.front();
-    m_pending.pop_front();
-    QCoro::connect(scanCode(m_engine, next.text), this, [this, visit = next.visit](const ScanResult& result) {
-        m_sending = false;
-        if (visit == m_visit) addResult(result);
-        sendNext();
-    });
-}
-
-void ScannerView::addResult(const ScanResult& result)
-{
-    m_results.push_front(result);
-    while (m_results.size() > std::size_t(kShownResults)) m_results.pop_back();
-    redrawResults();
-    if (m_active) m_field->setFocus();
-}
-
-void ScannerView::redrawResults()
-{
-    while (QLayoutItem* item = m_lines->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    Line line{ticket, ScanResult{code, {}, true, kSendingText, false}};
+    line.label = resultLine(line.result);
+    m_lines->insertWidget(0, line.label);
+    m_shown.push_front(std::move(line));
+    while (m_shown.size() > std::size_t(kShownResults)) {
+        delete m_shown.back().label;
+        m_shown.pop_back();
     }
-    for (const ScanResult& result : m_results) m_lines->addWidget(resultLine(result));
-    m_list->setVisible(!m_results.empty());
+    m_list->setVisible(true);
+}
+
+// A line pushed out of the list, or forgotten with the tab, is not shown again.
+void ScannerView::answerLine(std::uint64_t ticket, const ScanResult& result)
+{
+    const auto found =
+        std::find_if(m_shown.begin(), m_shown.end(), [ticket](const Line& line) { return line.ticket == ticket; });
+    if (found == m_shown.end()) return;
+    found->result = result;
+    found->pending = false;
+    showResult(found->label, result);
+}
+
+void ScannerView::clearLines()
+{
+    for (Line& line : m_shown) delete line.label;
+    m_shown.clear();
+    m_list->setVisible(false);
 }
 
 } // namespace kamuro::ui

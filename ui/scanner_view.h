@@ -4,15 +4,17 @@
 // this PC's station, and the answers are listed newest first.
 //
 // A scanner types far faster than the portal answers, so the field is
-// emptied the moment Enter arrives and the codes wait in a queue: one scan
-// is in flight at a time, in the order the codes were typed, and none is
-// dropped or merged with the next. The field keeps the keyboard focus while
-// the tab and the window are active, so no keystroke lands elsewhere.
+// emptied the moment Enter arrives and the code is handed to the engine at
+// once, which stores it before sending it: the view holds no code of its
+// own. Its line shows at once, saying it is being sent, and takes the
+// answer when it comes. The field keeps the keyboard focus while the tab and
+// the window are active, except when the user moves on with the keyboard.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 
+#include <QPointer>
 #include <QTimer>
 
 #include "engine/engine.h"
@@ -31,6 +33,8 @@ public:
     static constexpr int kShownResults = 50;
     // The field takes the focus back this long after losing it.
     static constexpr int kRefocusMs = 300;
+    // What a line says until its answer comes.
+    static const char* const kSendingText;
 
     explicit ScannerView(Engine& engine, QWidget* parent = nullptr);
     ~ScannerView() override;
@@ -40,23 +44,30 @@ public:
     // over still complete in the engine, their lines are not shown.
     void left() override;
 
-    const std::deque<ScanResult>& results() const { return m_results; }
+    // The lines shown, newest first; one still being sent has its code, its
+    // time unknown and kSendingText.
+    std::deque<ScanResult> results() const;
+    // Whether any line shown still waits for its answer.
+    bool sending() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Line {
+        std::uint64_t ticket;  // which Enter made it
+        ScanResult result;
+        bool pending = true;
+        QLabel* label = nullptr;
+    };
+
     void setState(const EngineState& state);
     void takeField();
-    void sendNext();
-    void addResult(const ScanResult& result);
-    void redrawResults();
+    void addLine(std::uint64_t ticket, const std::string& code);
+    void answerLine(std::uint64_t ticket, const ScanResult& result);
+    void clearLines();
+    void fieldLostFocus(const QEvent* event);
     void refocus();
-
-    struct Pending {
-        std::string text;
-        std::uint64_t visit;  // which showing of the tab typed it
-    };
 
     Engine& m_engine;
     QLabel* m_noStation;
@@ -66,12 +77,13 @@ private:
     QWidget* m_list;
     QVBoxLayout* m_lines;
     QTimer m_refocus;
+    // Where the focus went when the field lost it: the refocus leaves a
+    // focus that has moved on since.
+    QPointer<QWidget> m_focusTakenBy;
 
     bool m_active = false;
-    std::uint64_t m_visit = 0;
-    std::deque<Pending> m_pending;
-    bool m_sending = false;
-    std::deque<ScanResult> m_results;  // newest first
+    std::uint64_t m_nextTicket = 1;
+    std::deque<Line> m_shown;  // newest first
     std::function<void()> m_unsubscribe;
 };
 

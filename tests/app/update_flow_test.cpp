@@ -221,39 +221,39 @@ TEST_F(UpdateFlow, EveryFaultIsReportedAndNothingIsInstalled)
         {"signed with another key",
          {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry(wrongKey)}}}}, kNew,
          {kChecking, kChecked, "isIdle", "installing=true",
-          failed("the installer is signed with another key (" + keyId + ")")}},
+          failed("Файл обновления подписан не KAMURO — он не установлен (the installer is signed with another key (" + keyId + "))")}},
         {"changed installer",
          {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry(good)}}}}, kNew + "#",
-         {kChecking, kChecked, "isIdle", "installing=true", failed("the installer's signature does not verify")}},
+         {kChecking, kChecked, "isIdle", "installing=true", failed("Подпись файла обновления не сошлась — он не установлен (the installer's signature does not verify)")}},
         {"empty signature",
          {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry("")}}}}, kNew,
          {kChecking, kChecked, "isIdle", "installing=true",
-          failed("the installer signature is not valid: it is neither a minisign signature nor the Base64 of one")}},
+          failed("Подпись файла обновления не сошлась — он не установлен (the installer signature is not valid: it is neither a minisign signature nor the Base64 of one)")}},
         {"no signature member",
          {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", {{"url", url("kamuro-cex-0.11.0")}}}}}}, kNew,
          {kChecking,
-          failed(R"(the update manifest is not valid: the entry "linux-x86_64": "signature" is missing)")}},
+          failed(R"(Сервер обновлений прислал непонятное описание обновления (the update manifest is not valid: the entry "linux-x86_64": "signature" is missing))")}},
         {"no entry for this platform",
          {{"version", "0.11.0"}, {"platforms", {{"windows-x86_64", entry(good)}}}}, kNew,
-         {kChecking, failed(R"(the update manifest has no entry for this platform ("linux-x86_64"))")}},
+         {kChecking, failed(R"(Сервер обновлений прислал непонятное описание обновления (the update manifest has no entry for this platform ("linux-x86_64")))")}},
         {"the running version", {{"version", "0.10.0"}, {"platforms", {{"linux-x86_64", entry(good)}}}}, kNew,
          {kChecking, kCheckedNone}},
         {"an older version", {{"version", "0.9.9"}, {"platforms", Json::object()}}, kNew, {kChecking, kCheckedNone}},
         {"a bad publication time",
          {{"version", "0.11.0"}, {"pub_date", "2026-12-01 10:00"}, {"platforms", {{"linux-x86_64", entry(good)}}}},
          kNew,
-         {kChecking, failed(R"(the update manifest is not valid: "pub_date" "2026-12-01 10:00" is not an RFC 3339 time)")}},
+         {kChecking, failed(R"(Сервер обновлений прислал непонятное описание обновления (the update manifest is not valid: "pub_date" "2026-12-01 10:00" is not an RFC 3339 time))")}},
         {"installer missing on the server",
          {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", Json{{"url", url("gone")}, {"signature", good}}}}}},
          kNew,
          {kChecking, kChecked, "isIdle", "installing=true",
-          failed("the update server answered 404 for " + url("gone"))}},
+          failed("Сервер обновлений ответил ошибкой (the update server answered 404 for " + url("gone") + ")")}},
         {"installer over plain http elsewhere",
          {{"version", "0.11.0"},
           {"platforms", {{"linux-x86_64", Json{{"url", "http://example.com/kamuro-cex"}, {"signature", good}}}}}},
          kNew,
          {kChecking, kChecked, "isIdle", "installing=true",
-          failed("refused the address http://example.com/kamuro-cex: only https is allowed")}},
+          failed("Адрес обновления небезопасен — обновление не загружено (refused the address http://example.com/kamuro-cex: only https is allowed)")}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -278,7 +278,7 @@ TEST_F(UpdateFlow, SilentServerEndsTheCheckWithAnError)
 
     const FlowRun result = run(quiet);
 
-    const std::vector<std::string> expected = {kChecking, failed("the update server did not answer within 300 ms")};
+    const std::vector<std::string> expected = {kChecking, failed("Сервер обновлений не отвечает (the update server did not answer within 300 ms)")};
     EXPECT_EQ(result.events, expected);
     EXPECT_EQ(readFile(executable()), kOld);
 }

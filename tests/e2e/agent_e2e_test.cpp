@@ -103,13 +103,13 @@ TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
     ASSERT_FALSE(stand.waitForResult("L-dir").is_null());
     const auto file = stand.folder("labels") / "Заказ 12-L-dir.zpl";
     EXPECT_EQ(readFile(file), keptPrinterFile(stand, "L-dir"));
-    EXPECT_EQ(stand.waitForResult("L-dir")["result"]["detail"], "2 эт. (ZPL, 203 dpi) → файл " + file.string());
+    EXPECT_EQ(stand.waitForResult("L-dir")["result"]["detail"], "2 этикетки (ZPL, 203 dpi) → файл " + file.string());
 
     stand.addJob(labelJob("L-net", "net"));
     const auto received = network.receiveOne(30s);
     ASSERT_TRUE(received);
     const Json net = stand.waitForResult("L-net");
-    EXPECT_EQ(net["result"]["detail"], "2 эт. (TSPL, 300 dpi) → 127.0.0.1:" + std::to_string(network.port()));
+    EXPECT_EQ(net["result"]["detail"], "2 этикетки (TSPL, 300 dpi) → 127.0.0.1:" + std::to_string(network.port()));
     EXPECT_EQ(*received, keptPrinterFile(stand, "L-net")) << "the bytes sent are the file kept for preview";
 
     stand.addJob(labelJob("L-pdf", "pdf"));
@@ -123,7 +123,7 @@ TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
     stand.addJob(labelJob("L-cups", "cups"));
     const auto spooledBytes = spooled.receiveOne(60s);
     ASSERT_TRUE(spooledBytes);
-    EXPECT_EQ(stand.waitForResult("L-cups")["result"]["detail"], "2 эт. (EZPL, 203 dpi) → «" + queue.name() + "» (RAW)");
+    EXPECT_EQ(stand.waitForResult("L-cups")["result"]["detail"], "2 этикетки (EZPL, 203 dpi) → «" + queue.name() + "» (RAW)");
     EXPECT_EQ(*spooledBytes, keptPrinterFile(stand, "L-cups"));
 }
 

@@ -292,8 +292,12 @@ void FakeClock::finishAll()
 
 // --- EngineRig ------------------------------------------------------------
 
-EngineRig::EngineRig()
+EngineRig::EngineRig() { restart(); }
+
+void EngineRig::restart()
 {
+    engine.reset();
+    drainEvents();  // requests the old engine left behind end here
     engine = std::make_unique<Engine>(EngineDeps{host, portal.fetch(), {}, clock.sleep(), clock.clock(),
                                                  [this](const std::string& line) { logged.push_back(line); }});
 }

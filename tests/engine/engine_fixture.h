@@ -154,6 +154,10 @@ struct EngineRig {
     // Stores a pairing as a previous run would have, then loads.
     void loadPaired();
     void load();
+    // Ends the engine as a quit does (whatever it was waiting for is cut
+    // off) and starts a new one over the same host, portal and clock; not
+    // loaded yet.
+    void restart();
 
     // Runs `task` to its end, moving the fake time on while it waits;
     // returns its value or throws what it threw.

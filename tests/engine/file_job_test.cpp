@@ -36,8 +36,10 @@ TEST(FileJob, WritesNewFilesAndRemembersTheirDigests)
     EXPECT_EQ(rig.host.files.at("D:\\cnc\\a.nc"), "G0 X0");
     EXPECT_EQ(rig.engine->written().find("d:\\cnc\\a.nc")->size(), 64u);
     EXPECT_EQ(rig.host.stored("written").size(), 1u);
-    EXPECT_EQ(rig.write({{"b.nc", "1"}, {"c.nc", "2"}}), "2 файлов в D:\\cnc");
+    EXPECT_EQ(rig.write({{"b.nc", "1"}, {"c.nc", "2"}}), "2 файла в D:\\cnc");
     EXPECT_EQ(rig.write({}), "0 файлов в D:\\cnc");
+    EXPECT_EQ(rig.write({{"d1.nc", "1"}, {"d2.nc", "2"}, {"d3.nc", "3"}, {"d4.nc", "4"}, {"d5.nc", "5"}}),
+              "5 файлов в D:\\cnc");
 }
 
 TEST(FileJob, IdenticalFileIsNotWrittenAgain)
@@ -195,7 +197,7 @@ TEST(FileJob, DeviceNamesNeverReachTheFolder)
 {
     Rig rig;
     EXPECT_EQ(rig.write({{"CON.nc", "x"}}), "D:\\cnc\\_CON.nc");
-    EXPECT_EQ(rig.write({{"nul", "y"}, {"Com3.mpr", "z"}}), "2 файлов в D:\\cnc");
+    EXPECT_EQ(rig.write({{"nul", "y"}, {"Com3.mpr", "z"}}), "2 файла в D:\\cnc");
     EXPECT_TRUE(rig.host.files.count("D:\\cnc\\_nul"));
     EXPECT_TRUE(rig.host.files.count("D:\\cnc\\_Com3.mpr"));
 }

@@ -40,10 +40,30 @@ struct Rig : EngineRig {
     }
 };
 
+// The count names its labels by the Russian rules for the number.
+TEST(LabelJob, TheCountTakesTheNounFormOfItsNumber)
+{
+    struct Case {
+        int layouts, copies;
+        const char* count;
+    };
+    const Case kCases[] = {
+        {1, 1, "1 этикетка"}, {2, 1, "2 этикетки"}, {5, 1, "5 этикеток"}, {11, 1, "11 этикеток"},
+        {7, 3, "21 этикетка"}, {11, 2, "22 этикетки"}, {5, 5, "25 этикеток"},
+    };
+    Rig rig;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.count);
+        const std::string id = "C" + std::to_string(c.layouts) + "x" + std::to_string(c.copies);
+        EXPECT_EQ(rig.print(job(id, "net", c.layouts, c.copies), "net"),
+                  std::string(c.count) + " (TSPL, 300 dpi) → 10.0.0.5:9100");
+    }
+}
+
 TEST(LabelJob, EachConnectionKindDeliversAndReports)
 {
     Rig rig;
-    EXPECT_EQ(rig.print(job("L1", "win", 2, 3), "win"), "6 эт. (ZPL, 203 dpi) → «Xprinter» (RAW)");
+    EXPECT_EQ(rig.print(job("L1", "win", 2, 3), "win"), "6 этикеток (ZPL, 203 dpi) → «Xprinter» (RAW)");
     ASSERT_EQ(rig.host.printed.size(), 1u);
     EXPECT_EQ(rig.host.printed[0].printer, "Xprinter");
     EXPECT_EQ(rig.host.printed[0].title, "Заказ 12");
@@ -51,14 +71,14 @@ TEST(LabelJob, EachConnectionKindDeliversAndReports)
     EXPECT_EQ(labels.labels.size(), 2u);
     EXPECT_EQ(labels.copies, (std::vector<int>{3, 3}));
 
-    EXPECT_EQ(rig.print(job("L2", "net", 1, 1), "net"), "1 эт. (TSPL, 300 dpi) → 10.0.0.5:9100");
+    EXPECT_EQ(rig.print(job("L2", "net", 1, 1), "net"), "1 этикетка (TSPL, 300 dpi) → 10.0.0.5:9100");
     ASSERT_EQ(rig.host.sent.size(), 1u);
     EXPECT_EQ(rig.host.sent[0].port, 9100);
 
     EXPECT_EQ(rig.print(job("L3", "dir", 1, 1, "Шкаф: кухня/верх"), "dir"),
-              "1 эт. (EZPL, 203 dpi) → файл C:\\labels\\Шкаф_ кухня_верх-L3.prn");
+              "1 этикетка (EZPL, 203 dpi) → файл C:\\labels\\Шкаф_ кухня_верх-L3.prn");
     EXPECT_EQ(rig.print(job("L4", "dir", 1, 0, std::nullopt), "dir"),
-              "1 эт. (EZPL, 203 dpi) → файл C:\\labels\\labels-L4-L4.prn");
+              "1 этикетка (EZPL, 203 dpi) → файл C:\\labels\\labels-L4-L4.prn");
 
     // Every printer file is kept for the preview, as sent.
     EXPECT_EQ(rig.engine->printed("L1"), rig.host.printed[0].bytes);
@@ -85,7 +105,7 @@ TEST(LabelJob, NetworkTargets)
         SCOPED_TRACE(c.target);
         Rig rig(c.target);
         EXPECT_EQ(rig.print(job("N1", "net", 1, 1), "net"),
-                  "1 эт. (TSPL, 300 dpi) → " + c.host + ":" + std::to_string(c.port));
+                  "1 этикетка (TSPL, 300 dpi) → " + c.host + ":" + std::to_string(c.port));
         ASSERT_EQ(rig.host.sent.size(), 1u);
         EXPECT_EQ(rig.host.sent[0].host, c.host);
         EXPECT_EQ(rig.host.sent[0].port, c.port);
@@ -106,7 +126,12 @@ TEST(LabelJob, FailuresCarryTheirTextAndKeepThePreview)
     {
         Rig rig;
         rig.host.failures["tcpSend"] = "Connection refused (os error 111)";
-        EXPECT_THROW(rig.print(job("N2", "net", 1, 1), "net"), Failure);
+        try {
+            rig.print(job("N2", "net", 1, 1), "net");
+            ADD_FAILURE() << "a refused connection must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "Принтер не принимает соединение (Connection refused (os error 111))");
+        }
         EXPECT_TRUE(rig.engine->printed("N2")) << "the file is kept even when sending fails";
     }
     {
@@ -139,7 +164,7 @@ TEST(LabelJob, TooManyLabelsFailBeforeAnythingIsDrawn)
         Rig rig;
         const PortalJob many = job("M", c.printer, c.layouts, c.copies);
         if (!c.failure) {
-            EXPECT_EQ(rig.print(many, c.printer).rfind("9990 эт. (TSPL, 300 dpi)", 0), 0u);
+            EXPECT_EQ(rig.print(many, c.printer).rfind("9990 этикеток (TSPL, 300 dpi)", 0), 0u);
             continue;
         }
         try {
@@ -179,14 +204,26 @@ TEST(LabelJob, KeptPrinterFilesAreBoundedBySizeAtLoadAndAfterPrinting)
 TEST(LabelJob, PdfGoesToTheDocumentsFolderAndOpens)
 {
     Rig rig;
-    rig.host.failures["open"] = "no viewer";
     const std::string result = rig.print(job("P1", "pdf", 2, 2), "pdf");
     const std::string path = "C:\\Users\\Цех\\Documents\\Заказ 12-P1.pdf";
     EXPECT_EQ(result, "PDF: " + path + " — открыт для печати");
+    EXPECT_EQ(rig.host.opened, std::vector<std::string>{path});
     const std::string& pdf = rig.host.files.at(path);
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_NE(pdf.find("/Count 4"), std::string::npos) << "two layouts, two copies each: 4 pages";
     EXPECT_FALSE(rig.engine->printed("P1")) << "PDFs are not kept for the preview";
+}
+
+// The file is written, so the job is done; its text says that no program
+// opened it, and why.
+TEST(LabelJob, APdfNothingOpenedSaysSo)
+{
+    Rig rig;
+    rig.host.failures["open"] = "xdg-open ended with code 3";
+    const std::string result = rig.print(job("P2", "pdf", 1, 1), "pdf");
+    const std::string path = "C:\\Users\\Цех\\Documents\\Заказ 12-P2.pdf";
+    EXPECT_EQ(result, "PDF: " + path + " — сохранён; открыть его нечем (xdg-open ended with code 3)");
+    EXPECT_EQ(rig.host.files.count(path), 1u);
 }
 
 TEST(LabelJob, PrintsKeepsTheTwentyNewestFiles)

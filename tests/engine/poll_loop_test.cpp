@@ -239,6 +239,72 @@ TEST(PollLoop, ResultsGoTwoHundredPerPollOldestFirstUntilAcked)
     EXPECT_EQ(rig.engine->acks().size(), 50u) << "still queued until listed in acked";
 }
 
+// Starts a poll without waiting for it.
+QCoro::Task<> startPoll(Engine& engine)
+{
+    try {
+        co_await engine.pollOnce(25);
+    } catch (const std::exception&) {
+    }
+}
+
+// Results that a poll still held open carries are not waiting to be sent;
+// they are again once that poll ends without an answer, and leave the
+// count for good once the portal accepts them.
+TEST(PollLoop, ResultsCarriedByAHeldPollDoNotCountAsWaiting)
+{
+    struct Case {
+        const char* name;
+        Json acked;                 // null: the poll ends without an answer
+        std::size_t waitingAfter;
+    };
+    const Case kCases[] = {
+        {"stopped", nullptr, 2},
+        {"one accepted", Json::array({"j1"}), 1},
+        {"both accepted", Json::array({"j1", "j2"}), 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        Json acks = Json::array();
+        Json journal = Json::array();
+        for (const char* id : {"j1", "j2"}) {
+            acks.push_back({{"id", id}, {"ok", true}, {"detail", "ok"}, {"at", "x"}});
+            journal.push_back({{"id", id}, {"kind", "labels"}, {"target", "p"}, {"targetName", "p"},
+                               {"status", "done"}, {"detail", "ok"}, {"at", "x"}, {"test", false}});
+        }
+        rig.host.state["acks"] = acks.dump();
+        rig.host.state["journal"] = journal.dump();
+        rig.loadPaired();
+        std::vector<std::size_t> shown;
+        const auto unsubscribe = rig.engine->on([&](const EngineState& state) { shown.push_back(state.waiting.acks); });
+        EXPECT_EQ(shown.back(), 2u);
+
+        Answer held = json({{"acked", c.acked.is_null() ? Json::array() : c.acked}});
+        held.holdBody = true;
+        rig.portal.queue(kPoll, held);
+        auto poll = startPoll(*rig.engine);
+        drainEvents();
+        EXPECT_EQ(shown.back(), 0u) << "sent, held by the portal";
+
+        // A result queued again meanwhile has not been sent in its new form.
+        rig.run(rig.engine->ack("j2"));
+        EXPECT_EQ(shown.back(), 1u);
+        rig.run(rig.engine->ack("j2"));  // (the same, once more: still one)
+        EXPECT_EQ(shown.back(), 1u);
+
+        if (c.acked.is_null()) {
+            rig.engine->stop();
+        } else {
+            rig.portal.releaseBodies();
+        }
+        rig.run(std::move(poll));
+        EXPECT_EQ(shown.back(), c.waitingAfter);
+        EXPECT_EQ(rig.engine->acks().size(), c.waitingAfter);
+        unsubscribe();
+    }
+}
+
 TEST(PollLoop, ResultDetailIsCutToNineHundredUnits)
 {
     EngineRig rig;
@@ -308,7 +374,7 @@ TEST(PollLoop, JobsAreRecordedInTheJournal)
     ASSERT_EQ(journal.size(), 3u);
     EXPECT_EQ(toJson(journal[2]).dump(),
               R"({"id":"L1","kind":"labels","target":"net","targetName":"Сеть","title":"Заказ 12","by":"Мастер",)"
-              R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 эт. (TSPL, 300 dpi) → 10.0.0.5:9100",)"
+              R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 этикеток (TSPL, 300 dpi) → 10.0.0.5:9100",)"
               R"("at":"2026-12-13T10:00:00.000Z","test":false,"lang":"tspl","dpi":300,"uncertain":false})");
     EXPECT_EQ(journal[1].targetName, "nowhere");
     EXPECT_EQ(journal[1].status, "failed");

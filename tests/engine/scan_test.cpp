@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "engine/limits.h"
 #include "engine/time_text.h"
 #include "core/text.h"
 #include "tests/engine/engine_fixture.h"
@@ -113,6 +116,105 @@ TEST(Scan, UndeliveredScansQueueAndGoOutInOrderAfterAPoll)
     EXPECT_EQ(sent[4].body["at"], isoTime(FakeClock::kStart)) << "the scan's own time";
 }
 
+// Starts a scan without waiting for it; `out` takes its result.
+QCoro::Task<> startScan(Engine& engine, std::string raw, std::optional<ScanResult>& out)
+{
+    try {
+        out = co_await engine.scan(raw);
+    } catch (const std::exception&) {
+    }
+}
+
+std::vector<std::string> storedRaws(const FakeHost& host)
+{
+    std::vector<std::string> raws;
+    for (const Json& scan : host.stored("scans")) raws.push_back(scan.value("raw", ""));
+    return raws;
+}
+
+std::vector<std::string> sentRaws(const FakePortal& portal)
+{
+    std::vector<std::string> raws;
+    for (const auto& request : portal.requestsTo(kScan)) raws.push_back(request.body.value("raw", ""));
+    return raws;
+}
+
+// The scan is in the stored queue by the time its request goes out, and
+// leaves it once answered, whatever the answer says.
+TEST(Scan, StoredBeforeItIsSentAndDroppedOnceAnswered)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+    };
+    const Case kCases[] = {
+        {"counted", Answer{200, R"({"box":{"code":"B-7"}})"}},
+        {"rejected", Answer{404, R"({"error":"no_part"})"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.loadPaired();
+        rig.portal.queue(kScan, c.answer);
+        std::vector<std::string> storedWhenSent;
+        rig.portal.afterStatus = [&](const std::string&) { storedWhenSent = storedRaws(rig.host); };
+        const ScanResult result = rig.run(rig.engine->scan("A1"));
+        EXPECT_FALSE(result.queued);
+        EXPECT_EQ(storedWhenSent, std::vector<std::string>{"A1"});
+        EXPECT_TRUE(storedRaws(rig.host).empty());
+        EXPECT_TRUE(rig.engine->scans().empty());
+        EXPECT_EQ(rig.engine->state().waiting.scans, 0u);
+    }
+}
+
+// A portal that takes the request and never answers: the scan ends at its
+// deadline on the engine's clock, stays queued, and goes out with the next
+// successful poll.
+TEST(Scan, AScanWithoutAnswerEndsAtItsDeadlineAndIsSentLater)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kScan, Answer{.silent = true});
+    const ScanResult result = rig.run(rig.engine->scan("A1"));
+    EXPECT_EQ(rig.clock.now() - FakeClock::kStart, kScanDeadlineMs);
+    EXPECT_TRUE(result.queued);
+    EXPECT_EQ(result.text, kQueued);
+    EXPECT_EQ(storedRaws(rig.host), std::vector<std::string>{"A1"});
+    EXPECT_EQ(rig.engine->state().waiting.scans, 1u);
+
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    EXPECT_EQ(sentRaws(rig.portal), (std::vector<std::string>{"A1", "A1"}));
+    EXPECT_TRUE(storedRaws(rig.host).empty());
+    EXPECT_EQ(rig.engine->state().waiting.scans, 0u);
+}
+
+// A flush during a direct delivery passes over the scan being delivered
+// (no second request for it) and sends the others in their order; the
+// stalled one goes out once its own request has ended.
+TEST(Scan, AFlushNeverSendsAScanThatIsBeingDelivered)
+{
+    EngineRig rig;
+    rig.host.state["scans"] = R"([{"clientId":"pc-old-1","raw":"OLD","action":"done","at":"x"}])";
+    rig.loadPaired();
+    rig.portal.queue(kScan, Answer{.silent = true});
+    std::optional<ScanResult> direct;
+    auto stalled = startScan(*rig.engine, "NEW", direct);
+    drainEvents();
+    EXPECT_EQ(storedRaws(rig.host), (std::vector<std::string>{"OLD", "NEW"}));
+
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    EXPECT_EQ(sentRaws(rig.portal), (std::vector<std::string>{"NEW", "OLD"}));
+    EXPECT_EQ(storedRaws(rig.host), std::vector<std::string>{"NEW"});
+    EXPECT_FALSE(direct);
+
+    rig.run(std::move(stalled));
+    ASSERT_TRUE(direct);
+    EXPECT_TRUE(direct->queued);
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_EQ(sentRaws(rig.portal), (std::vector<std::string>{"NEW", "OLD", "NEW"}));
+    EXPECT_TRUE(storedRaws(rig.host).empty());
+}
+
 TEST(Scan, RevokedWhileScanningUnpairsAndKeepsThatScan)
 {
     EngineRig rig;
@@ -126,6 +228,7 @@ TEST(Scan, RevokedWhileScanningUnpairsAndKeepsThatScan)
     EXPECT_TRUE(rig.engine->state().revoked);
     ASSERT_EQ(rig.engine->scans().size(), 1u);
     EXPECT_EQ(rig.engine->scans()[0].raw, "NEW");
+    EXPECT_EQ(storedRaws(rig.host), std::vector<std::string>{"NEW"});
 }
 
 TEST(Scan, UnpairedScanIsQueuedWithoutARequest)

@@ -691,6 +691,32 @@ TEST(FilesOpen, OpenerThatCannotStartGivesTheSystemText)
     EXPECT_EQ(notExecutable, "Permission denied (os error 13)");
 }
 
+// An opener that ends unsuccessfully (xdg-open: 3 when the desktop has no
+// program for PDF files) is told apart from one that opened the file.
+TEST(FilesOpen, AnOpenerThatEndsUnsuccessfullySaysHow)
+{
+    struct Case {
+        const char* script;  // the stand-in xdg-open's body
+        const char* failure;
+    };
+    const Case kCases[] = {
+        {"exit 0", ""},
+        {"exit 3", "xdg-open ended with code 3"},
+        {"exit 4", "xdg-open ended with code 4"},
+        {"kill -TERM $$", "xdg-open was stopped by signal 15"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        TempFolder dir;
+        writeBytes(dir / "a.pdf", "%PDF-1.4");
+        TempFolder bin;
+        writeBytes(bin / "xdg-open", std::string("#!/bin/sh\n") + c.script + "\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        PathGuard path(bin.str());
+        EXPECT_EQ(failureOf([&] { openPathService(dir / "a.pdf"); }), c.failure);
+    }
+}
+
 TEST_F(FilesOpener, RevealOpensTheContainingFolderOfAMissingFile)
 {
     const std::string folder = dir / "my \"quoted\" folder 'x'";

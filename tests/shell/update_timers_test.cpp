@@ -53,7 +53,7 @@ TEST(UpdateTimers, ChecksRunTheFlowWithTheEnginesIdleTest)
     ui::UpdateStatus status;
     for (const auto& report : reports) ui::merge(status, report);
     EXPECT_EQ(status.available, std::optional<std::string>("0.11.0"));
-    EXPECT_EQ(status.error, "no installer here");
+    EXPECT_EQ(status.error, "Обновление не удалось (no installer here)");
     EXPECT_FALSE(status.installing);
 }
 

@@ -158,8 +158,8 @@ TEST(PrintersView, TestPrintShowsItsOutcomeThroughPublications)
         const char* status;   // the shown status begins with it
     };
     const Case kCases[] = {
-        {"xp", "", "✓ 1 эт. (TSPL, 300 dpi)"},
-        {"net", "tcpSend", "✗ Connection refused (os error 111)"},
+        {"xp", "", "✓ 1 этикетка (TSPL, 300 dpi)"},
+        {"net", "tcpSend", "✗ Принтер не принимает соединение (Connection refused (os error 111))"},
         {"zebra", "printRaw", "✗ Connection refused (os error 111)"},
     };
     for (const Case& c : kCases) {
@@ -200,7 +200,7 @@ TEST(PrintersView, TestPrintIntoAFolderWritesTheFile)
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(statusOf(view, "f"), QStringLiteral("Печатаю…"));
     ASSERT_TRUE(eventually([&] { return statusOf(view, "f") != QStringLiteral("Печатаю…"); }));
-    EXPECT_TRUE(statusOf(view, "f").startsWith(QStringLiteral("✓ 1 эт. (ZPL, 203 dpi)"))) << statusOf(view, "f").toStdString();
+    EXPECT_TRUE(statusOf(view, "f").startsWith(QStringLiteral("✓ 1 этикетка (ZPL, 203 dpi)"))) << statusOf(view, "f").toStdString();
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString()))
         files += entry.path().extension() == ".zpl" && entry.file_size() > 0;

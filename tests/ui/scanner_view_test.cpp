@@ -1,6 +1,8 @@
 // The scanner view over a real engine and a portal answering from memory:
-// every typed code reaches the portal once and in order, the list keeps the
-// newest 50, bad answers show in the danger colour, and a PC without a
+// every typed code reaches the engine's stored queue at once and the portal
+// once and in order, even when the portal stalls and the program quits; the
+// list keeps the newest 50, bad answers show in the danger colour; the field
+// takes the focus back unless the keyboard moved it; and a PC without a
 // station is told so.
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -71,9 +74,15 @@ std::vector<std::string> sentCodes(const EngineRig& rig)
     return codes;
 }
 
+// The result lines in the order shown, top to bottom.
 QList<QLabel*> resultLines(const ScannerView& view)
 {
-    return view.findChildren<QLabel*>(QStringLiteral("scanResult"));
+    QList<QLabel*> lines;
+    const QLayout* list = child<QWidget>(&view, "scanResults")->layout();
+    for (int i = 0; i < list->count(); ++i) {
+        if (auto* line = qobject_cast<QLabel*>(list->itemAt(i)->widget())) lines.push_back(line);
+    }
+    return lines;
 }
 
 TEST(ScannerView, EveryTypedCodeReachesThePortalOnceInOrder)
@@ -96,7 +105,8 @@ TEST(ScannerView, EveryTypedCodeReachesThePortalOnceInOrder)
             EXPECT_TRUE(field->text().isEmpty());
             if (c.pauseMs > 0) QTest::qWait(c.pauseMs);
         }
-        ASSERT_TRUE(eventually([&] { return view->results().size() == typed.size(); }));
+        EXPECT_EQ(view->results().size(), typed.size()) << "each line shown at once";
+        ASSERT_TRUE(eventually([&] { return !view->sending(); }));
         EXPECT_EQ(sentCodes(rig), typed);
         EXPECT_EQ(view->results().front().raw, typed.back());
         EXPECT_EQ(view->results().back().raw, typed.front());
@@ -106,30 +116,125 @@ TEST(ScannerView, EveryTypedCodeReachesThePortalOnceInOrder)
 // A worker clicks elsewhere in the window: the field has the focus back a
 // moment later, so the next scan is not typed into the void; once the tab
 // is left it stays where it went.
+// The scanner tab in an active window with two other fields to move to.
+struct FocusDesk {
+    EngineRig rig;
+    QWidget window;
+    ScannerView* view = nullptr;
+    QLineEdit* field = nullptr;
+    QLineEdit* elsewhere = nullptr;
+    QLineEdit* further = nullptr;
+
+    // False when the window never became active.
+    bool open()
+    {
+        loadWithStation(rig, "saw");
+        view = new ScannerView(*rig.engine, &window);
+        elsewhere = new QLineEdit(&window);
+        further = new QLineEdit(&window);
+        elsewhere->move(0, 400);
+        further->move(0, 440);
+        window.resize(600, 500);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        view->entered();
+        field = child<QLineEdit>(view, "scanField");
+        return field->hasFocus();
+    }
+};
+
 TEST(ScannerView, TheFieldTakesTheFocusBackWhileTheTabIsShown)
 {
-    EngineRig rig;
-    loadWithStation(rig, "saw");
-    QWidget window;
-    auto* view = new ScannerView(*rig.engine, &window);
-    auto* elsewhere = new QLineEdit(&window);
-    elsewhere->move(0, 400);
-    window.resize(600, 500);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    view->entered();
-    auto* field = child<QLineEdit>(view, "scanField");
-    ASSERT_TRUE(field->hasFocus());
+    FocusDesk desk;
+    ASSERT_TRUE(desk.open());
+    desk.elsewhere->setFocus();
+    EXPECT_FALSE(desk.field->hasFocus());
+    EXPECT_TRUE(eventually([&] { return desk.field->hasFocus(); }));
 
-    elsewhere->setFocus();
-    EXPECT_FALSE(field->hasFocus());
-    EXPECT_TRUE(eventually([&] { return field->hasFocus(); }));
-
-    view->left();
-    elsewhere->setFocus();
+    desk.view->left();
+    desk.elsewhere->setFocus();
     QTest::qWait(2 * ScannerView::kRefocusMs);
-    EXPECT_TRUE(elsewhere->hasFocus());
+    EXPECT_TRUE(desk.elsewhere->hasFocus());
+}
+
+std::vector<std::string> storedCodes(const EngineRig& rig)
+{
+    std::vector<std::string> codes;
+    for (const Json& scan : rig.host.stored("scans")) codes.push_back(scan.value("raw", ""));
+    return codes;
+}
+
+// A portal that takes the scans and never answers: each code is stored and
+// shown the moment Enter is pressed; the program quits with all three
+// unanswered, and the next run sends them, in order, after its first poll.
+TEST(ScannerView, CodesTypedWhileThePortalStallsSurviveAQuit)
+{
+    ScanDesk desk;
+    auto& [rig, view, field] = desk;
+    rig.portal.answer(kScan, FakePortal::Answer{.silent = true});
+    const std::vector<std::string> typed{code(1), code(2), code(3)};
+    for (const std::string& typedCode : typed) scanKeys(field, typedCode);
+
+    ASSERT_EQ(resultLines(*view).size(), 3);
+    EXPECT_EQ(shownText(resultLines(*view).front()),
+              QString::fromStdString(code(3)) + QStringLiteral(" — ") + QString::fromUtf8(ScannerView::kSendingText));
+    EXPECT_TRUE(eventually([&] { return storedCodes(rig) == typed; }));
+    EXPECT_EQ(rig.engine->state().waiting.scans, 3u);
+    const auto firstRun = rig.portal.requestsTo(kScan);
+
+    view.reset();  // "Выйти": the window and the engine go as they are
+    rig.restart();
+    rig.portal.answer(kScan, FakePortal::Answer{200, R"({"box":{"code":"B-7"}})"});
+    rig.loadPaired();
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    const auto all = rig.portal.requestsTo(kScan);
+    ASSERT_EQ(all.size(), firstRun.size() + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Json& sent = all[firstRun.size() + i].body;
+        EXPECT_EQ(sent["raw"], typed[i]);
+        EXPECT_EQ(sent["clientId"], firstRun[i].body["clientId"]) << "the same scan, not a new one";
+    }
+    EXPECT_TRUE(storedCodes(rig).empty());
+}
+
+// The field takes the focus back after a click elsewhere, but not when the
+// keyboard moved it on: a person using Tab, Shift+Tab or a shortcut must be
+// able to leave the field.
+TEST(ScannerView, OnlyAFocusTheKeyboardDidNotMoveIsTakenBack)
+{
+    struct Case {
+        const char* name;
+        Qt::FocusReason reason;
+        bool takenBack;
+    };
+    const Case kCases[] = {
+        {"click", Qt::MouseFocusReason, true},
+        {"other", Qt::OtherFocusReason, true},
+        {"Tab", Qt::TabFocusReason, false},
+        {"Shift+Tab", Qt::BacktabFocusReason, false},
+        {"shortcut", Qt::ShortcutFocusReason, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FocusDesk desk;
+        ASSERT_TRUE(desk.open());
+        desk.elsewhere->setFocus(c.reason);
+        QTest::qWait(2 * ScannerView::kRefocusMs);
+        EXPECT_EQ(desk.field->hasFocus(), c.takenBack);
+    }
+}
+
+// Clicked away, then on with Tab before the refocus: the keyboard has the
+// last word.
+TEST(ScannerView, ATabAfterAClickKeepsTheFocusWhereItWent)
+{
+    FocusDesk desk;
+    ASSERT_TRUE(desk.open());
+    desk.elsewhere->setFocus(Qt::MouseFocusReason);
+    desk.further->setFocus(Qt::TabFocusReason);
+    QTest::qWait(2 * ScannerView::kRefocusMs);
+    EXPECT_TRUE(desk.further->hasFocus());
 }
 
 TEST(ScannerView, TheFiftyFirstScanPushesOutTheOldest)
@@ -137,7 +242,7 @@ TEST(ScannerView, TheFiftyFirstScanPushesOutTheOldest)
     ScanDesk desk("edge");
     auto& [rig, view, field] = desk;
     for (int i = 1; i <= 51; ++i) scanKeys(field, code(i));
-    ASSERT_TRUE(eventually([&] { return rig.portal.requestsTo(kScan).size() == 51 && view->results().front().raw == code(51); }));
+    ASSERT_TRUE(eventually([&] { return rig.portal.requestsTo(kScan).size() == 51 && !view->sending(); }));
 
     ASSERT_EQ(view->results().size(), std::size_t(ScannerView::kShownResults));
     const QList<QLabel*> lines = resultLines(*view);
@@ -180,7 +285,8 @@ TEST(ScannerView, LinesShowTheAnswerInItsColour)
         ScanDesk desk;
         desk.rig.portal.queue(kScan, c.answer);
         scanKeys(desk.field, " 0012x003x1 ");
-        ASSERT_TRUE(eventually([&] { return resultLines(*desk.view).size() == 1; }));
+        ASSERT_TRUE(eventually([&] { return !desk.view->sending(); }));
+        ASSERT_EQ(resultLines(*desk.view).size(), 1);
         QLabel* line = resultLines(*desk.view).front();
         line->ensurePolished();
         EXPECT_EQ(shownText(line), c.line);
@@ -224,7 +330,8 @@ TEST(ScannerView, KeepsItsListThroughPublicationsAndForgetsItWhenLeft)
     ScanDesk desk;
     auto& [rig, view, field] = desk;
     scanKeys(field, "0012x001x1");
-    ASSERT_TRUE(eventually([&] { return view->results().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return !view->sending(); }));
+    ASSERT_EQ(view->results().size(), 1u);
     QTest::keyClicks(field, "0012x0");
     rig.engine->emit();
     EXPECT_EQ(view->results().size(), 1u);

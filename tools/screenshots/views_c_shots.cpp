@@ -81,7 +81,7 @@ void scannerPictures(const QString& folder, Scheme scheme, const QTemporaryDir& 
         field->setText(QString::fromLatin1(code));
         Q_EMIT field->returnPressed();
     }
-    shots::waitUntil([&] { return view->results().size() == std::size(codes); });
+    shots::waitUntil([&] { return view->results().size() == std::size(codes) && !view->sending(); });
     shoot(window, folder, scheme, "scanner", "scanner-640");
 }
 
