@@ -1,6 +1,7 @@
 #include "printer/preview_text.h"
 
 #include "render/rasterize.h"
+#include "core/plural.h"
 #include "core/text.h"
 
 namespace kamuro {
@@ -12,18 +13,6 @@ std::string upper(std::string text)
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
-}
-
-// The form of a noun after the whole number `n` by Russian rules: one for
-// 1, 21, 31… (not 11), few for 2–4, 22–24… (not 12–14), many otherwise.
-const char* pluralForm(std::size_t n, const char* one, const char* few, const char* many)
-{
-    const std::size_t lastTwo = n % 100;
-    const std::size_t last = n % 10;
-    if (lastTwo >= 11 && lastTwo <= 14) return many;
-    if (last == 1) return one;
-    if (last >= 2 && last <= 4) return few;
-    return many;
 }
 
 // What the reader's failure means to the person who opened the file, then
@@ -52,8 +41,7 @@ std::string millimetres(int dots, int dpm)
 std::string previewSummary(const PrinterFileContents& contents, int dpi)
 {
     const std::size_t count = contents.labels.size();
-    std::string text = upper(contents.lang) + " · " + std::to_string(count) + " " +
-                       pluralForm(count, "этикетка", "этикетки", "этикеток");
+    std::string text = upper(contents.lang) + " · " + countOf(count, kLabels);
     bool several = false;
     for (int copies : contents.copies) several = several || copies > 1;
     if (several) {

@@ -79,13 +79,15 @@ JournalTable::JournalTable(Engine& engine, JournalRow::Choose choose, QWidget* p
       m_choose(std::move(choose)),
       m_heads{TextBlock(TextBlock::Wrap::None), TextBlock(), TextBlock(), TextBlock(), TextBlock()}
 {
+    // Before anything that announces a change: the announcement makes and
+    // keeps the table's interface, which must already be the table's own.
+    installJournalAccessibility();
     setObjectName(QStringLiteral("journalTable"));
     setAttribute(Qt::WA_StyledBackground);
     setAccessibleName(QStringLiteral("Задания"));
     // Tab lands on the table itself too, so a journal without a single
     // button can still be scrolled from the keyboard.
     setFocusPolicy(Qt::TabFocus);
-    installJournalAccessibility();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

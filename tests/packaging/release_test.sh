@@ -67,7 +67,7 @@ flip_byte "$work/release/$linux"
 install -m 0755 "$work/old" "$installed"
 "$helper" "${base}latest.json" "$public_key" "$installed" --selftest "$work/selftest" >"$work/tampered.out" 2>&1
 check "update check of a changed file" 1 "$?"
-check "refusal" "the installer's signature does not verify" "$(cat "$work/tampered.out")"
+check "refusal" "Подпись файла обновления не сошлась — он не установлен (the installer's signature does not verify)" "$(cat "$work/tampered.out")"
 cmp -s "$installed" "$work/old" || fail "the installed file changed although the update was refused"
 
 finish "a signed release is installed by the update check; a changed byte is refused"

@@ -86,7 +86,7 @@ flip_byte "$work/release/kamuro-cex-setup-$next.exe"
 timeout 120 "$wine" "$helper" "${base}latest.json" "$public_key" "$folder_windows\\kamuro-cex.exe" --hidden \
     >"$work/tampered.out" 2>&1
 check "update check of a changed installer" 1 "$?"
-check "refusal" "the installer's signature does not verify" "$(tr -d '\r' <"$work/tampered.out")"
+check "refusal" "Подпись файла обновления не сошлась — он не установлен (the installer's signature does not verify)" "$(tr -d '\r' <"$work/tampered.out")"
 check "no installer started" 0 "$(pgrep -fc '^[A-Za-z]:.*kamuro-cex-setup')"
 
 finish "the next release is found, verified, installed passively and restarted as $next; a changed byte is refused"
