@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 
+#include "host/association_win.h"
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/os_error_win.h"
@@ -210,6 +211,9 @@ void openPathService(std::string_view path)
     const bool regular = facts && !facts->isFolder() && !facts->isLink();
     if (!regular || !hasPdfExtension(file))
         throw HostError(std::string(kOnlySavedPdfText));
+    // Explorer starts in any case, and without a program for PDF files it
+    // only asks the user which one to take: that case is told here.
+    if (const auto none = noProgramFor(L".pdf")) throw HostError(*none);
     startDetached(explorerProgram().c_str(), file);
 }
 

@@ -1,5 +1,6 @@
 // File services on Windows; runs under Wine in the cross-build.
 
+#include "host/association_win.h"
 #include "host/files.h"
 #include "host/host_error.h"
 #include "host/os_error.h"
@@ -263,6 +264,17 @@ TEST_F(FilesWin, OpenerIsStartedByItsFullPathNotFromTheCurrentFolder)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(::lstrcmpiW(started[0].filename().c_str(), L"explorer.exe"), 0) << utf8Of(started[0]);
     EXPECT_NE(::lstrcmpiW(started[0].parent_path().c_str(), m_dir.c_str()), 0) << utf8Of(started[0]);
+}
+
+// A PDF is handed to explorer only when a program opens such files (Wine
+// has one for ".pdf" and ".txt"); otherwise the system says why.
+TEST(FileAssociation, TellsWhenNoProgramOpensAKindOfFile)
+{
+    EXPECT_EQ(noProgramFor(L".pdf"), std::nullopt);
+    EXPECT_EQ(noProgramFor(L".txt"), std::nullopt);
+    const std::optional<std::string> none = noProgramFor(L".kamuro-nothing-opens-this");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_NE(none->find("(0x80070483)"), std::string::npos) << *none;
 }
 
 } // namespace
