@@ -6,6 +6,7 @@
 // Every failure is a HostError whose message is the exact text the command
 // answers:
 //   no print service answers             "the print service (CUPS) is not running: …"
+//                                        ("… (Print Spooler) …" on Windows)
 //   the printer list cannot be read      {error}
 //   the printer cannot be opened         "принтер «{printer}» не найден: {error}"
 //   the spooler refuses the document     "StartDocPrinter: {error}"
@@ -23,7 +24,11 @@ namespace kamuro::host {
 // How a failure because the system's print service is not running begins,
 // whichever command met it; the rest says where it was looked for and the
 // system's own text.
+#ifdef _WIN32
+inline constexpr std::string_view kPrintServiceDown = "the print service (Print Spooler) is not running: ";
+#else
 inline constexpr std::string_view kPrintServiceDown = "the print service (CUPS) is not running: ";
+#endif
 
 // The data type text of a raw document.
 inline constexpr std::string_view kRawDataType = "RAW";

@@ -21,6 +21,14 @@ namespace {
 
 constexpr std::string_view kXpsPassDataType = "XPS_PASS";
 
+// Winspool reaches the spooler service by RPC; "The RPC server is
+// unavailable" is how every call says the service is not running.
+void failIfSpoolerStopped(DWORD code)
+{
+    if (code == RPC_S_SERVER_UNAVAILABLE)
+        throw HostError(std::string(kPrintServiceDown) + hresultErrorText(code));
+}
+
 // DRIVER_INFO_8 attribute of an XPS (version 4) driver; PRINTER_DRIVER_XPS in
 // the Windows headers, which mingw-w64 does not define.
 constexpr DWORD kPrinterDriverXps = 0x00000002;
@@ -94,7 +102,11 @@ std::vector<std::string> listPrintersService()
     constexpr DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
     DWORD needed = 0;
     DWORD count = 0;
-    ::EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);  // fails: it only asks the size
+    // Fails when there are printers: it only asks the size. With the
+    // spooler service stopped it fails too and asks for nothing, which is
+    // not the same as having no printers.
+    if (!::EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count))
+        failIfSpoolerStopped(::GetLastError());
     if (needed == 0)
         return {};
     std::vector<std::uint64_t> buffer((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
@@ -122,6 +134,7 @@ std::string printRawService(const std::string& printer, std::string_view bytes, 
     std::wstring name = toWide(printer);
     HANDLE handle = nullptr;
     if (!::OpenPrinterW(name.data(), &handle, nullptr)) {
+        failIfSpoolerStopped(::GetLastError());
         const std::string error = lastErrorText();
         throw HostError("принтер «" + printer + "» не найден: " + error);
     }
