@@ -254,5 +254,27 @@ TEST(EnterKey, ClicksTheFocusedButton)
     }
 }
 
+TEST(PrintersView, CardButtonsAreNamedWithTheirPrinter)
+{
+    struct Case {
+        const char* id;
+        const char* testPrint;
+        const char* preview;  // "" when the card has none
+    };
+    const Case kCases[] = {
+        {"zebra", "Пробная этикетка — Zebra у пилы", "Предпросмотр — Zebra у пилы"},
+        {"net", "Пробная этикетка — Сеть", "Предпросмотр — Сеть"},
+        {"pdf", "Пробная этикетка — Офис", ""},
+    };
+    PrintersRig r;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        ui::PrinterCard* shown = card(*r.view, c.id);
+        EXPECT_EQ(child<QPushButton>(shown, "testPrint")->accessibleName(), QString::fromUtf8(c.testPrint));
+        auto* preview = shown->findChild<QPushButton*>(QStringLiteral("preview"));
+        EXPECT_EQ(preview ? preview->accessibleName() : QString(), QString::fromUtf8(c.preview));
+    }
+}
+
 } // namespace
 } // namespace kamuro::test
