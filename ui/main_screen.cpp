@@ -1,5 +1,6 @@
 #include "ui/main_screen.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QScrollArea>
@@ -113,9 +114,15 @@ void MainScreen::setActiveTab(TabKey key)
 {
     m_tabs->setActive(key);
     if (key == m_active) return;
+    // Focus inside the view being hidden would go nowhere the keyboard
+    // can use (and out of the reach of the tab shortcuts): it moves to the
+    // new active tab, unless the entered view takes it.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInView = focused && m_views->currentWidget()->isAncestorOf(focused);
     tellView(m_active, &TabView::left);
     m_active = key;
     m_views->setCurrentIndex(tabIndex(key));
+    if (focusInView) m_tabs->button(key)->setFocus(Qt::TabFocusReason);
     tellView(key, &TabView::entered);
 }
 

@@ -463,7 +463,9 @@ TEST(WindowContent, TabRowIsOneStopAndKeysSwitchTabs)
             auto* button = r.button((std::string("tab-") + tab.id).c_str());
             EXPECT_EQ(bool(button->focusPolicy() & Qt::TabFocus), tab.key == c.to) << tab.id;
         }
-        if (c.onTheRow) EXPECT_EQ(QApplication::focusWidget(), r.button((std::string("tab-") + ui::kTabs[ui::tabIndex(c.to)].id).c_str()));
+        // On the row the focus goes along; from inside the hidden view it
+        // comes to the new tab rather than nowhere.
+        EXPECT_EQ(QApplication::focusWidget(), r.button((std::string("tab-") + ui::kTabs[ui::tabIndex(c.to)].id).c_str()));
     }
 }
 
