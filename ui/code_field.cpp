@@ -2,34 +2,42 @@
 
 #include <algorithm>
 
+#include <QPainter>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 namespace kamuro::ui {
 
 namespace {
 
-bool kept(QChar c) { return (c >= u'0' && c <= u'9') || c == u' '; }
+constexpr int kGroup = 3;  // digits before the space
 
-// Accepts every input after removing what is neither an ASCII digit nor a
-// space, then keeping the first kMaxLength characters; QLineEdit takes the
-// cleaned text, so a paste is cleaned the same. The length is kept here,
-// not by QLineEdit's maxLength, which would cut a pasted "код: 654-321" to
-// "код: 65" before the letters are dropped.
-class DigitsAndSpaces : public QValidator {
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Where the cursor stands after `digits` digits of the grouped text. After
+// the third digit it stands before the space, so Backspace there takes the
+// digit, not a space the field would put back.
+int groupedPosition(int digits) { return digits <= kGroup ? digits : digits + 1; }
+
+// Accepts every input after keeping its first six ASCII digits and grouping
+// them; QLineEdit takes the cleaned text, so a paste is cleaned the same.
+// The length is kept here, not by QLineEdit's maxLength, which would cut a
+// pasted "код: 654-321" to "код: 65" before the letters are dropped.
+class GroupedDigits : public QValidator {
 public:
     using QValidator::QValidator;
 
     State validate(QString& input, int& pos) const override
     {
-        QString cleaned;
-        int cleanedPos = 0;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            if (!kept(input[i])) continue;
-            cleaned += input[i];
-            if (i < pos) ++cleanedPos;
+        QString digits;
+        int digitsBefore = 0;
+        for (qsizetype i = 0; i < input.size() && digits.size() < CodeField::kCodeDigits; ++i) {
+            if (!isDigit(input[i])) continue;
+            digits += input[i];
+            if (i < pos) ++digitsBefore;
         }
-        input = cleaned.left(CodeField::kMaxLength);
-        pos = std::min(cleanedPos, CodeField::kMaxLength);
+        input = digits.size() > kGroup ? digits.left(kGroup) + u' ' + digits.mid(kGroup) : digits;
+        pos = groupedPosition(digitsBefore);
         return Acceptable;
     }
 };
@@ -39,7 +47,8 @@ public:
 CodeField::CodeField(QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("codeField"));
-    setValidator(new DigitsAndSpaces(this));
+    setAccessibleName(QStringLiteral("Код из KAMURO"));
+    setValidator(new GroupedDigits(this));
     setInputMethodHints(Qt::ImhDigitsOnly);
     setPlaceholderText(QStringLiteral("000 000"));
     setAlignment(Qt::AlignCenter);
@@ -51,7 +60,24 @@ CodeField::CodeField(QWidget* parent) : QLineEdit(parent)
 bool CodeField::complete() const
 {
     const QString value = text();
-    return std::count_if(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) == kCodeDigits;
+    return std::count_if(value.begin(), value.end(), isDigit) == kCodeDigits;
+}
+
+void CodeField::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    // QLineEdit leaves out the placeholder of a centred field while it has
+    // the focus, and this field has the focus from the start: drawn here,
+    // where QLineEdit would draw it, so the empty field shows what to type.
+    if (!text().isEmpty() || !hasFocus() || placeholderText().isEmpty()) return;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                           .marginsRemoved(textMargins());
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.setFont(font());
+    painter.drawText(area, Qt::AlignCenter, placeholderText());
 }
 
 } // namespace kamuro::ui

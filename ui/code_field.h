@@ -1,7 +1,9 @@
 #pragma once
-// The pairing code field: digits and spaces only (anything else typed or
-// pasted is dropped at once), at most 7 characters ("123 456"), large
-// centred digits with wide spacing.
+// The pairing code field: up to six digits shown in two groups ("123 456"),
+// at most 7 characters, large centred digits with wide spacing. Whatever is
+// typed or pasted is cleaned at once: only the digits stay, and the space
+// between the groups is put in by the field, so "  123 456" and
+// "99 99 99" both give a whole code.
 
 #include <QLineEdit>
 
@@ -17,6 +19,9 @@ public:
 
     // True when the text holds exactly six digits.
     bool complete() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace kamuro::ui

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,18 +36,23 @@ DialogBox::DialogBox(QWidget* window, const QString& title) : QWidget(window)
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setWordWrap(true);
-    auto* close = new QPushButton(QString::fromUtf8(kCloseText));
-    close->setObjectName(QStringLiteral("dialogClose"));
-    connect(close, &QPushButton::clicked, this, &DialogBox::dismiss);
+    m_close = new QPushButton(QString::fromUtf8(kCloseText));
+    m_close->setObjectName(QStringLiteral("dialogClose"));
+    m_close->setAutoDefault(true);  // Enter presses it, as Space does
+    m_close->setCursor(Qt::PointingHandCursor);
+    connect(m_close, &QPushButton::clicked, this, &DialogBox::dismiss);
 
     auto* head = new QHBoxLayout;
     head->addWidget(m_title, 1);
-    head->addWidget(close, 0, Qt::AlignTop);
+    head->addWidget(m_close, 0, Qt::AlignTop);
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: it would hold the focus with nothing to
+    // show for it. It still scrolls a focused control into view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(m_box);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -54,6 +61,7 @@ DialogBox::DialogBox(QWidget* window, const QString& title) : QWidget(window)
     layout->addWidget(m_scroll, 1);
 
     window->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &DialogBox::keepFocusInside);
 }
 
 void DialogBox::setContent(QWidget* content)
@@ -68,16 +76,65 @@ QWidget* DialogBox::content() const { return m_scroll->widget(); }
 
 void DialogBox::open()
 {
+    QWidget* focused = QApplication::focusWidget();
+    if (!m_open && focused && !isAncestorOf(focused)) m_opener = focused;
+    m_open = true;
     place();
     show();
     raise();
+    m_close->setFocus(Qt::OtherFocusReason);
 }
 
 void DialogBox::dismiss()
 {
-    if (isHidden()) return;
+    if (!m_open) return;
+    m_open = false;
     hide();
+    if (m_opener && m_opener->isVisible() && m_opener->isEnabled()) m_opener->setFocus(Qt::OtherFocusReason);
+    m_opener = nullptr;
     Q_EMIT closed();
+}
+
+void DialogBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) dismiss();
+    // Taken either way: what the box's controls leave does not go on to the
+    // window underneath.
+    event->accept();
+}
+
+QList<QWidget*> DialogBox::tabStops() const
+{
+    QList<QWidget*> stops;
+    for (QWidget* widget = m_box->nextInFocusChain(); widget != m_box; widget = widget->nextInFocusChain()) {
+        if (!m_box->isAncestorOf(widget)) continue;
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) stops << widget;
+    }
+    return stops;
+}
+
+bool DialogBox::focusNextPrevChild(bool next)
+{
+    if (!m_open) return QWidget::focusNextPrevChild(next);  // leaving as the box hides
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty()) return true;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+// Whatever moves the focus while the box is open (a view's timer, a
+// rebuilt card) is sent back into the box. Focus in another window, or in
+// another dialog box of this one, is left where it went.
+void DialogBox::keepFocusInside(QWidget* old, QWidget* now)
+{
+    if (!m_open || !now || now->window() != window() || isAncestorOf(now)) return;
+    for (QWidget* up = now; up; up = up->parentWidget())
+        if (qobject_cast<DialogBox*>(up)) return;
+    QWidget* back = old && isAncestorOf(old) ? old : m_close;
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 bool DialogBox::eventFilter(QObject* watched, QEvent* event)

@@ -4,11 +4,18 @@
 // content scrolling inside. The box takes at most 92 % of the window's
 // width and 90 % of its height. "Закрыть" and a click on the dimmed part
 // outside the box close it.
+//
+// While open the box holds the keyboard: it takes the focus (on "Закрыть"),
+// Tab and Shift+Tab go round its own controls, Escape closes it, and no key
+// reaches the window underneath. Closing gives the focus back to the
+// widget that had it when the box opened.
 
+#include <QPointer>
 #include <QWidget>
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 
 namespace kamuro::ui {
@@ -37,13 +44,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();
+    QList<QWidget*> tabStops() const;
+    void keepFocusInside(QWidget* old, QWidget* now);
 
     QFrame* m_box;
     QLabel* m_title;
     QScrollArea* m_scroll;
+    QPushButton* m_close;
+    bool m_open = false;
+    QPointer<QWidget> m_opener;  // had the focus when the box opened
 };
 
 } // namespace kamuro::ui

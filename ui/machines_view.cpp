@@ -129,7 +129,8 @@ void MachinesView::rebuildCards()
         types->setObjectName(QStringLiteral("machineTypes"));
         auto* button = viewButton(QString::fromUtf8(text::kCheck));
         button->setObjectName(QStringLiteral("checkFolder"));
-        button->setAccessibleDescription(QString::fromStdString(machine.name));
+        // Every card has this button: the machine tells them apart.
+        button->setAccessibleName(button->text() + QStringLiteral(" — ") + QString::fromStdString(machine.name));
         auto* status = viewText(QString(), "status");
         status->setObjectName(QStringLiteral("machineStatus"));
 

@@ -1,7 +1,10 @@
 #include "ui/main_screen.h"
 
+#include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +38,9 @@ QScrollArea* scrollingPage(QWidget* view)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: it would hold the focus with nothing to
+    // show for it. It still scrolls a focused control into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("scrollPage") : view->objectName());
     scroll->setWidget(view);
     return scroll;
@@ -64,7 +70,34 @@ MainScreen::MainScreen(Engine& engine, Scheme scheme, QWidget* parent) : QWidget
     layout->addWidget(m_views, 1);
 
     connect(m_tabs, &TabRow::chosen, this, &MainScreen::setActiveTab);
-    setActiveTab(TabKey::Jobs);
+    m_tabs->setActive(m_active);
+    m_views->setCurrentIndex(tabIndex(m_active));
+    addTabShortcuts();
+}
+
+void MainScreen::addTabShortcuts()
+{
+    // Within this screen only: an open dialog box holds the focus outside
+    // it, so the tabs stay as they are under the dialog.
+    const auto add = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { stepTab(1); });
+    // Shift turns Tab into Backtab on most systems; both are bound.
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepTab(-1); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { stepTab(-1); });
+    for (const TabInfo& tab : kTabs) {
+        const auto digit = static_cast<Qt::Key>(Qt::Key_1 + tabIndex(tab.key));
+        add(QKeySequence(Qt::CTRL | digit), [this, key = tab.key] { setActiveTab(key); });
+    }
+}
+
+void MainScreen::stepTab(int step)
+{
+    const int count = static_cast<int>(kTabs.size());
+    setActiveTab(static_cast<TabKey>((tabIndex(m_active) + step + count) % count));
 }
 
 void MainScreen::setState(const EngineState& state) { m_header->setState(state); }
@@ -77,17 +110,34 @@ void MainScreen::setUpdateStatus(const UpdateStatus& status)
     }
 }
 
-TabKey MainScreen::activeTab() const { return m_tabs->active(); }
-
 void MainScreen::setActiveTab(TabKey key)
 {
-    const bool changes = m_views->currentIndex() != tabIndex(key);
-    if (changes)
-        if (auto* leaving = dynamic_cast<TabView*>(view(m_tabs->active()))) leaving->left();
     m_tabs->setActive(key);
+    if (key == m_active) return;
+    // Focus inside the view being hidden would go nowhere the keyboard
+    // can use (and out of the reach of the tab shortcuts): it moves to the
+    // new active tab, unless the entered view takes it.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInView = focused && m_views->currentWidget()->isAncestorOf(focused);
+    tellView(m_active, &TabView::left);
+    m_active = key;
     m_views->setCurrentIndex(tabIndex(key));
-    if (changes)
-        if (auto* entering = dynamic_cast<TabView*>(view(key))) entering->entered();
+    if (focusInView) m_tabs->button(key)->setFocus(Qt::TabFocusReason);
+    tellView(key, &TabView::entered);
+}
+
+void MainScreen::setShown(bool shown)
+{
+    if (shown == m_shown) return;
+    if (!shown) tellView(m_active, &TabView::left);
+    m_shown = shown;
+    if (shown) tellView(m_active, &TabView::entered);
+}
+
+void MainScreen::tellView(TabKey key, void (TabView::*told)())
+{
+    if (!m_shown) return;
+    if (auto* tabView = dynamic_cast<TabView*>(view(key))) (tabView->*told)();
 }
 
 QWidget* MainScreen::view(TabKey key) const
@@ -101,8 +151,7 @@ void MainScreen::setView(TabKey key, QWidget* view)
     delete scroll->takeWidget();
     view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("scrollPage") : view->objectName());
     scroll->setWidget(view);
-    if (key == activeTab())
-        if (auto* entering = dynamic_cast<TabView*>(view)) entering->entered();
+    if (key == m_active) tellView(key, &TabView::entered);
 }
 
 } // namespace kamuro::ui

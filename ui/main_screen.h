@@ -2,7 +2,8 @@
 // The screen shown while the PC is paired: header, the update banner while
 // an update installs, the tab row, and the active tab's view scrolling
 // below. The active tab is kept for the life of the screen (the window keeps
-// one screen for the life of the program, across unpairing too).
+// one screen for the life of the program, across unpairing too). Ctrl+Tab,
+// Ctrl+Shift+Tab and Ctrl+1 to Ctrl+6 switch tabs from anywhere in it.
 
 #include <QWidget>
 
@@ -22,6 +23,7 @@ namespace kamuro::ui {
 
 class MainHeader;
 class TabRow;
+class TabView;
 
 class MainScreen : public QWidget {
     Q_OBJECT
@@ -31,8 +33,15 @@ public:
     void setState(const EngineState& state);
     void setUpdateStatus(const UpdateStatus& status);
 
-    TabKey activeTab() const;
+    TabKey activeTab() const { return m_active; }
     void setActiveTab(TabKey key);
+
+    // Whether the window shows this screen. Views are told that their tab
+    // is entered or left only while it does: the active view is left when
+    // the pairing screen takes the window and entered when this screen
+    // comes back.
+    void setShown(bool shown);
+    bool shown() const { return m_shown; }
 
     // The view shown for a tab. Until one is set, a placeholder with the
     // tab's title stands there.
@@ -43,10 +52,18 @@ public:
     void setView(TabKey key, QWidget* view);
 
 private:
+    void addTabShortcuts();
+    void stepTab(int step);
+    void tellView(TabKey key, void (TabView::*told)());
+
     MainHeader* m_header;
     QLabel* m_banner;
     TabRow* m_tabs;
     QStackedWidget* m_views;
+    // Kept here, not read back from the tab row: by the time the row
+    // reports a click, its buttons already show the new tab.
+    TabKey m_active = TabKey::Jobs;
+    bool m_shown = false;
 };
 
 } // namespace kamuro::ui

@@ -32,6 +32,7 @@ const char* const kHint =
 } // namespace text
 
 constexpr int kColumnWidth = 460;
+constexpr int kColumnTop = 48;  // px above the brand
 
 // Not a member: the screen may be gone when the portal answers. Completes
 // with the failure's message, or "" once paired.
@@ -100,11 +101,12 @@ PairingScreen::PairingScreen(Engine& engine, QWidget* parent) : QWidget(parent),
     row->addStretch(1);
     row->addWidget(column, 100);
     row->addStretch(1);
+    // Anchored at the top: a failure's message appears inside the column,
+    // and only what lies below it moves down.
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    outer->addStretch(1);
+    outer->setContentsMargins(24, kColumnTop, 24, 24);
     outer->addLayout(row);
-    outer->addStretch(2);
+    outer->addStretch(1);
 
     connect(m_code, &QLineEdit::textChanged, this, &PairingScreen::updateButton);
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
@@ -124,6 +126,7 @@ QWidget* PairingScreen::buildServerSection()
     m_serverToggle->setCursor(Qt::PointingHandCursor);
     m_server = new QLineEdit;
     m_server->setObjectName(QStringLiteral("serverField"));
+    m_server->setAccessibleName(QString::fromUtf8(text::kServer));
     connect(m_serverToggle, &QToolButton::toggled, this, [this](bool open) {
         m_serverToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         m_server->setVisible(open);

@@ -37,11 +37,13 @@ QLabel* wrapped(const QString& text, const char* kind = nullptr)
     return label;
 }
 
-QPushButton* button(const char* text, const char* name)
+// Named for screen readers with the printer, since every card has the
+// same buttons: "Пробная этикетка — Zebra у пилы".
+QPushButton* button(const char* text, const char* name, const std::string& printer)
 {
     auto* result = new QPushButton(QString::fromUtf8(text));
     result->setObjectName(QString::fromLatin1(name));
-    result->setAccessibleName(result->text());
+    result->setAccessibleName(result->text() + QStringLiteral(" — ") + QString::fromStdString(printer));
     clickOnEnter(result);
     return result;
 }
@@ -109,12 +111,12 @@ PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::str
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    QPushButton* testPrint = button(kTestPrint, "testPrint");
+    QPushButton* testPrint = button(kTestPrint, "testPrint", printer.name);
     setStyleProperty(testPrint, "role", QStringLiteral("primary"));
     connect(testPrint, &QPushButton::clicked, this, &PrinterCard::testPrintAsked);
     row->addWidget(testPrint);
     if (printer.conn.kind != "pdf") {
-        QPushButton* preview = button(kPreview, "preview");
+        QPushButton* preview = button(kPreview, "preview", printer.name);
         connect(preview, &QPushButton::clicked, this, &PrinterCard::previewAsked);
         row->addWidget(preview);
     }

@@ -152,6 +152,7 @@ void PrintersView::entered()
 void PrintersView::left()
 {
     ++m_showing;
+    if (m_dialog) m_dialog->dismiss();
     m_systemPrinters.clear();
     m_status.clear();
     m_systemLine->setText(systemLine(m_systemPrinters));
@@ -234,13 +235,17 @@ void PrintersView::preview(const PrinterEntry& printer)
     } catch (const std::exception&) {
         return;  // a preview that cannot be made shows nothing
     }
+    if (m_dialog) m_dialog->dismiss();
     auto* box = new DialogBox(window(), QString::fromUtf8(kTestTitle) + QStringLiteral(" — ") +
                                             QString::fromStdString(printer.name));
+    m_dialog = box;
     auto* content = new PrinterFilePreview;
     content->setBytes(std::move(bytes), printer.profile.dpi);
     box->setContent(content);
     connect(box, &DialogBox::closed, box, &QObject::deleteLater);
     box->open();
 }
+
+DialogBox* PrintersView::dialog() const { return m_dialog && !m_dialog->isHidden() ? m_dialog.data() : nullptr; }
 
 } // namespace kamuro::ui

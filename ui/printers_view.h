@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "engine/workshop_config.h"
+#include "ui/dialog_box.h"
 #include "ui/tab_view.h"
 
 class QLabel;
@@ -44,6 +47,8 @@ public:
     void testPrint(const PrinterEntry& printer);
     // The test label's printer file for `printer`, previewed in a dialog box.
     void preview(const PrinterEntry& printer);
+    // The preview's dialog box while it is open, else null.
+    DialogBox* dialog() const;
 
 private:
     void redraw(const EngineState& state);
@@ -63,6 +68,7 @@ private:
     std::string m_labelSize;
     std::vector<std::string> m_systemPrinters;
     std::map<std::string, QString> m_status;  // printer id -> last test's outcome
+    QPointer<DialogBox> m_dialog;             // the open preview; closed when the tab is left
     int m_showing = 0;                        // which showing of the tab answers belong to
     std::function<void()> m_unsubscribe;
 };

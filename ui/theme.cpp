@@ -68,6 +68,7 @@ QString styleSheet(Scheme scheme)
     static const QRegularExpression kComment(QStringLiteral(R"(/\*.*?\*/)"),
                                              QRegularExpression::DotMatchesEverythingOption);
     QString sheet = templateText().remove(kComment);
+    sheet.replace(QStringLiteral("@scheme"), scheme == Scheme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     const auto colourOf = [&](const QString& token) {
         return token.startsWith('@') ? role(p, token.mid(1)) : QColor(token);
     };

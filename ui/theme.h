@@ -32,7 +32,7 @@ const Palette& palette(Scheme scheme);
 
 // The style sheet with every "@role" replaced by the scheme's colour and
 // every "@role/N" (or "#rrggbb/N") by that colour mixed N % with the
-// background.
+// background; "@scheme" becomes "light" or "dark" (for the images it names).
 QString styleSheet(Scheme scheme);
 
 // "Segoe UI", else the system's sans-serif, 14 px.

@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "ui/about_view.h"
+#include "ui/enter_key.h"
 #include "ui/file_viewer_view.h"
 #include "ui/jobs_view.h"
 #include "ui/machines_view.h"
@@ -30,12 +31,16 @@ WindowContent::WindowContent(Engine& engine, Scheme scheme, AboutActions actions
     m_pairingPage->setWidgetResizable(true);
     m_pairingPage->setFrameShape(QFrame::NoFrame);
     m_pairingPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: it would hold the focus with nothing to
+    // show for it. It still scrolls a focused control into view.
+    m_pairingPage->setFocusPolicy(Qt::NoFocus);
     m_pairingPage->setWidget(m_pairing);
     m_stack->addWidget(m_pairingPage);
     m_stack->addWidget(m_main);
     installViews(engine, std::move(actions));
     setAcceptDrops(true);
-    m_unsubscribe = engine.on([this](const EngineState& state) { show(state); });
+    clickFocusedButtonsOnEnter(this);
+    m_unsubscribe = engine.on([this](const EngineState& state) { showScreenFor(state); });
 }
 
 void WindowContent::installViews(Engine& engine, AboutActions actions)
@@ -83,13 +88,16 @@ void WindowContent::report(const UpdateReport& report)
 
 bool WindowContent::showsMainScreen() const { return m_stack->currentWidget() == m_main; }
 
-void WindowContent::show(const EngineState& state)
+void WindowContent::showScreenFor(const EngineState& state)
 {
     if (state.link) {
         m_main->setState(state);
         m_stack->setCurrentWidget(m_main);
+        m_main->setShown(true);
         return;
     }
+    // The views forget what belonged to the pairing that ended.
+    m_main->setShown(false);
     // The pairing screen starts afresh each time it appears (and once at
     // the start, when the first call finds nothing shown yet).
     if (m_stack->currentWidget() != m_pairingPage || !m_shownOnce) m_pairing->reset();

@@ -3,6 +3,7 @@
 // paired, the main screen while it is, switching at the engine's
 // publication that changes the link. Everything shown comes from the
 // engine's publications and the update status the program hands in.
+// Enter presses the focused button anywhere in the window.
 
 #include <functional>
 
@@ -52,7 +53,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void show(const EngineState& state);
+    void showScreenFor(const EngineState& state);
     void installViews(Engine& engine, AboutActions actions);
 
     QStackedLayout* m_stack;

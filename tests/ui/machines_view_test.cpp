@@ -124,6 +124,12 @@ TEST(MachinesView, ShowsEachMachineAsConfigured)
               QStringLiteral("Файлы для станков кладутся в их папки с именем по шаблону кода детали "
                              "({order:4}x{part:3}x{qty}, как 0087x084x1) — станок открывает файл по скану бирки. "
                              "Папки задаются в KAMURO."));
+    QStringList buttonNames;
+    for (const QPushButton* button : view.findChildren<QPushButton*>(QStringLiteral("checkFolder")))
+        buttonNames << button->accessibleName();
+    // A screen reader tells the cards' buttons apart by their machine.
+    EXPECT_EQ(buttonNames, (QStringList{QStringLiteral("Проверить папку — Раскрой"),
+                                        QStringLiteral("Проверить папку — Присадка")}));
 }
 
 TEST(MachinesView, WithoutMachinesSaysSo)

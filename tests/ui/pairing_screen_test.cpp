@@ -41,7 +41,7 @@ struct PairingRig {
     PairingRig() { rig.load(); }
 };
 
-TEST(PairingScreen, CodeFieldKeepsDigitsAndSpacesAndEnablesAtSixDigits)
+TEST(PairingScreen, CodeFieldKeepsSixDigitsInTwoGroupsAndEnablesAtSix)
 {
     struct Case {
         const char* typed;
@@ -49,16 +49,18 @@ TEST(PairingScreen, CodeFieldKeepsDigitsAndSpacesAndEnablesAtSixDigits)
         bool enabled;
     };
     const Case kCases[] = {
-        {"123456", "123456", true},
-        {"123 456", "123 456", true},          // the portal shows the code in two groups
-        {"12a3b4", "1234", false},             // letters dropped at once
-        {"12-34-56", "123456", true},
-        {"КОД 123456", " 123456", true},       // Cyrillic dropped, the space kept
-        {"12345", "12345", false},
-        {"1234567", "1234567", false},         // seven digits is not a code
-        {"1234 5678", "1234 56", true},        // at most 7 characters
-        {"١٢٣٤٥٦", "", false},                 // digits of other scripts are not digits here
-        {"      ", "      ", false},
+        {"123456", "123 456", true},
+        {"123 456", "123 456", true},           // the portal shows the code in two groups
+        {"99 99 99", "999 999", true},          // spaces typed elsewhere do not use up the length
+        {"  123 456", "123 456", true},
+        {"12a3b4", "123 4", false},             // letters dropped at once
+        {"12-34-56", "123 456", true},
+        {"КОД 123456", "123 456", true},        // Cyrillic dropped
+        {"12345", "123 45", false},
+        {"123", "123", false},
+        {"1234567", "123 456", true},           // a seventh digit is not taken
+        {"١٢٣٤٥٦", "", false},                  // digits of other scripts are not digits here
+        {"      ", "", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed);
@@ -72,17 +74,35 @@ TEST(PairingScreen, CodeFieldKeepsDigitsAndSpacesAndEnablesAtSixDigits)
 
 TEST(PairingScreen, PastedCodeIsCleanedTheSameWay)
 {
-    PairingRig pairing;
-    QApplication::clipboard()->setText(QStringLiteral("код: 654-321"));
-    pairing.code->paste();
-    EXPECT_EQ(pairing.code->text(), QStringLiteral(" 654321"));
-    EXPECT_TRUE(pairing.button->isEnabled());
+    struct Case {
+        const char* pasted;
+        const char* kept;
+        bool enabled;
+    };
+    const Case kCases[] = {
+        {"  123 456", "123 456", true},
+        {"код: 654-321", "654 321", true},
+        {"12 34 56 78", "123 456", true},  // the first six digits
+        {"12 34", "123 4", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pasted);
+        PairingRig pairing;
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        pairing.code->paste();
+        EXPECT_EQ(pairing.code->text(), QString::fromUtf8(c.kept));
+        EXPECT_EQ(pairing.button->isEnabled(), c.enabled);
+    }
+}
 
-    QApplication::clipboard()->setText(QStringLiteral("12 34 56 78"));
-    pairing.code->clear();
-    pairing.code->paste();
-    EXPECT_EQ(pairing.code->text(), QStringLiteral("12 34 5"));  // at most 7 characters
-    EXPECT_FALSE(pairing.button->isEnabled());
+TEST(PairingScreen, BackspaceAfterTheGroupsSpaceTakesADigit)
+{
+    PairingRig pairing;
+    typeText(pairing.code, QStringLiteral("1234"));
+    QTest::keyClick(pairing.code, Qt::Key_Backspace);
+    EXPECT_EQ(pairing.code->text(), QStringLiteral("123"));
+    QTest::keyClick(pairing.code, Qt::Key_Backspace);
+    EXPECT_EQ(pairing.code->text(), QStringLiteral("12"));
 }
 
 TEST(PairingScreen, CodeFieldLooksAsDescribed)
@@ -93,6 +113,71 @@ TEST(PairingScreen, CodeFieldLooksAsDescribed)
     EXPECT_EQ(pairing.code->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     EXPECT_EQ(pairing.server->text().toStdString(), Engine::defaultServer());
     EXPECT_TRUE(pairing.server->isHidden());  // under the collapsed "Адрес сервера"
+    EXPECT_FALSE(pairing.code->accessibleName().isEmpty());
+    EXPECT_EQ(pairing.server->accessibleName(), QStringLiteral("Адрес сервера"));
+}
+
+// How many pixels of the field differ from the colour at its centre-left
+// edge, that is, how much is drawn on it.
+int drawnPixels(QWidget* field)
+{
+    const QImage image = field->grab().toImage();
+    const QColor base = image.pixelColor(image.width() / 8, image.height() / 2);
+    int drawn = 0;
+    for (int y = 4; y < image.height() - 4; ++y)
+        for (int x = 4; x < image.width() - 4; ++x)
+            if (image.pixelColor(x, y) != base) ++drawn;
+    return drawn;
+}
+
+TEST(PairingScreen, PlaceholderShowsInTheEmptyFieldAlsoWhileFocused)
+{
+    PairingRig pairing;
+    pairing.window.resize(800, 700);
+    pairing.window.show();
+    QApplication::setActiveWindow(&pairing.window);
+    pairing.code->clearFocus();
+    drainEvents();
+    ASSERT_FALSE(pairing.code->hasFocus());
+    const int unfocused = drawnPixels(pairing.code);
+    ASSERT_GT(unfocused, 100);  // "000 000" as the line edit draws it
+    pairing.code->setFocus();
+    drainEvents();
+    ASSERT_TRUE(pairing.code->hasFocus());
+    // The caret adds a thin line; the digits must be there as well.
+    EXPECT_GT(drawnPixels(pairing.code), unfocused / 2);
+}
+
+TEST(PairingScreen, EnterOnTheFocusedButtonPairs)
+{
+    PairingRig pairing;
+    pairing.window.show();
+    QApplication::setActiveWindow(&pairing.window);
+    pairing.rig.portal.answer("api/device/pair", FakePortal::Answer{400, R"({"error":"bad_code"})"});
+    pairing.server->setText(QString::fromStdString(pairing.rig.portal.base()));
+    typeText(pairing.code, QStringLiteral("123456"));
+    pairing.button->setFocus();
+    QTest::keyClick(pairing.button, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(pairing.rig.portal.requestsTo("api/device/pair").size(), 1u);
+}
+
+TEST(PairingScreen, ColumnStaysInPlaceWhenAMessageAppears)
+{
+    PairingRig pairing;
+    pairing.window.resize(900, 800);
+    pairing.window.show();
+    drainEvents();
+    const auto top = [&](QWidget* widget) { return widget->mapTo(&pairing.window, QPoint(0, 0)).y(); };
+    const int codeTop = top(pairing.code), buttonTop = top(pairing.button);
+    pairing.rig.portal.answer("api/device/pair", FakePortal::Answer{400, R"({"error":"bad_code"})"});
+    pairing.server->setText(QString::fromStdString(pairing.rig.portal.base()));
+    typeText(pairing.code, QStringLiteral("123456"));
+    pairing.button->click();
+    drainEvents();
+    ASSERT_FALSE(pairing.message->isHidden());
+    EXPECT_EQ(top(pairing.code), codeTop);
+    EXPECT_EQ(top(pairing.button), buttonTop);
 }
 
 TEST(PairingScreen, EnterDoesNothingWhileTheCodeIsIncomplete)

@@ -230,6 +230,12 @@ TEST(PrintersView, PreviewShowsTheTestLabelAtThePrintersDensity)
         EXPECT_EQ(textIn(box, "previewSummary"), QString::fromUtf8(c.summary));
         EXPECT_EQ(box->findChildren<ui::LabelImage*>().size(), 1);
         EXPECT_TRUE(r.rig.host.printed.empty());  // nothing is sent anywhere
+        EXPECT_EQ(r.view->dialog(), box);
+
+        // Leaving the tab closes the preview with the rest of the view's state.
+        r.view->left();
+        EXPECT_EQ(r.view->dialog(), nullptr);
+        EXPECT_FALSE(box->isVisible());
     }
 }
 
@@ -285,6 +291,28 @@ TEST(PrintersView, SaysWhenThePrintServiceIsNotRunning)
         EXPECT_EQ(shownText(line), QString::fromUtf8(c.shown));
         view.left();
         EXPECT_FALSE(line->isVisible());
+    }
+}
+
+TEST(PrintersView, CardButtonsAreNamedWithTheirPrinter)
+{
+    struct Case {
+        const char* id;
+        const char* testPrint;
+        const char* preview;  // "" when the card has none
+    };
+    const Case kCases[] = {
+        {"zebra", "Пробная этикетка — Zebra у пилы", "Предпросмотр — Zebra у пилы"},
+        {"net", "Пробная этикетка — Сеть", "Предпросмотр — Сеть"},
+        {"pdf", "Пробная этикетка — Офис", ""},
+    };
+    PrintersRig r;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        ui::PrinterCard* shown = card(*r.view, c.id);
+        EXPECT_EQ(child<QPushButton>(shown, "testPrint")->accessibleName(), QString::fromUtf8(c.testPrint));
+        auto* preview = shown->findChild<QPushButton*>(QStringLiteral("preview"));
+        EXPECT_EQ(preview ? preview->accessibleName() : QString(), QString::fromUtf8(c.preview));
     }
 }
 

@@ -1,8 +1,11 @@
 // The window's content over a real engine: which screen shows, the header's
-// texts, the update banner, and the tab kept across unpairing.
+// texts, the update banner, the tab kept across unpairing, the views told
+// when they are entered and left, and the window used from the keyboard.
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,13 +14,16 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/about_view.h"
+#include "ui/dialog_box.h"
 #include "ui/file_viewer_view.h"
 #include "ui/jobs_view.h"
 #include "ui/machines_view.h"
 #include "ui/main_screen.h"
+#include "ui/printer_card.h"
 #include "ui/printers_view.h"
 #include "ui/scanner_view.h"
 #include "ui/tab_view.h"
+#include "ui/unpair_card.h"
 #include "ui/support_button.h"
 #include "ui/window_content.h"
 
@@ -253,15 +259,229 @@ TEST(WindowContent, ViewsAreToldWhenTheirTabIsEnteredAndLeft)
     rig.loadPaired();
     WindowContent window(*rig.engine, Scheme::Light);
     ui::MainScreen* screen = window.mainScreen();
-    std::vector<std::string> calls;
-    screen->setView(TabKey::Scan, new RecordingView(&calls));
-    EXPECT_TRUE(calls.empty());  // not the active tab
+    std::vector<std::string> scan, about;
+    screen->setView(TabKey::Scan, new RecordingView(&scan));
+    screen->setView(TabKey::About, new RecordingView(&about));
+    EXPECT_TRUE(scan.empty());  // not the active tab
+    // Clicked, as a person switches tabs: the row already shows the new tab
+    // when the screen hears of it.
+    QTest::mouseClick(child<QPushButton>(&window, "tab-scan"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&window, "tab-scan"), Qt::LeftButton);  // already active: nothing
+    QTest::mouseClick(child<QPushButton>(&window, "tab-about"), Qt::LeftButton);
+    EXPECT_EQ(scan, (std::vector<std::string>{"entered", "left"}));
+    EXPECT_EQ(about, (std::vector<std::string>{"entered"}));
     screen->setActiveTab(TabKey::Scan);
-    screen->setActiveTab(TabKey::Scan);  // already active: nothing
-    screen->setActiveTab(TabKey::About);
-    EXPECT_EQ(calls, (std::vector<std::string>{"entered", "left"}));
-    screen->setView(TabKey::About, new RecordingView(&calls));  // the active tab's view: entered at once
-    EXPECT_EQ(calls.back(), "entered");
+    EXPECT_EQ(about, (std::vector<std::string>{"entered", "left"}));
+    screen->setView(TabKey::Scan, new RecordingView(&about));  // the active tab's view: entered at once
+    EXPECT_EQ(about.back(), "entered");
+
+    // The pairing screen takes the window: the active view is left, and
+    // entered again when the main screen comes back.
+    scan.clear();
+    screen->setView(TabKey::Scan, new RecordingView(&scan));
+    rig.run(rig.engine->unlink(false));
+    rig.portal.answer("api/device/pair", FakePortal::Answer{200, kPairAnswer});
+    rig.run(rig.engine->pair("123456", rig.portal.base()));
+    EXPECT_EQ(scan, (std::vector<std::string>{"entered", "left", "entered"}));
+}
+
+TEST(WindowContent, ViewsStartAfreshAfterUnpairingAndPairingAgain)
+{
+    struct Case {
+        TabKey tab;
+        std::function<void(EngineRig&, WindowContent&)> before;  // on the tab, before unpairing
+        std::function<void(EngineRig&)> meanwhile;                // while the pairing screen shows
+        std::function<void(WindowContent&)> check;                // on the tab, paired again
+    };
+    const Case kCases[] = {
+        {TabKey::About,
+         [](EngineRig&, WindowContent& window) { child<QPushButton>(&window, "unpairAsk")->click(); },
+         [](EngineRig& rig) { rig.host.hostInfo.version = "0.11.0"; },
+         [](WindowContent& window) {
+             EXPECT_FALSE(child<ui::UnpairCard>(&window, "unpairCard")->confirming());  // "Да, отключить" not armed
+             EXPECT_TRUE(shownText(child<QLabel>(&window, "aboutVersion")).contains(QStringLiteral("0.11.0")));
+         }},
+        {TabKey::Printers, [](EngineRig&, WindowContent&) {},
+         [](EngineRig& rig) { rig.host.printerNames = {"Принтер после"}; },
+         [](WindowContent& window) {
+             EXPECT_TRUE(shownText(child<QLabel>(&window, "systemPrinters")).contains(QStringLiteral("Принтер после")));
+         }},
+        {TabKey::Scan,
+         [](EngineRig& rig, WindowContent& window) {
+             auto* field = child<QLineEdit>(&window, "scanField");
+             QTest::keyClicks(field, QStringLiteral("0012x001x1"));
+             QTest::keyClick(field, Qt::Key_Return);
+             rig.clock.runUntil([&] { return !window.findChildren<QLabel*>(QStringLiteral("scanResult")).isEmpty(); });
+             ASSERT_FALSE(window.findChildren<QLabel*>(QStringLiteral("scanResult")).isEmpty());
+         },
+         [](EngineRig&) {},
+         [](WindowContent& window) { EXPECT_TRUE(window.findChildren<QLabel*>(QStringLiteral("scanResult")).isEmpty()); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(ui::kTabs[ui::tabIndex(c.tab)].id);
+        EngineRig rig;
+        const Json config{{"printers", Json::array()}, {"machines", Json::array()}, {"station", "saw"}};
+        rig.host.state["config"] = Json{{"config", config}}.dump();
+        rig.portal.answer("api/device/scan", FakePortal::Answer{200, R"({"box":{"code":"B-7"}})"});
+        rig.portal.answer("api/device/pair", FakePortal::Answer{200, kPairAnswer});
+        rig.loadPaired();
+        WindowContent window(*rig.engine, Scheme::Light);
+        window.show();
+        window.mainScreen()->setActiveTab(c.tab);
+        drainEvents();
+        c.before(rig, window);
+
+        rig.run(rig.engine->unlink(false));
+        ASSERT_FALSE(window.showsMainScreen());
+        c.meanwhile(rig);
+        rig.run(rig.engine->pair("123456", rig.portal.base()));
+        ASSERT_TRUE(window.showsMainScreen());
+        drainEvents();
+        c.check(window);
+    }
+}
+
+// The paired window, shown and active, on the printers tab with one
+// printer that has a preview.
+struct KeyboardRig {
+    EngineRig rig;
+    std::unique_ptr<WindowContent> window;
+
+    KeyboardRig()
+    {
+        const Json printers = Json::parse(
+            R"([{"id":"zebra","name":"Zebra у пилы","conn":{"kind":"tcp","target":"10.0.0.7:9100"},"profile":{"lang":"zpl"}}])");
+        rig.host.state["config"] = Json{{"config", Json{{"printers", printers}}}}.dump();
+        rig.loadPaired();
+        window = std::make_unique<WindowContent>(*rig.engine, Scheme::Light);
+        window->resize(900, 700);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        drainEvents();
+    }
+
+    QPushButton* button(const char* name) const { return child<QPushButton>(window.get(), name); }
+    ui::DialogBox* openDialog() const
+    {
+        for (auto* box : window->findChildren<ui::DialogBox*>())
+            if (box->isVisible()) return box;
+        return nullptr;
+    }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        drainEvents();
+    }
+};
+
+TEST(WindowContent, AnOpenDialogHoldsTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    };
+    const Case kCases[] = {
+        {"Tab", Qt::Key_Tab, {}, false},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, false},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, false},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"Ctrl+1", Qt::Key_1, Qt::ControlModifier, false},
+        {"Right", Qt::Key_Right, {}, false},
+        {"Escape", Qt::Key_Escape, {}, true},
+        {"Enter on Закрыть", Qt::Key_Return, {}, true},
+        {"keypad Enter on Закрыть", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Space on Закрыть", Qt::Key_Space, {}, true},
+    };
+    KeyboardRig r;
+    r.window->mainScreen()->setActiveTab(TabKey::Printers);
+    drainEvents();
+    QPushButton* preview = r.button("preview");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        preview->setFocus();
+        KeyboardRig::press(Qt::Key_Return);  // opens the preview
+        ui::DialogBox* box = r.openDialog();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(box, "dialogClose"));
+
+        for (int i = 0; i < 3; ++i) KeyboardRig::press(c.key, c.modifiers);
+        if (c.closes) {
+            EXPECT_EQ(r.openDialog(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), preview);  // back where it was
+        } else {
+            ASSERT_EQ(r.openDialog(), box);
+            EXPECT_TRUE(box->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_EQ(r.window->mainScreen()->activeTab(), TabKey::Printers);
+            box->dismiss();
+        }
+        EXPECT_TRUE(r.rig.host.sent.empty());  // no test label went out
+    }
+}
+
+TEST(WindowContent, TabRowIsOneStopAndKeysSwitchTabs)
+{
+    struct Case {
+        const char* name;
+        TabKey from;
+        bool onTheRow;  // pressed on the focused tab, else inside the view
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        TabKey to;
+    };
+    const Case kCases[] = {
+        {"Right", TabKey::Jobs, true, Qt::Key_Right, {}, TabKey::Printers},
+        {"Left wraps round", TabKey::Jobs, true, Qt::Key_Left, {}, TabKey::About},
+        {"End", TabKey::Printers, true, Qt::Key_End, {}, TabKey::About},
+        {"Ctrl+Tab", TabKey::Printers, false, Qt::Key_Tab, Qt::ControlModifier, TabKey::Machines},
+        {"Ctrl+Shift+Tab", TabKey::Printers, false, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+         TabKey::Jobs},
+        {"Ctrl+Tab wraps round", TabKey::About, false, Qt::Key_Tab, Qt::ControlModifier, TabKey::Jobs},
+        {"Ctrl+3", TabKey::About, false, Qt::Key_3, Qt::ControlModifier, TabKey::Machines},
+        {"Ctrl+6", TabKey::Jobs, true, Qt::Key_6, Qt::ControlModifier, TabKey::About},
+    };
+    KeyboardRig r;
+    ui::MainScreen* screen = r.window->mainScreen();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        screen->setActiveTab(c.from);
+        drainEvents();  // the view has what it asked for on entering
+        QPushButton* fromTab = r.button((std::string("tab-") + ui::kTabs[ui::tabIndex(c.from)].id).c_str());
+        if (c.onTheRow) {
+            fromTab->setFocus();
+        } else {
+            // A control inside the view: Tab from the active tab goes there.
+            fromTab->setFocus();
+            KeyboardRig::press(Qt::Key_Tab);
+            ASSERT_TRUE(screen->view(c.from)->isAncestorOf(QApplication::focusWidget()));
+        }
+        KeyboardRig::press(c.key, c.modifiers);
+        EXPECT_EQ(screen->activeTab(), c.to);
+        for (const ui::TabInfo& tab : ui::kTabs) {
+            // Only the active tab is a Tab stop.
+            auto* button = r.button((std::string("tab-") + tab.id).c_str());
+            EXPECT_EQ(bool(button->focusPolicy() & Qt::TabFocus), tab.key == c.to) << tab.id;
+        }
+        // On the row the focus goes along; from inside the hidden view it
+        // comes to the new tab rather than nowhere.
+        EXPECT_EQ(QApplication::focusWidget(), r.button((std::string("tab-") + ui::kTabs[ui::tabIndex(c.to)].id).c_str()));
+    }
+}
+
+TEST(WindowContent, TabsAreAnnouncedAsPageTabs)
+{
+    KeyboardRig r;
+    r.window->mainScreen()->setActiveTab(TabKey::Machines);
+    for (const ui::TabInfo& tab : ui::kTabs) {
+        SCOPED_TRACE(tab.id);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(r.button((std::string("tab-") + tab.id).c_str()));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->role(), QAccessible::PageTab);
+        EXPECT_EQ(shown->text(QAccessible::Name), QString::fromUtf8(tab.label));
+        EXPECT_EQ(bool(shown->state().selected), tab.key == TabKey::Machines);
+        EXPECT_FALSE(shown->state().checkable);
+    }
 }
 
 } // namespace
