@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/process_usage.h"
+#include "bench/window_program.h"
 #include "tests/e2e/child_process.h"
 #include "tests/shell/x_session.h"
 
@@ -50,17 +51,6 @@ private:
 
 double residentMiB(const ChildProcess& program) { return usage(program.pid()).first / 1024.0; }
 
-std::unique_ptr<ChildProcess> startProgram(const XSession& x, const fs::path& root, std::vector<std::string> arguments)
-{
-    return std::make_unique<ChildProcess>(
-        KAMURO_CEX, arguments,
-        std::map<std::string, std::string>{{"DISPLAY", x.display()},
-                                           {"QT_QPA_PLATFORM", "xcb"},
-                                           {"KAMURO_DATA_DIR", (root / "data").string()},
-                                           {"XDG_CONFIG_HOME", (root / "config").string()},
-                                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}});
-}
-
 std::size_t resultsOf(Admin& admin, const std::string& device)
 {
     return admin.get("/admin/results?device=" + device)["latest"].size();
@@ -75,9 +65,7 @@ void waitForResults(Admin& admin, const std::string& device, std::size_t count)
 
 int main(int argc, char** argv)
 {
-    int jobs = 1000;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--jobs") jobs = std::stoi(argv[i + 1]);
+    const int jobs = kamuro::bench::intOption(argc, argv, "--jobs", 1000);
     XSession x(false);
     if (!x.ok()) {
         std::cerr << "Xvfb is needed (scripts/install-deps)" << std::endl;
@@ -95,7 +83,7 @@ int main(int argc, char** argv)
     Admin admin(port);
     const std::string server = "http://127.0.0.1:" + std::to_string(port) + "/kamuro/app/";
 
-    auto program = startProgram(x, root, {"--server", server, "--pair", "123456"});
+    auto program = kamuro::bench::startWindowProgram(x, root, {"--server", server, "--pair", "123456"});
     while (admin.get("/admin/devices")["devices"].empty()) std::this_thread::sleep_for(50ms);
     const std::string device = admin.get("/admin/devices")["devices"][0]["id"];
     waitForResults(admin, device, 3);
@@ -121,7 +109,7 @@ int main(int argc, char** argv)
     program->signal(SIGTERM);
     program->wait(20s);
 
-    program = startProgram(x, root, {});
+    program = kamuro::bench::startWindowProgram(x, root, {});
     std::this_thread::sleep_for(6s);
     const double restarted = residentMiB(*program);
     std::cout << "started again, same journal: resident " << restarted << " MiB (live / restarted = "
