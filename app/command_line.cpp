@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/update_step.h"
+
 namespace kamuro::shell {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -9,6 +11,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (!arguments.empty() && arguments[0] == "--selftest") {
         line.selfTest = true;
         if (arguments.size() > 1) line.selfTestDir = arguments[1];
+        return line;
+    }
+    // Started by the program itself; it takes its request on standard input.
+    if (!arguments.empty() && arguments[0] == update::kUpdateStepArgument) {
+        line.updateStep = true;
         return line;
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {

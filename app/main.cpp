@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/host_choice.h"
+#include "app/update_step.h"
 #include "app/window_app.h"
 #include "engine/engine.h"
 #include "host/native_services.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
         host::NativeServices services;
         return host::selfTestMain(services, line.selfTestDir, std::cout);
     }
+    if (line.updateStep) return update::runUpdateStep(argc, argv);
     for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
     try {
         if (line.headless) return runAgent(argc, argv, line);

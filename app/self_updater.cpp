@@ -46,11 +46,6 @@ void requireAllowed(const QUrl& url)
         throw UpdateError("refused the address " + textOf(url) + ": only https is allowed");
 }
 
-std::string durationText(int ms)
-{
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 // One GET in flight, watched for its end, its redirects and its size. A
 // refusal aborts the reply and keeps the reason, which wins over Qt's text.
 class Transfer {
@@ -79,6 +74,12 @@ public:
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [tooLarge](qint64 received, qint64) { tooLarge(received); });
+    }
+
+    void onReceived(const std::function<void()>& received)
+    {
+        if (received)
+            QObject::connect(m_reply.get(), &QNetworkReply::downloadProgress, m_reply.get(), [received] { received(); });
     }
 
     void fail(const std::string& reason)
@@ -135,8 +136,7 @@ UpdaterSettings builtInSettings()
 
 SelfUpdater::SelfUpdater(UpdaterSettings settings, std::function<void()> quit)
     : m_settings(std::move(settings)),
-      m_quit(quit ? std::move(quit) : [] { QCoreApplication::exit(0); }),
-      m_manager(new QNetworkAccessManager, deleteLater)
+      m_quit(quit ? std::move(quit) : [] { QCoreApplication::exit(0); })
 {
 }
 
@@ -151,8 +151,11 @@ QCoro::Task<std::string> SelfUpdater::get(QUrl url, std::int64_t maxBytes, bool 
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString("kamuro-cex/" + m_settings.runningVersion));
     // The download may take long on a slow line; only silence ends it.
     if (!wholeDeadline) request.setTransferTimeout(m_settings.timeoutMs);
-    const std::string timeoutText = "the update server did not answer within " + durationText(m_settings.timeoutMs);
+    const std::string timeoutText = noAnswerText(m_settings.timeoutMs);
+    // Made at the first request: a copy that only restarts never needs one.
+    if (!m_manager) m_manager.reset(new QNetworkAccessManager, deleteLater);
     Transfer transfer(m_manager->get(request), maxBytes);
+    transfer.onReceived(m_settings.received);
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&transfer, timeoutText] { transfer.fail(timeoutText); });
@@ -189,23 +192,39 @@ QCoro::Task<std::string> SelfUpdater::download(const OfferedUpdate& update)
 
 QCoro::Task<> SelfUpdater::downloadAndInstall(OfferedUpdate update)
 {
+    const std::string path = co_await fetchInstaller(update);
+    startInstaller(path);
+}
+
+QCoro::Task<std::string> SelfUpdater::fetchInstaller(OfferedUpdate update)
+{
 #ifndef _WIN32
     // A packaged copy is updated by its package manager; nothing to download.
     if (!host::canReplaceExecutable(executable())) throw UpdateError(kPackagedCopyText);
 #endif
     const std::string bytes = co_await download(update);
-    install(update, bytes);
+    const std::string path = install(update, bytes);
+    co_return path;
 }
 
-void SelfUpdater::install(const OfferedUpdate& update, const std::string& bytes)
+std::string SelfUpdater::install(const OfferedUpdate& update, const std::string& bytes)
 {
 #ifdef _WIN32
-    const std::string path = host::writeInstaller(bytes, installerFileName(update.url));
-    host::startInstaller(path, m_settings.arguments);
-    m_quit();
+    return host::writeInstaller(bytes, installerFileName(update.url));
 #else
     (void)update;
     host::replaceExecutable(executable(), bytes);
+    return {};
+#endif
+}
+
+void SelfUpdater::startInstaller(const std::string& path)
+{
+#ifdef _WIN32
+    host::startInstaller(path, m_settings.arguments);
+    m_quit();
+#else
+    (void)path;
 #endif
 }
 

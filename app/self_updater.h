@@ -46,6 +46,7 @@ struct UpdaterSettings {
     int timeoutMs = 30000;
     std::string executable;                   // the program's file; empty: this process's
     std::vector<std::string> arguments;       // the program's arguments, kept over the restart
+    std::function<void()> received;           // called as installer bytes arrive; may be empty
 };
 
 // The settings built into the program (manifest address, public key).
@@ -78,6 +79,16 @@ public:
     //            (else kPackagedCopyText, before anything is downloaded).
     QCoro::Task<> downloadAndInstall(OfferedUpdate update);
 
+    // The network half of downloadAndInstall: downloads and verifies the
+    // installer and puts it in place (Linux: replaces the program's file;
+    // Windows: writes it into a new temporary folder). Answers the written
+    // installer's path on Windows, an empty text on Linux.
+    QCoro::Task<std::string> fetchInstaller(OfferedUpdate update);
+
+    // The rest on Windows: starts the installer fetchInstaller wrote and
+    // calls `quit`. Nothing on Linux.
+    void startInstaller(const std::string& path);
+
     // Linux: replaces this process by the program's file with the same
     // arguments (returns only by throwing). Windows: nothing, the installer
     // starts the program again.
@@ -86,7 +97,7 @@ public:
 private:
     QCoro::Task<std::string> get(QUrl url, std::int64_t maxBytes, bool wholeDeadline);
     QCoro::Task<std::string> download(const OfferedUpdate& update);
-    void install(const OfferedUpdate& update, const std::string& bytes);
+    std::string install(const OfferedUpdate& update, const std::string& bytes);
     std::string executable() const;
 
     UpdaterSettings m_settings;

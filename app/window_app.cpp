@@ -12,12 +12,13 @@
 #include "app/autostart_switch.h"
 #include "app/headless.h"
 #include "app/host_choice.h"
+#include "app/job_memory.h"
 #include "app/main_window.h"
 #include "app/qt_russian.h"
 #include "app/single_instance.h"
 #include "app/stop_signals.h"
 #include "app/tray.h"
-#include "app/self_updater.h"
+#include "app/update_child.h"
 #include "app/update_timers.h"
 #include "engine/engine.h"
 #include "host/color_scheme.h"
@@ -74,7 +75,7 @@ QCoro::Task<> startAndRun(Engine& engine, CommandLine line)
 // The update flow's steps, with a restart that leaves the data folder free
 // for the restarted program to claim; when the restart fails, this copy
 // claims it again and goes on.
-update::UpdateDeps updateDeps(update::SelfUpdater& updater, SingleInstance& instance,
+update::UpdateDeps updateDeps(update::ChildUpdater& updater, SingleInstance& instance,
                               std::function<void()> showWindow, bool native)
 {
     update::UpdateDeps deps = update::updateDepsOf(updater, native);
@@ -146,6 +147,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     const std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
     ui::setFreedMemoryReleaser(host::returnFreedHeap);
+    releaseMemoryAfterJobs(engine);
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
     std::optional<UpdateTimers> timers;  // made below, once the window can show reports
@@ -161,7 +163,9 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
 
     update::UpdaterSettings settings = update::builtInSettings();
     settings.arguments = std::vector<std::string>(argv + 1, argv + argc);
-    update::SelfUpdater updater(settings, quit);
+    // Every request of the update goes through a short-lived copy of the
+    // program: this one never maps the TLS libraries.
+    update::ChildUpdater updater(settings, quit);
     timers.emplace(
         updateDeps(updater, instance, showWindow, hostApi->native()), [&engine] { return !engine.state().working; },
         [content](const ui::UpdateReport& report) { content->report(report); });

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bench/process_usage.h"
+#include "bench/window_program.h"
 #include "tests/e2e/child_process.h"
 #include "tests/shell/x_session.h"
 
@@ -28,17 +29,6 @@ using Clock = std::chrono::steady_clock;
 using kamuro::bench::usage;
 
 const std::string kTitle = "KAMURO Цех";
-
-std::unique_ptr<ChildProcess> startProgram(const XSession& x, const fs::path& root, std::vector<std::string> arguments)
-{
-    return std::make_unique<ChildProcess>(
-        KAMURO_CEX, arguments,
-        std::map<std::string, std::string>{{"DISPLAY", x.display()},
-                                           {"QT_QPA_PLATFORM", "xcb"},
-                                           {"KAMURO_DATA_DIR", (root / "data").string()},
-                                           {"XDG_CONFIG_HOME", (root / "config").string()},
-                                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}});
-}
 
 fs::path freshRoot(int run)
 {
@@ -56,7 +46,7 @@ void measureStart(const XSession& x)
     for (int run = 0; run < 10; ++run) {
         const fs::path root = freshRoot(run);
         const auto started = Clock::now();
-        auto program = startProgram(x, root, {});
+        auto program = kamuro::bench::startWindowProgram(x, root, {});
         while (!x.viewableWindow(kTitle)) std::this_thread::sleep_for(1ms);
         starts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         program.reset();
@@ -86,12 +76,12 @@ void measureMemoryAndIdle(const XSession& x, int idleSeconds)
     const fs::path root = freshRoot(100);
     std::unique_ptr<ChildProcess> portal;
     const std::string server = startPortal(portal, root);
-    auto program = startProgram(x, root, {"--hidden", "--server", server, "--pair", "123456"});
+    auto program = kamuro::bench::startWindowProgram(x, root, {"--hidden", "--server", server, "--pair", "123456"});
     while (!fs::exists(root / "data" / "instance.sock")) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(3s);
     std::cout << "hidden, after start: resident " << usage(program->pid()).first / 1024.0 << " MiB" << std::endl;
-    // Past the first update check (15 s after start), which loads the TLS
-    // backend for its request.
+    // Past the first update check (15 s after start), whose requests run in
+    // a copy of the program.
     std::this_thread::sleep_for(17s);
     const auto [hiddenRss, cpuBefore] = usage(program->pid());
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
@@ -100,7 +90,7 @@ void measureMemoryAndIdle(const XSession& x, int idleSeconds)
               << idleSeconds << " s: CPU time " << (cpuAfter - cpuBefore) << " s, resident " << idleRss / 1024.0
               << " MiB" << std::endl;
 
-    auto second = startProgram(x, root, {});
+    auto second = kamuro::bench::startWindowProgram(x, root, {});
     second->wait(15s);
     while (!x.viewableWindow(kTitle)) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(2s);
@@ -113,9 +103,7 @@ void measureMemoryAndIdle(const XSession& x, int idleSeconds)
 
 int main(int argc, char** argv)
 {
-    int idleSeconds = 60;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--idle-seconds") idleSeconds = std::stoi(argv[i + 1]);
+    const int idleSeconds = kamuro::bench::intOption(argc, argv, "--idle-seconds", 60);
     XSession x(true);
     if (!x.ok()) {
         std::cerr << "Xvfb and trayer are needed (scripts/install-deps)" << std::endl;

@@ -1,5 +1,9 @@
 #include "host/heap.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one the test
+// below is always false and nothing is ever handed back.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -29,45 +29,17 @@
 #include "core/base64.h"
 #include "engine/time_text.h"
 #include "tests/app/minisign_signer.h"
+#include "tests/app/update_test_support.h"
 #include "tools/portal_sim/portal.h"
 #include "tools/portal_sim/portal_server.h"
 
 namespace kamuro::update {
 namespace {
 
-using test::MinisignSigner;
+using namespace test;
 using Json = nlohmann::ordered_json;
 
 constexpr std::int64_t kNow = 1'700'000'000'000;  // 2023-11-14T22:13:20.000Z
-const std::string kOld = "old program";
-const std::string kNew = "#!/bin/sh\necho new program\n";
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(missing)");
-}
-
-void writeFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-// A partial record as one line: only the fields it sets, in record order.
-std::string describe(const ui::UpdateReport& report)
-{
-    const auto text = [](const std::optional<std::string>& value) { return value ? "\"" + *value + "\"" : "null"; };
-    std::string line;
-    const auto add = [&line](const std::string& part) { line += (line.empty() ? "" : " ") + part; };
-    if (report.checking) add(std::string("checking=") + (*report.checking ? "true" : "false"));
-    if (report.available) add("available=" + text(*report.available));
-    if (report.error) add("error=\"" + *report.error + "\"");
-    if (report.installing) add(std::string("installing=") + (*report.installing ? "true" : "false"));
-    if (report.checkedAt) add("checkedAt=" + text(*report.checkedAt));
-    return line;
-}
 
 // What one run of the flow did, in order: reports, sleeps and restarts.
 struct FlowRun {
@@ -75,24 +47,14 @@ struct FlowRun {
     int checks = 0;
 };
 
-class UpdateFlow : public ::testing::Test {
+class UpdateFlow : public UpdateServerTest {
 protected:
     void SetUp() override
     {
+        UpdateServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         std::string why;
-        if (!m_signer.make(&why) || !m_other.make(&why)) GTEST_SKIP() << why;
-        ASSERT_TRUE(QDir().mkpath(updates()));
-        ASSERT_TRUE(QDir().mkpath(m_dir.filePath("install")));
-        writeFile(executable(), kOld);
-        m_server = std::make_unique<portal_sim::PortalServer>(m_portal, updates().toStdString());
-        m_port = m_server->start(0);
-    }
-
-    QString updates() const { return m_dir.filePath("updates"); }
-    QString executable() const { return m_dir.filePath("install/kamuro-cex"); }
-    std::string url(const std::string& name) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + "/kamuro/app/download/cex/" + name;
+        if (!m_other.make(&why)) GTEST_SKIP() << why;
     }
 
     // Publishes `installer` and a manifest offering it for Linux.
@@ -103,17 +65,6 @@ protected:
                          {"pub_date", "2026-12-01T10:00:00Z"},
                          {"platforms", {{"linux-x86_64", {{"url", url("kamuro-cex-0.11.0")}, {"signature", signature}}}}}};
         writeFile(updates() + "/latest.json", manifest.dump());
-    }
-
-    UpdaterSettings settings(int timeoutMs = 30000) const
-    {
-        UpdaterSettings settings;
-        settings.manifest = QUrl(QString::fromStdString(url("latest.json")));
-        settings.publicKey = m_signer.publicKeyBase64();
-        settings.timeoutMs = timeoutMs;
-        settings.executable = executable().toStdString();
-        settings.arguments = {"--hidden"};
-        return settings;
     }
 
     // Runs the flow with the real updater; sleeps and restarts are recorded,
@@ -151,19 +102,12 @@ protected:
         QCoro::waitFor(runUpdateCheck(isIdle, report, deps));
     }
 
-    QTemporaryDir m_dir;
-    MinisignSigner m_signer;
     MinisignSigner m_other;
-    portal_sim::Portal m_portal;
-    std::unique_ptr<portal_sim::PortalServer> m_server;
-    int m_port = 0;
 };
 
-const std::string kChecking = R"(checking=true error="")";
 const std::string kChecked = R"(checking=false available="0.11.0" checkedAt="2023-11-14T22:13:20.000Z")";
 const std::string kCheckedNone = R"(checking=false available=null checkedAt="2023-11-14T22:13:20.000Z")";
 
-std::string failed(const std::string& error) { return "checking=false error=\"" + error + "\" installing=false"; }
 
 TEST_F(UpdateFlow, SignedInstallerReplacesTheProgramWhichRestarts)
 {
