@@ -129,7 +129,9 @@ pgrep -x kamuro-cex.exe >/dev/null || fail "closing the window ended the program
 KAMURO_DATA_DIR="$data_windows" timeout 60 "$wine" "$exe" >>"$work/agent.log" 2>&1
 check "second start's exit code" 0 "$?"
 eventually 20 shown || fail "a second start did not bring the window back"
-check "copies running after a second start" 1 "$(pgrep -xc kamuro-cex.exe)"
+# The second copy may take a moment to leave after its Wine launcher returns.
+one_copy() { [ "$(pgrep -xc kamuro-cex.exe)" -eq 1 ]; }
+eventually 10 one_copy || check "copies running after a second start" 1 "$(pgrep -xc kamuro-cex.exe)"
 
 # ---- the secret with DPAPI, read back by the next start ----------------------
 "$wineserver" -k

@@ -699,7 +699,12 @@ TEST(TextBlock, ElidedNamesTakeAtMostTwoLines)
 {
     QFont font;
     font.setPixelSize(14);
-    const int line = QFontMetrics(font).lineSpacing();
+    // One line's height as the block lays it out (fonts differ in leading
+    // from system to system, so QFontMetrics' line spacing is no measure).
+    ui::TextBlock oneLine(ui::TextBlock::Wrap::Elided);
+    oneLine.setFont(font);
+    oneLine.setText(QStringLiteral("Склад"));
+    const int line = oneLine.heightAt(1000);
     struct Case {
         const char* text;
         int width;
