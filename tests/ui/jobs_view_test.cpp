@@ -699,8 +699,9 @@ TEST(TextBlock, ElidedNamesTakeAtMostTwoLines)
 {
     QFont font;
     font.setPixelSize(14);
-    // One line's height as the block lays it out (fonts differ in leading
-    // from system to system, so QFontMetrics' line spacing is no measure).
+    // One line's height as the block lays it out. Lines of other scripts
+    // may come from another face a little taller or shorter (Wine's fonts),
+    // so the count of lines is told within half a line.
     ui::TextBlock oneLine(ui::TextBlock::Wrap::Elided);
     oneLine.setFont(font);
     oneLine.setText(QStringLiteral("Склад"));
@@ -722,7 +723,7 @@ TEST(TextBlock, ElidedNamesTakeAtMostTwoLines)
         ui::TextBlock block(ui::TextBlock::Wrap::Elided);
         block.setFont(font);
         block.setText(QString::fromUtf8(c.text));
-        EXPECT_NEAR(block.heightAt(c.width), c.lines * line, 2);
+        EXPECT_NEAR(block.heightAt(c.width), c.lines * line, line / 2);
         EXPECT_EQ(block.elided(), c.cut);
         EXPECT_EQ(block.text(), QString::fromUtf8(c.text));  // the text itself stays whole
     }
