@@ -18,6 +18,7 @@
 #include "app/update_step.h"
 #include "app/window_app.h"
 #include "engine/engine.h"
+#include "host/heap.h"
 #include "host/native_services.h"
 #include "host/process.h"
 #include "host/selftest.h"
@@ -68,6 +69,7 @@ bool hasDisplay()
 
 int main(int argc, char** argv)
 {
+    host::tuneHeapForLongRuns();
     const shell::CommandLine line = shell::parseCommandLine(host::programArguments(argc, argv));
     if (line.selfTest) {
 #ifdef _WIN32

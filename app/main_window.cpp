@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -62,8 +63,12 @@ void MainWindow::setContent(QWidget* content)
     layout()->addWidget(content);
 }
 
+void MainWindow::setContentMaker(std::function<QWidget*()> make) { m_makeContent = std::move(make); }
+
 void MainWindow::showMainWindow()
 {
+    // Made before show(), so the window never appears empty.
+    if (!m_content && m_makeContent) setContent(m_makeContent());
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();

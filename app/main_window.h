@@ -5,6 +5,8 @@
 // icon to bring it back (or to quit), closing only minimises it, and a line
 // at its top says why it showed by itself.
 
+#include <functional>
+
 #include <QWidget>
 
 class QLabel;
@@ -23,7 +25,12 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
-    // Visible, then out of the minimised state, then focused, in this order.
+    // The content is made by `make` when showMainWindow() first finds none:
+    // a program started hidden keeps no widgets nobody has looked at.
+    void setContentMaker(std::function<QWidget*()> make);
+
+    // Visible, then out of the minimised state, then focused, in this order;
+    // the content made first when there is none yet.
     void showMainWindow();
 
     // Whether the system shows the tray icon; true at first.
@@ -35,6 +42,7 @@ protected:
 
 private:
     QWidget* m_content = nullptr;
+    std::function<QWidget*()> m_makeContent;
     QLabel* m_noTray = nullptr;
     bool m_trayAvailable = true;
 };

@@ -10,6 +10,7 @@
 
 #include "assets/icons.h"
 #include "app/autostart_switch.h"
+#include "app/content_at_first_show.h"
 #include "app/headless.h"
 #include "app/host_choice.h"
 #include "app/job_memory.h"
@@ -151,8 +152,9 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
     std::optional<UpdateTimers> timers;  // made below, once the window can show reports
-    auto* content = new ui::WindowContent(engine, scheme, aboutActions(timers));
-    window.setContent(content);
+    ContentAtFirstShow content(window, [&engine, scheme, &timers] {
+        return new ui::WindowContent(engine, scheme, aboutActions(timers));
+    });
 
     Tray tray(icon, showWindow, quit);
     watchForTray(tray, window);
@@ -168,7 +170,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     update::ChildUpdater updater(settings, quit);
     timers.emplace(
         updateDeps(updater, instance, showWindow, hostApi->native()), [&engine] { return !engine.state().working; },
-        [content](const ui::UpdateReport& report) { content->report(report); });
+        [&content](const ui::UpdateReport& report) { content.report(report); });
 
     const int code = QApplication::exec();
     // No tear-down: suspended engine operations are cut off as they are,

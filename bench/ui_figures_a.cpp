@@ -18,24 +18,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "printer/printer_file.h"
-#include "render/fonts.h"
-#include "render/part_label.h"
+#include "bench/window_fixtures.h"
 #include "ui/file_viewer_view.h"
 #include "ui/label_image.h"
 #include "ui/printer_file_preview.h"
 
 namespace {
 
-std::string zplLabels(int count)
-{
-    kamuro::PrinterProfile profile;
-    profile.lang = "zpl";
-    std::vector<kamuro::LabelLayout> layouts;
-    for (int i = 0; i < count; ++i)
-        layouts.push_back(kamuro::testLabel("58x40", kamuro::loadLabelFonts(), "0087x" + std::to_string(100 + i) + "x1"));
-    return kamuro::buildPrinterFile(layouts, profile, kamuro::loadLabelFonts());
-}
+using kamuro::bench::zplLabels;
 
 void waitShown(kamuro::ui::PrinterFilePreview& preview)
 {

@@ -12,12 +12,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
 
 #include "app/simulated_host.h"
+#include "bench/window_fixtures.h"
 #include "engine/engine.h"
 #include "engine/portal_job.h"
 #include "ui/jobs_view.h"
@@ -26,35 +26,6 @@
 #include "ui/window_content.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-Json journal(int count)
-{
-    const char* const kStatuses[] = {"done", "failed", "done", "failed"};
-    Json entries = Json::array();
-    for (int i = 0; i < count; ++i) {
-        const bool labels = i % 3 != 0;
-        Json entry{{"id", "job-" + std::to_string(i)},
-                   {"kind", labels ? "labels" : "files"},
-                   {"target", "p1"},
-                   {"targetName", labels ? "Zebra ZD421 у распила" : "Станок ЧПУ Homag"},
-                   {"title", "Заказ " + std::to_string(1000 + i) + " — корпус шкафа"},
-                   {"by", "Ольга"},
-                   {"sentAt", "2026-12-13T09:00:00.000Z"},
-                   {"status", kStatuses[i % 4]},
-                   {"detail", "12 этикеток · ZPL 203 dpi → Zebra ZD421 у распила, очередь \\\\ЦЕХ-1\\Zebra"},
-                   {"at", "2026-12-13T09:00:00.000Z"},
-                   {"test", false}};
-        if (i % 8 == 1) entry["uncertain"] = true;
-        if (i % 8 == 3 && !labels) {
-            entry["conflicts"] = Json::array({{{"path", "D:\\CNC\\a.mpr"}, {"dir", "D:\\CNC"}, {"name", "a.mpr"},
-                                               {"sha", std::string(64, 'a')}}});
-        }
-        entries.push_back(entry);
-    }
-    return entries;
-}
 
 void report(const char* name, std::vector<double> ms)
 {
@@ -81,16 +52,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     const QString storage = folder.filePath(QStringLiteral("storage.json"));
-    const Json link{{"server", "http://127.0.0.1:9/"}, {"deviceId", "d1"}, {"deviceName", "ЦЕХ-1"},
-                    {"workspace", {{"name", "Цех"}}}};
-    QFile file(storage);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(Json{{"kamuro-cex:link", link.dump()},
-                                              {"kamuro-cex:key", "d1.key"},
-                                              {"kamuro-cex:supportWa", Json("79001234567").dump()},
-                                              {"kamuro-cex:journal", journal(300).dump()}}
-                                             .dump()));
-    file.close();
+    kamuro::bench::writePairedStorage(storage, 300);
     kamuro::SimulatedHost host(storage);
     kamuro::Engine engine(kamuro::EngineDeps{host, {}, {}, {}, {}});
     QCoro::waitFor(engine.load());

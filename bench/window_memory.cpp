@@ -1,10 +1,11 @@
 // The window program's resident size after many live jobs, against a fresh
 // start with the same journal:
-//   build/bench/kamuro_window_memory [--jobs 1000]
+//   build/bench/kamuro_window_memory [--jobs 1000] [--paced 1]
 // The real kamuro-cex under a private Xvfb (xcb platform, the jobs view
 // shown) is paired to portal-sim --demo, whose three demo jobs (part labels
-// into a ZPL folder, a PDF, two CNC programs) are queued again and again;
-// resident sizes are read from /proc every 100 jobs and 3 s after the last
+// into a ZPL folder, a PDF, two CNC programs) are queued again and again,
+// in bursts of 100 or, with --paced 1, each after the one before has its
+// result; resident sizes are read from /proc every 100 jobs and 3 s after the last
 // result, then the program is started again on the same data folder (the
 // journal keeps its last 300 entries) and measured 6 s after start.
 
@@ -66,6 +67,7 @@ void waitForResults(Admin& admin, const std::string& device, std::size_t count)
 int main(int argc, char** argv)
 {
     const int jobs = kamuro::bench::intOption(argc, argv, "--jobs", 1000);
+    const bool paced = kamuro::bench::intOption(argc, argv, "--paced", 0) != 0;
     XSession x(false);
     if (!x.ok()) {
         std::cerr << "Xvfb is needed (scripts/install-deps)" << std::endl;
@@ -97,6 +99,7 @@ int main(int argc, char** argv)
         job.erase("at");
         job["title"] = job["title"].get<std::string>() + " #" + std::to_string(i);
         admin.post("/admin/devices/" + device + "/jobs", job);
+        if (paced) waitForResults(admin, device, static_cast<std::size_t>(i) + 4);
         if ((i + 1) % 100 == 0) {
             waitForResults(admin, device, static_cast<std::size_t>(i) + 4);
             std::cout << (i + 1) << " jobs: resident " << residentMiB(*program) << " MiB" << std::endl;

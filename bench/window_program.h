@@ -1,7 +1,6 @@
 #pragma once
 // What the window program's benchmarks share: the real kamuro-cex started
-// on a private X server with a data folder of its own, and their one
-// numeric option.
+// on a private X server with a data folder of its own.
 
 #include <filesystem>
 #include <map>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/options.h"
 #include "tests/e2e/child_process.h"
 #include "tests/shell/x_session.h"
 
@@ -27,14 +27,6 @@ inline std::unique_ptr<test::ChildProcess> startWindowProgram(const test::XSessi
                                            {"KAMURO_DATA_DIR", (root / "data").string()},
                                            {"XDG_CONFIG_HOME", (root / "config").string()},
                                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}});
-}
-
-// The value after `name` on the command line, else `fallback`.
-inline int intOption(int argc, char** argv, const std::string& name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (argv[i] == name) return std::stoi(argv[i + 1]);
-    return fallback;
 }
 
 } // namespace kamuro::bench

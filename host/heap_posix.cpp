@@ -10,6 +10,21 @@
 
 namespace kamuro::host {
 
+void tuneHeapForLongRuns()
+{
+#if defined(__GLIBC__)
+    // glibc raises its threshold to the largest mapped block freed so far;
+    // after one 10 MB file every block below that size came from the heap,
+    // and the heap stayed fragmented when they were freed. A fixed
+    // threshold keeps the rule.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // By default up to eight heaps per core, one per thread that allocates
+    // (file reads, label images, the host thread): memory freed in one is
+    // kept there, out of reach of the others.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 void returnFreedHeap()
 {
 #if defined(__GLIBC__)

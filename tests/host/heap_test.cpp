@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 #include "host/heap.h"
+
+// Any C library header defines __GLIBC__ on glibc.
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kamuro::host {
 namespace {
@@ -43,6 +50,44 @@ TEST(Heap, FreedPagesInsideTheHeapGoBackToTheSystem)
 
     EXPECT_LT(residentKiB(), before - 32 * 1024) << "resident before: " << before << " KiB";
 }
+
+#if defined(__GLIBC__)
+// After a 10 MB block was freed, a 512 KiB one still gets a mapping of its
+// own (glibc alone would take it from the heap from then on), so freeing
+// it gives it back whole instead of leaving a hole in the heap. Run in a
+// fresh copy of this program: free room another test left in the heap
+// would take such a block before any mapping is considered.
+TEST(Heap, BigBlocksKeepTheirOwnMappingAfterABiggerOneWasFreed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto placements = [] {
+        tuneHeapForLongRuns();
+        struct Case {
+            const char* why;
+            std::size_t bytes;
+            bool ownMapping;
+        };
+        const Case kCases[] = {
+            {"a 10 MB file's bytes", 10u * 1024 * 1024, true},
+            {"512 KiB after it", 512u * 1024, true},
+            {"256 KiB: the threshold", 256u * 1024, true},
+            {"64 KiB: in the heap", 64u * 1024, false},
+        };
+        int wrong = 0;
+        for (const Case& c : kCases) {
+            const std::size_t before = mallinfo2().hblkhd;
+            std::unique_ptr<char[]> block(new char[c.bytes]);
+            block[0] = 1;
+            if ((mallinfo2().hblkhd >= before + c.bytes) != c.ownMapping) {
+                std::fprintf(stderr, "%s: %s\n", c.why, c.ownMapping ? "taken from the heap" : "mapped");
+                ++wrong;
+            }
+        }
+        std::_Exit(wrong);
+    };
+    EXPECT_EXIT(placements(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace
 } // namespace kamuro::host

@@ -9,10 +9,15 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 
+#include "app/content_at_first_show.h"
 #include "app/main_window.h"
 #include "app/qt_russian.h"
+#include "app/simulated_host.h"
 #include "app/tray.h"
+#include "engine/engine.h"
+#include "ui/window_content.h"
 
 namespace kamuro::shell {
 namespace {
@@ -96,6 +101,48 @@ TEST(MainWindow, WithoutATraySaysWhyAndClosingMinimises)
     EXPECT_FALSE(line->isVisible());
     EXPECT_FALSE(window.close());
     EXPECT_FALSE(window.isVisible());
+}
+
+// A hidden window has no content until it first shows; the update status
+// reported meanwhile is there when it does, and later reports reach it.
+TEST(MainWindow, ContentMadeAtTheFirstShowWithTheUpdateStatusSoFar)
+{
+    QTemporaryDir folder;
+    SimulatedHost host(folder.filePath(QStringLiteral("storage.json")));
+    Engine engine(EngineDeps{host, {}, {}, {}, {}});
+    MainWindow window;
+    int made = 0;
+    ContentAtFirstShow content(window, [&] {
+        ++made;
+        return new ui::WindowContent(engine, ui::Scheme::Light);
+    });
+    ui::UpdateReport found;
+    found.checking = false;
+    found.available = std::optional<std::string>("0.11.0");
+    found.checkedAt = std::optional<std::string>("2027-01-04T06:00:00.000Z");
+    content.report(found);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(window.content(), nullptr);
+    EXPECT_EQ(content.content(), nullptr);
+
+    window.showMainWindow();
+    ASSERT_EQ(made, 1);
+    ASSERT_NE(content.content(), nullptr);
+    EXPECT_EQ(window.content(), content.content());
+    ui::UpdateStatus expected;
+    expected.available = "0.11.0";
+    expected.checkedAt = "2027-01-04T06:00:00.000Z";
+    EXPECT_EQ(content.content()->updateStatus(), expected);
+
+    ui::UpdateReport failed;
+    failed.error = "нет связи";
+    content.report(failed);
+    expected.error = "нет связи";
+    EXPECT_EQ(content.content()->updateStatus(), expected);
+
+    EXPECT_FALSE(window.close());
+    window.showMainWindow();
+    EXPECT_EQ(made, 1) << "shown again: the same content";
 }
 
 TEST(Tray, MenuItemsAndClickRules)
