@@ -185,6 +185,7 @@ private:
                                                      AbortSignal request);
     QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
     static Json parsePollAnswer(std::string text);
+    static std::vector<std::string> takeJobTexts(Json& answer);
     // Says once in the log that a job without a usable id was left alone.
     void noteUnusableJob(const Json& job);
     QCoro::Task<> applyPollAnswer(const Json& answer);

@@ -180,6 +180,26 @@ QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vecto
     co_return answer;
 }
 
+// The answer's jobs, each as its own text until its turn comes. A burst of
+// jobs parsed is tens of megabytes of small nodes; kept as nodes while the
+// batch is carried out, the journal entries and widgets made meanwhile land
+// between them, and once they are freed the holes stay in the heap for
+// good. Written back one job at a time, each freed as soon as it is text,
+// so no more than one job's nodes are alive at any moment after this.
+std::vector<std::string> Engine::takeJobTexts(Json& answer)
+{
+    std::vector<std::string> texts;
+    const auto found = answer.find("jobs");
+    if (found == answer.end() || !found->is_array()) return texts;
+    texts.reserve(found->size());
+    for (Json& item : *found) {
+        texts.push_back(compactJson(item));
+        item = Json();
+    }
+    answer.erase(found);
+    return texts;
+}
+
 QCoro::Task<bool> Engine::pollOnce(int wait)
 {
     // Pairing can end at any suspension (the window's unpairing, a 401 on a
@@ -211,24 +231,22 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     if (!exchanged) co_return false;
     Json answer = std::move(*exchanged);
     exchanged.reset();
+    std::vector<std::string> jobs = takeJobTexts(answer);
     co_await applyPollAnswer(answer);
-    // Taken out of the answer, so each job's payload is freed once the job
-    // is handled.
-    Json jobs = std::move(answer["jobs"]);
     answer = Json();
-    if (jobs.is_array()) {
-        for (Json& item : jobs) {
-            if (!paired()) co_return false;
-            // A stop ends the batch between two jobs; the portal sends the
-            // rest again, as they have no result.
-            if (m_stopRequested) co_return true;
-            if (!hasUsableJobId(item)) {
-                noteUnusableJob(item);
-                continue;
-            }
-            PortalJob job = portalJobFromJson(std::move(item));
-            co_await handle(std::move(job));
+    for (std::string& text : jobs) {
+        if (!paired()) co_return false;
+        // A stop ends the batch between two jobs; the portal sends the rest
+        // again, as they have no result.
+        if (m_stopRequested) co_return true;
+        Json item = parseLargeJsonWithin<Json>(std::move(text));
+        text = std::string();
+        if (!hasUsableJobId(item)) {
+            noteUnusableJob(item);
+            continue;
         }
+        PortalJob job = portalJobFromJson(std::move(item));
+        co_await handle(std::move(job));
     }
     if (!paired()) co_return false;
     co_await flushScans();
