@@ -21,6 +21,14 @@
 namespace kamuro::host {
 namespace {
 
+// AddressSanitizer brings an allocator of its own, which the C library's
+// heap settings and trimming do not reach.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
 long residentKiB()
 {
     std::ifstream statm("/proc/self/statm");
@@ -32,6 +40,7 @@ long residentKiB()
 
 TEST(Heap, FreedPagesInsideTheHeapGoBackToTheSystem)
 {
+    if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
     // Blocks below the size the C library maps on their own: they live in
     // the heap, as a printer file's pieces and a journal's strings do.
     constexpr std::size_t kBlock = 16 * 1024;
@@ -59,6 +68,7 @@ TEST(Heap, FreedPagesInsideTheHeapGoBackToTheSystem)
 // would take such a block before any mapping is considered.
 TEST(Heap, BigBlocksKeepTheirOwnMappingAfterABiggerOneWasFreed)
 {
+    if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto placements = [] {
         tuneHeapForLongRuns();
