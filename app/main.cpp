@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/single_instance.h"
 #include "app/host_choice.h"
 #include "app/update_step.h"
 #include "app/window_app.h"
@@ -32,11 +33,23 @@ constexpr const char* kNoDisplayText =
     "kamuro-cex: нет экрана для окна (DISPLAY не задан); без окна: kamuro-cex --headless "
     "[--pair КОД] [--server АДРЕС]";
 
+constexpr const char* kAnotherCopyText =
+    "kamuro-cex: с этой папкой данных уже работает другая копия программы (окно или --headless): %1 — "
+    "задания принимает она; запускайте только одну";
+
 int runAgent(int argc, char** argv, const shell::CommandLine& line)
 {
     QCoreApplication app(argc, argv);
     const std::string dataDir = host::dataDirService();
     host::ensureDataDir(dataDir);
+    // One writer of the state files: two agents on one folder would both
+    // carry out a job the portal sends again.
+    shell::SingleInstance instance(QString::fromStdString(dataDir));
+    if (!instance.claimWithoutWindow()) {
+        std::cerr << QString::fromUtf8(kAnotherCopyText).arg(QString::fromStdString(dataDir)).toStdString()
+                  << std::endl;
+        return 1;
+    }
     host::NativeServices services(dataDir);
     std::unique_ptr<HostApi> hostApi = shell::makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});

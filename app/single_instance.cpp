@@ -59,12 +59,24 @@ QString SingleInstance::serverName(const QString& dataDir)
 
 bool SingleInstance::claim(std::function<void()> onLaterStart)
 {
-    if (!m_lock.tryLock(0) && !(leftUnderOurNumber() && m_lock.removeStaleLockFile() && m_lock.tryLock(0))) {
+    if (!takeLock()) {
         askToShow(m_name);
         return false;
     }
     listen(std::move(onLaterStart));
     return true;
+}
+
+bool SingleInstance::claimWithoutWindow()
+{
+    if (!takeLock()) return false;
+    listen([] {});
+    return true;
+}
+
+bool SingleInstance::takeLock()
+{
+    return m_lock.tryLock(0) || (leftUnderOurNumber() && m_lock.removeStaleLockFile() && m_lock.tryLock(0));
 }
 
 bool SingleInstance::leftUnderOurNumber()

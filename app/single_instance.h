@@ -21,6 +21,10 @@ public:
     // main thread each time another start hands over. False when another
     // copy runs; it has been asked to show its window (best effort).
     bool claim(std::function<void()> onLaterStart);
+    // The same for a copy without a window (--headless): a later start that
+    // hands over is answered and changes nothing, and when another copy
+    // runs it is not asked for anything.
+    bool claimWithoutWindow();
 
     // Gives up the claim, so that a restarted program can take it.
     void release();
@@ -30,6 +34,7 @@ public:
     static QString serverName(const QString& dataDir);
 
 private:
+    bool takeLock();
     bool leftUnderOurNumber();
     void listen(std::function<void()> onLaterStart);
 

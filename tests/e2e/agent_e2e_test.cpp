@@ -253,6 +253,25 @@ TEST(AgentEndToEnd, RepeatAndRevocation)
     EXPECT_FALSE(std::filesystem::exists(stand.folder("agent-data") / "device.key"));
 }
 
+// Two agents on one data folder would both carry out a job the portal
+// sends again: the second start is refused and the first goes on alone.
+TEST(AgentEndToEnd, ASecondAgentOnTheSameDataFolderIsRefused)
+{
+    Stand stand;
+    ChildProcess& first = stand.startAgent();
+    ASSERT_TRUE(first.waitForLine("connection: online"));
+    ChildProcess second(KAMURO_CEX, {"--headless", "--server", stand.serverUrl()},
+                        {{"KAMURO_DATA_DIR", stand.folder("agent-data").string()}});
+    EXPECT_EQ(second.wait(20s), 1);
+    EXPECT_FALSE(second.sawLine("connection:")) << "the refused copy never polled";
+
+    configure(stand, {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}});
+    const std::string id = stand.addJob(filesJob("F2", {{"0012x002.nc", "G0\n"}}));
+    const Json result = stand.waitForResult(id);
+    ASSERT_FALSE(result.is_null());
+    EXPECT_EQ(result["result"]["ok"], true);
+}
+
 TEST(AgentEndToEnd, FailedPairingExitsWithTheMessage)
 {
     Stand stand;
