@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QSysInfo>
 #include <QThread>
@@ -37,7 +38,9 @@ bool askToShow(const QString& name)
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataDir)
-    : m_name(serverName(dataDir)), m_lock(QDir(dataDir).filePath(QStringLiteral("instance.lock")))
+    : m_name(serverName(dataDir)),
+      m_lock(QDir(dataDir).filePath(QStringLiteral("instance.lock"))),
+      m_withoutWindowMark(QDir(dataDir).filePath(QStringLiteral("instance.headless")))
 {
     // Held for the program's life; a copy that crashed leaves a lock whose
     // process is gone, which QLockFile recognises and takes over.
@@ -63,6 +66,8 @@ bool SingleInstance::claim(std::function<void()> onLaterStart)
         askToShow(m_name);
         return false;
     }
+    // Left by a copy without a window that ended without letting go.
+    QFile::remove(m_withoutWindowMark);
     listen(std::move(onLaterStart));
     return true;
 }
@@ -70,9 +75,13 @@ bool SingleInstance::claim(std::function<void()> onLaterStart)
 bool SingleInstance::claimWithoutWindow()
 {
     if (!takeLock()) return false;
+    QFile mark(m_withoutWindowMark);
+    m_marked = mark.open(QIODevice::WriteOnly);
     listen([] {});
     return true;
 }
+
+bool SingleInstance::heldWithoutWindow() const { return QFile::exists(m_withoutWindowMark); }
 
 bool SingleInstance::takeLock()
 {
@@ -110,6 +119,8 @@ void SingleInstance::listen(std::function<void()> onLaterStart)
 void SingleInstance::release()
 {
     m_server.close();
+    if (m_marked) QFile::remove(m_withoutWindowMark);
+    m_marked = false;
     if (m_lock.isLocked()) m_lock.unlock();
 }
 

@@ -23,8 +23,11 @@ public:
     bool claim(std::function<void()> onLaterStart);
     // The same for a copy without a window (--headless): a later start that
     // hands over is answered and changes nothing, and when another copy
-    // runs it is not asked for anything.
+    // runs it is not asked for anything. A mark beside the lock says so, for
+    // a later window start to tell its user why no window comes.
     bool claimWithoutWindow();
+    // After a failed claim: whether the copy that runs has no window.
+    bool heldWithoutWindow() const;
 
     // Gives up the claim, so that a restarted program can take it.
     void release();
@@ -40,6 +43,8 @@ private:
 
     QString m_name;
     QLockFile m_lock;
+    QString m_withoutWindowMark;  // a file beside the lock while a copy without a window holds it
+    bool m_marked = false;
     QLocalServer m_server;
 };
 

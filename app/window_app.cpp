@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QCoro/QCoroTask>
 
@@ -38,6 +39,11 @@ namespace {
 // the program (autostart entries run side by side with it).
 constexpr int kTrayWatchMs = 3000;
 
+constexpr const char* kTitle = "KAMURO Цех";
+constexpr const char* kHeadlessRunsText =
+    "Программа уже работает без окна (служба --headless) с этой папкой данных: %1.\n"
+    "Задания принимает она. Окно откроется, когда она будет остановлена.";
+
 // Shows the tray icon once the system has a tray; until then the window
 // says why it is open and closing minimises it.
 void watchForTray(Tray& tray, MainWindow& window)
@@ -57,6 +63,16 @@ void watchForTray(Tray& tray, MainWindow& window)
         window.setTrayAvailable(true);
     });
     watch->start();
+}
+
+// A window start while the agent runs without a window on the same data
+// folder (a user service): there is no window to bring forward, so the user
+// is told why none comes. Not a failure of this start: the agent runs.
+int sayAnotherCopyHasNoWindow(const std::string& dataDir)
+{
+    QMessageBox::information(nullptr, QString::fromUtf8(kTitle),
+                             QString::fromUtf8(kHeadlessRunsText).arg(QString::fromStdString(dataDir)));
+    return 0;
 }
 
 ui::Scheme windowScheme()
@@ -135,7 +151,10 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
         QCoreApplication::exit(0);
     };
     onStopRequest(quit);
-    if (!instance.claim(showWindow)) return 0;
+    if (!instance.claim(showWindow)) {
+        if (instance.heldWithoutWindow()) return sayAnotherCopyHasNoWindow(dataDir);
+        return 0;
+    }
 
     const QIcon icon = assets::programIcon();
     if (icon.isNull()) {

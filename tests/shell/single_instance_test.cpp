@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
@@ -39,6 +40,36 @@ TEST(SingleInstance, ALaterStartHandsOverAndTheFirstIsAsked)
     QTemporaryDir other;
     SingleInstance third(other.path());
     EXPECT_TRUE(third.claim([] {}));
+}
+
+// A copy without a window marks its claim, so that a window start can say
+// why no window comes; the mark goes with the claim, and a mark left by a
+// copy that crashed is cleared by the next copy that claims.
+TEST(SingleInstance, ACopyWithoutAWindowIsKnownAsSuch)
+{
+    QTemporaryDir dir;
+    {
+        SingleInstance headless(dir.path());
+        ASSERT_TRUE(headless.claimWithoutWindow());
+        SingleInstance window(dir.path());
+        EXPECT_FALSE(window.claim([] {}));
+        EXPECT_TRUE(window.heldWithoutWindow());
+        SingleInstance another(dir.path());
+        EXPECT_FALSE(another.claimWithoutWindow());
+    }
+    {
+        SingleInstance window(dir.path());
+        ASSERT_TRUE(window.claim([] {}));
+        SingleInstance later(dir.path());
+        EXPECT_FALSE(later.claim([] {}));
+        EXPECT_FALSE(later.heldWithoutWindow()) << "the copy that runs has a window";
+    }
+    QFile left(dir.filePath(QStringLiteral("instance.headless")));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    SingleInstance window(dir.path());
+    ASSERT_TRUE(window.claim([] {}));
+    EXPECT_FALSE(window.heldWithoutWindow());
 }
 
 TEST(SingleInstance, ReleasedOrCrashedCopiesLeaveTheClaimFree)
