@@ -103,7 +103,12 @@ int runUpdateStep(int argc, char** argv)
         // The installer is put in place here; starting it and ending the
         // program are the waiting program's part.
         SelfUpdater updater(settingsOf(request), [] {});
-        answer = QCoro::waitFor(answerTo(updater, request));
+        auto step = answerTo(updater, request);
+        step.then([&answer](Json stepAnswer) {
+            answer = std::move(stepAnswer);
+            QCoreApplication::exit(0);
+        });
+        if (!step.isReady()) app.exec();
     } catch (const std::exception& failure) {
         answer["error"] = std::string("the update step cannot read its request: ") + failure.what();
     }
