@@ -18,8 +18,12 @@ ContentAtFirstShow::ContentAtFirstShow(MainWindow& window, std::function<ui::Win
 
 void ContentAtFirstShow::report(const ui::UpdateReport& report)
 {
-    ui::merge(m_update, report);
-    if (m_content) m_content->setUpdateStatus(m_update);
+    // Once made, the content keeps the status itself.
+    if (m_content) {
+        m_content->report(report);
+    } else {
+        ui::merge(m_update, report);
+    }
 }
 
 } // namespace kamuro::shell
