@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/console_commands.h"
+#include "app/exit_backstop.h"
 #include "app/headless_report.h"
 #include "app/stop_signals.h"
 
@@ -49,7 +50,10 @@ QCoro::Task<int> runHeadless(Engine& engine, CommandLine line)
         unsubscribe();
         co_return 1;
     }
-    onStopRequest([&engine] { engine.stop(); });
+    onStopRequest([&engine] {
+        beginStop();
+        engine.stop();
+    });
     startConsoleCommands(engine);
     co_await engine.run();
     unsubscribe();

@@ -12,6 +12,7 @@
 #include "assets/icons.h"
 #include "app/autostart_switch.h"
 #include "app/content_at_first_show.h"
+#include "app/exit_backstop.h"
 #include "app/headless.h"
 #include "app/host_choice.h"
 #include "app/job_memory.h"
@@ -147,6 +148,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     // under way is settled at the next start. Listened for before anything
     // else, so a stop request never finds the program unprepared.
     const std::function<void()> quit = [&instance] {
+        beginStop();
         instance.release();
         QCoreApplication::exit(0);
     };
