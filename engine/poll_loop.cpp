@@ -399,6 +399,10 @@ QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printe
         // made, a malformed payload) becomes the job's result.
         detail = failure.what();
     }
+    // A stop ends what the host was doing (a send, a hash) with a failure
+    // that is no outcome of the job: it stays "working" and the next start
+    // settles it as it does after a crash.
+    if (!ok && !conflicts && m_stopRequested) co_return;
     if (conflicts) {
         if (JournalEntry* entry = findEntry(id)) entry->conflicts = std::move(conflicts);
     }

@@ -153,6 +153,31 @@ TEST(Batch, AStopEndsTheBatchBetweenTwoJobs)
     EXPECT_EQ(rig.engine->acks().size(), 3u);
 }
 
+TEST(Batch, AJobAStopCutsOffIsSettledAtTheNextStartNotReported)
+{
+    // The host ends what it was doing when the program stops; that ending
+    // is no outcome of the job: whether the printer printed is not known.
+    ResendingPortal portal(printJobs(2), sampleConfig());
+    EngineRig rig;
+    pollThrough(rig, portal);
+    rig.host.onPrintRawStart = [&] {
+        rig.engine->stop();
+        rig.host.failures["printRaw"] = "Остановлено: программа закрывается";
+    };
+    EXPECT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    ASSERT_EQ(rig.engine->state().journal.size(), 1u);
+    EXPECT_EQ(rig.engine->state().journal[0].status, "working");
+    EXPECT_TRUE(rig.engine->acks().empty()) << "nothing reported for a job the stop cut off";
+
+    rig.restart();
+    rig.load();
+    ASSERT_EQ(rig.engine->state().journal.size(), 1u);
+    EXPECT_EQ(rig.engine->state().journal[0].status, "failed");
+    EXPECT_TRUE(rig.engine->state().journal[0].uncertain.value_or(false));
+    ASSERT_EQ(rig.engine->acks().size(), 1u);
+    EXPECT_TRUE(rig.engine->acks()[0].uncertain);
+}
+
 TEST(Batch, JobsWithoutAUsableIdAreLeftAloneAndLoggedOnce)
 {
     EngineRig rig;

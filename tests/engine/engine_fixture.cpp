@@ -47,6 +47,7 @@ QCoro::Task<std::vector<std::string>> FakeHost::printers()
 
 QCoro::Task<std::string> FakeHost::printRaw(std::string printer, std::string bytes, std::string title)
 {
+    if (onPrintRawStart) onPrintRawStart();
     failIf("printRaw");
     printed.push_back({printer, bytes, title});
     if (onPrintRaw) onPrintRaw();

@@ -68,6 +68,8 @@ public:
     std::function<void()> onPrinters;
     // Runs inside `printRaw()`, once the document is recorded.
     std::function<void()> onPrintRaw;
+    // Runs as `printRaw()` starts, before any failure is thrown.
+    std::function<void()> onPrintRawStart;
 
 private:
     void failIf(const std::string& operation) const;
