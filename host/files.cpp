@@ -3,6 +3,7 @@
 #include "core/device_names.h"
 #include "host/host_error.h"
 #include "host/sha256.h"
+#include "host/stop_request.h"
 
 namespace kamuro::host {
 
@@ -132,6 +133,17 @@ bool isLinkReparseTag(std::uint32_t tag)
     return tag == kReparseTagSymlink || tag == kReparseTagMountPoint;
 }
 
+namespace {
+
+// Between two pieces: a file on a slow share must not hold the exit.
+void endOnStop()
+{
+    if (stopRequested())
+        throw HostError(kStopped);
+}
+
+} // namespace
+
 std::optional<std::string> readWholeFile(std::string_view dir, std::string_view name, PieceReader read)
 {
     std::string bytes;
@@ -141,8 +153,10 @@ std::optional<std::string> readWholeFile(std::string_view dir, std::string_view 
         if (isTooBigToRead(size))
             throw HostError(tooBigText(path));
         bytes.reserve(static_cast<std::size_t>(size));
+        return true;
     };
     const auto take = [&](std::string_view piece) {
+        endOnStop();
         if (isTooBigToRead(bytes.size() + piece.size()))
             throw HostError(tooBigText(path));
         bytes.append(piece);
@@ -155,10 +169,35 @@ std::optional<std::string> readWholeFile(std::string_view dir, std::string_view 
 std::optional<std::string> digestFile(std::string_view dir, std::string_view name, PieceReader read)
 {
     Sha256 digest;
-    const auto take = [&](std::string_view piece) { digest.update(piece); };
-    if (!read(dir, name, [](const std::string&, std::uint64_t) {}, take))
+    std::string path;
+    std::optional<std::uint64_t> unhashed;
+    const auto opened = [&](const std::string& joined, std::uint64_t size) {
+        path = joined;
+        if (size <= kMaxDigestBytes)
+            return true;
+        unhashed = size;
+        return false;
+    };
+    // A file that grows past the limit while it is hashed (another program
+    // is still writing it) has no digest to answer.
+    std::uint64_t hashed = 0;
+    const auto take = [&](std::string_view piece) {
+        endOnStop();
+        hashed += piece.size();
+        if (hashed > kMaxDigestBytes)
+            throw HostError(tooBigText(path));
+        digest.update(piece);
+    };
+    if (!read(dir, name, opened, take))
         return std::nullopt;
+    if (unhashed)
+        return sizeMark(*unhashed);
     return digest.hexDigest();
+}
+
+std::string sizeMark(std::uint64_t size)
+{
+    return std::string(kSizeMarkPrefix) + std::to_string(size);
 }
 
 std::string badFileNameText(std::string_view name)

@@ -19,6 +19,11 @@ namespace kamuro::host {
 // Fixed names and limits.
 inline constexpr std::size_t   kMaxFileNameBytes = 120;        // UTF-8 bytes of a file name
 inline constexpr std::uint64_t kMaxReadFileBytes = 67'108'864; // 64 MiB; a file of exactly this size is read
+// The largest file file_digest hashes: 72 MiB, the most a 96 MiB poll answer
+// can carry as Base64, so no file the agent wrote is larger. A larger file
+// is answered by its size alone, without a byte read.
+inline constexpr std::uint64_t kMaxDigestBytes = 75'497'472;
+inline constexpr std::string_view kSizeMarkPrefix = "size:";
 inline constexpr std::string_view kTemporaryFileSuffix = ".kamuro-part";
 inline constexpr std::string_view kProbeFileName = ".kamuro-check";
 inline constexpr std::string_view kProbeFileContent = "ok";
@@ -57,12 +62,14 @@ bool isTooBigToRead(std::uint64_t size);
 // ---- Reading a file piece by piece ------------------------------------------
 //
 // Each platform reads a file through one function of this shape: it checks
-// the name, finds the file in the trimmed folder (following links), refuses a
-// folder with "not a file: ", calls `opened` with the joined path and the
-// size, then hands the content to `take` a piece at a time. It answers false,
-// having read nothing, when the file's attributes cannot be read.
+// the name, opens the file in the trimmed folder without following a link
+// and without waiting, refuses whatever is not a regular file (a folder, a
+// link, a FIFO, a device) with "not a file: ", calls `opened` with the joined
+// path and the size, then, unless `opened` answered false, hands the content
+// to `take` a piece at a time. It answers false, having read nothing, when
+// the file's attributes cannot be read.
 inline constexpr std::size_t kReadPieceBytes = 256 * 1024;
-using FileOpened = std::function<void(const std::string& path, std::uint64_t size)>;
+using FileOpened = std::function<bool(const std::string& path, std::uint64_t size)>;
 using PieceTaker = std::function<void(std::string_view piece)>;
 using PieceReader = bool (*)(std::string_view dir, std::string_view name, const FileOpened& opened,
                              const PieceTaker& take);
@@ -70,8 +77,15 @@ using PieceReader = bool (*)(std::string_view dir, std::string_view name, const 
 // read_file on top of a platform's reader: refuses a file above the read
 // limit, before reading and if it grows past the limit while read.
 std::optional<std::string> readWholeFile(std::string_view dir, std::string_view name, PieceReader read);
-// file_digest on top of a platform's reader.
+// file_digest on top of a platform's reader: the digest of a file up to
+// kMaxDigestBytes, the size mark of a larger one. Both readers end with
+// host::kStopped between pieces once a stop is requested.
 std::optional<std::string> digestFile(std::string_view dir, std::string_view name, PieceReader read);
+
+// "size:" and the decimal size: what file_digest answers for a file it does
+// not hash. It is never a digest, so such a file is never taken for one the
+// agent wrote, and a user who agreed to overwrite it agreed for that size.
+std::string sizeMark(std::uint64_t size);
 
 // Whether the path, lower-cased, ends with ".pdf".
 bool hasPdfExtension(std::string_view path);
@@ -105,18 +119,21 @@ std::string tooBigText(std::string_view path);       // "too big: {path}"
 // write_file: checks the name, trims the folder, writes the bytes into the
 // temporary file in that folder and renames it over `name`, so the target
 // never holds partial content. Answers the joined path. Throws "bad file
-// name: ", "no folder: " or the system error text.
+// name: ", "no folder: ", "not a file: " (something other than a regular
+// file at the temporary name or at `name`) or the system error text.
 std::string writeFileService(std::string_view dir, std::string_view name, std::string_view bytes);
 
-// read_file: the bytes of the file, or none when its attributes cannot be
-// read (missing file or folder, no access). Throws "bad file name: ",
-// "not a file: ", "too big: " or the system error text of the read.
+// read_file: the bytes of the regular file, or none when its attributes
+// cannot be read (missing file or folder, no access). Throws "bad file
+// name: ", "not a file: " (also for a link or a FIFO), "too big: ",
+// host::kStopped or the system error text of the read.
 std::optional<std::string> readFileService(std::string_view dir, std::string_view name);
 
 // file_digest: the SHA-256 of the file as 64 lower-case hexadecimal digits,
-// read in pieces and so without read_file's size limit; none when the
-// file's attributes cannot be read, as for read_file. Throws "bad file
-// name: ", "not a file: " or the system error text of the read.
+// read in pieces and so without read_file's size limit, or the size mark of
+// a file above kMaxDigestBytes; none when the file's attributes cannot be
+// read, as for read_file. Throws "bad file name: ", "not a file: ",
+// host::kStopped or the system error text of the read.
 std::optional<std::string> fileDigestService(std::string_view dir, std::string_view name);
 
 // check_dir: whether the trimmed folder exists and takes a probe file.

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 
+#include "host/files_open_posix.h"
 #include "host/host_error.h"
 #include "host/opener.h"
 #include "host/os_error.h"
@@ -35,64 +36,69 @@ bool isFolder(const std::string& path)
     return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Creates `path` or empties it, then writes all the bytes. Answers 0 or the
-// errno of the failing call. A link standing at `path` is refused (ELOOP), so
-// the bytes never land outside the folder.
-int writeWholeFile(const std::string& path, std::string_view bytes)
+// Whether something other than a regular file stands at `path` (a link
+// among them); nothing there is no refusal.
+bool holdsNonRegular(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return errno;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// Creates `path` or empties it, then writes all the bytes. Answers none or
+// the failure text. Only a regular file is written: a link standing at
+// `path` is refused, so the bytes never land outside the folder, and a FIFO,
+// a device or a folder is refused at once instead of waited on.
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes)
+{
+    OpenedFile target = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, LinkAtPath::Refused, 0666);
+    if (target.notRegular)
+        return notAFileText(path);
+    if (!target.file.valid())
+        return osErrorText(target.error);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(target.file.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int code = errno;
-            ::close(fd);
-            return code;
+            return osErrorText(errno);
         }
         done += static_cast<std::size_t>(n);
     }
-    // A network file system may report a failed write only at close.
-    if (::close(fd) != 0 && errno != EINTR)
-        return errno;
-    return 0;
+    if (const int code = target.file.close(); code != 0)
+        return osErrorText(code);
+    return std::nullopt;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { if (m_fd >= 0) ::close(m_fd); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Reads the regular file `name` in the trimmed folder `dir` to its end, a
 // piece at a time: `opened` first learns its path and size (and may refuse it
-// by throwing), then `take` gets each piece. False, with nothing read, when
-// the file's attributes cannot be read (no such file or folder, no access).
+// by throwing, or answer false to read nothing), then `take` gets each piece.
+// False, with nothing read, when the file's attributes cannot be read (no
+// such file or folder, no access). Whatever is not a regular file, a link
+// among them, is "not a file": a FIFO is never waited on.
 bool readInPieces(std::string_view dir, std::string_view name, const FileOpened& opened, const PieceTaker& take)
 {
     checkFileName(name);
     const std::string path = joinPath(trimText(dir), name, PathStyle::Posix);
-    struct stat info {};
-    if (holdsNul(path) || ::stat(path.c_str(), &info) != 0)
+    if (holdsNul(path))
         return false;
-    if (!S_ISREG(info.st_mode))
+    OpenedFile found = openRegularFile(path, O_RDONLY);
+    if (found.notRegular)
         throw HostError(notAFileText(path));
-    opened(path, static_cast<std::uint64_t>(info.st_size));
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
+    if (!found.file.valid()) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return false;
+        failWithOsError(found.error);
+    }
+    struct stat info {};
+    if (::fstat(found.file.get(), &info) != 0)
         failWithOsError(errno);
+    if (!opened(path, static_cast<std::uint64_t>(info.st_size)))
+        return true;
     std::vector<char> buffer(kReadPieceBytes);
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t n = ::read(found.file.get(), buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -124,8 +130,14 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 
     const std::string target = joinPath(folder, name, PathStyle::Posix);
     const std::string temporary = joinPath(folder, temporaryFileName(name), PathStyle::Posix);
-    if (const int code = writeWholeFile(temporary, bytes); code != 0)
-        failWithOsError(code);  // the temporary file stays; the next write of the name replaces it
+    if (const auto failure = writeWholeFile(temporary, bytes))
+        throw HostError(*failure);  // the temporary file stays; the next write of the name replaces it
+    // The rename would not open what stands at the name, but a FIFO, a
+    // folder or a link planted there is not ours to replace either.
+    if (holdsNonRegular(target)) {
+        ::unlink(temporary.c_str());
+        throw HostError(notAFileText(target));
+    }
     // The rename replaces the target in one step: readers see the old bytes
     // or the new ones, never a part.
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -152,8 +164,8 @@ DirCheck checkDirService(std::string_view dir)
     if (!isFolder(folder))
         return DirCheck{false, false, std::nullopt};
     const std::string probe = joinPath(folder, kProbeFileName, PathStyle::Posix);
-    if (const int code = writeWholeFile(probe, kProbeFileContent); code != 0)
-        return DirCheck{true, false, osErrorText(code)};
+    if (const auto failure = writeWholeFile(probe, kProbeFileContent))
+        return DirCheck{true, false, *failure};
     ::unlink(probe.c_str());
     return DirCheck{true, true, std::nullopt};
 }

@@ -1,13 +1,14 @@
 // Folder and file services on Windows; the desktop opener is explorer.exe in
 // the Windows folder. Only symbolic links and mount points count as links:
-// read_file and check_dir follow them, open_path refuses them, and the
-// temporary and probe files are never written through one.
+// a folder given to a service may be one, but a file the services open
+// never is (host/files_open_win.h), and open_path refuses them.
 
 #include "host/files.h"
 
 #include "core/text.h"
 
 #include "host/association_win.h"
+#include "host/files_open_win.h"
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/os_error_win.h"
@@ -26,46 +27,9 @@ namespace kamuro::host {
 
 namespace {
 
-// Windows has no message of its own for a link where a file was to be
-// created; "The name of the file cannot be resolved by the system" is its
-// nearest to the refusal POSIX systems give there (ELOOP).
-constexpr DWORD kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
-
 [[noreturn]] void failWithOsError(DWORD code)
 {
     throw HostError(osErrorText(static_cast<int>(code)));
-}
-
-// What a path names: its attributes, its size and, for a reparse point, its
-// tag (0 otherwise).
-struct FileFacts {
-    DWORD attributes = 0;
-    std::uint64_t size = 0;
-    DWORD reparseTag = 0;
-
-    bool isFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-    bool isLink() const
-    {
-        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkReparseTag(reparseTag);
-    }
-};
-
-// The facts of an open handle, or none when the system cannot tell them.
-std::optional<FileFacts> factsOf(HANDLE handle)
-{
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(handle, &information))
-        return std::nullopt;
-    FileFacts facts;
-    facts.attributes = information.dwFileAttributes;
-    facts.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        FILE_ATTRIBUTE_TAG_INFO tag{};
-        if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
-            return std::nullopt;
-        facts.reparseTag = tag.ReparseTag;
-    }
-    return facts;
 }
 
 // The facts of what `path` names, or none when it cannot be opened (missing,
@@ -94,33 +58,38 @@ bool isFolder(const std::wstring& path)
     return facts && facts->isFolder();
 }
 
-// Creates `path` or empties it, then writes all the bytes. Answers 0 or the
-// Windows error code of the failing call. A link standing at `path` is not
-// followed but refused, so the bytes never land outside the folder.
-DWORD writeWholeFile(const std::wstring& path, std::string_view bytes)
+// Whether something other than a regular file stands at `path`: a folder or
+// a link (not followed); nothing there is no refusal.
+bool holdsNonRegular(const std::wstring& path)
 {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.valid())
-        return ::GetLastError();
-    const std::optional<FileFacts> facts = factsOf(file.get());
-    if (!facts)
-        return ::GetLastError();
-    if (facts->isLink())
-        return kLinkRefused;
+    const std::optional<FileFacts> facts = factsOf(path, false);
+    return facts && (facts->isFolder() || facts->isLink());
+}
+
+// Creates `path` or empties it, then writes all the bytes. Answers none or
+// the failure text. Only a regular file is written: a link standing at
+// `path` is refused, so the bytes never land outside the folder.
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes)
+{
+    const OpenedFile opened = openRegularFile(toWide(path), GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (opened.notRegular)
+        return notAFileText(path);
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return osErrorText(static_cast<int>(opened.error));
+    Handle file(opened.handle);
     if (!::SetEndOfFile(file.get()))
-        return ::GetLastError();
+        return osErrorText(static_cast<int>(::GetLastError()));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr))
-            return ::GetLastError();
+            return osErrorText(static_cast<int>(::GetLastError()));
         done += written;
     }
     if (!file.close())
-        return ::GetLastError();
-    return 0;
+        return osErrorText(static_cast<int>(::GetLastError()));
+    return std::nullopt;
 }
 
 } // namespace
@@ -134,9 +103,15 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
         throw HostError(noFolderText(folder));
 
     const std::string target = joinPath(folder, name, PathStyle::Windows);
-    const std::wstring temporary = toWide(joinPath(folder, temporaryFileName(name), PathStyle::Windows));
-    if (const DWORD code = writeWholeFile(temporary, bytes); code != 0)
-        failWithOsError(code);  // the temporary file stays; the next write of the name replaces it
+    const std::string temporaryPath = joinPath(folder, temporaryFileName(name), PathStyle::Windows);
+    const std::wstring temporary = toWide(temporaryPath);
+    if (const auto failure = writeWholeFile(temporaryPath, bytes))
+        throw HostError(*failure);  // the temporary file stays; the next write of the name replaces it
+    // A folder or a link planted at the name is not ours to replace.
+    if (holdsNonRegular(toWide(target))) {
+        ::DeleteFileW(temporary.c_str());
+        throw HostError(notAFileText(target));
+    }
     // Replaces the target in one step: readers see the old bytes or the new.
     if (!::MoveFileExW(temporary.c_str(), toWide(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -149,25 +124,33 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 
 namespace {
 
-// Reads the file `name` in the trimmed folder `dir` (following links) to
-// its end, a piece at a time: `opened` first learns its path and size (and
-// may refuse it by throwing), then `take` gets each piece. False, with
-// nothing read, when the file's attributes cannot be read.
+// Reads the regular file `name` in the trimmed folder `dir` to its end, a
+// piece at a time: `opened` first learns its path and size (and may refuse
+// it by throwing, or answer false to read nothing), then `take` gets each
+// piece. False, with nothing read, when the file's attributes cannot be
+// read. A folder or a link at the name is "not a file".
 bool readInPieces(std::string_view dir, std::string_view name, const FileOpened& opened, const PieceTaker& take)
 {
     checkFileName(name);
     const std::string path = joinPath(trimText(dir), name, PathStyle::Windows);
     const std::wstring widePath = toWide(path);
-    const std::optional<FileFacts> facts = factsOf(widePath, true);
-    if (!facts)
+    if (widePath.find(L'\0') != std::wstring::npos)
         return false;
-    if (facts->isFolder())
+    const OpenedFile found = openRegularFile(widePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (found.notRegular)
         throw HostError(notAFileText(path));
-    opened(path, facts->size);
-    Handle file(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid())
+    if (found.handle == INVALID_HANDLE_VALUE) {
+        if (!factsOf(widePath, false))
+            return false;
+        failWithOsError(found.error);
+    }
+    Handle file(found.handle);
+    const std::optional<FileFacts> facts = factsOf(file.get());
+    if (!facts)
         failWithOsError(::GetLastError());
+    if (!opened(path, facts->size))
+        return true;
     std::vector<char> buffer(kReadPieceBytes);
     for (;;) {
         DWORD n = 0;
@@ -196,10 +179,10 @@ DirCheck checkDirService(std::string_view dir)
     const std::string folder = trimText(dir);
     if (!isFolder(toWide(folder)))
         return DirCheck{false, false, std::nullopt};
-    const std::wstring probe = toWide(joinPath(folder, kProbeFileName, PathStyle::Windows));
-    if (const DWORD code = writeWholeFile(probe, kProbeFileContent); code != 0)
-        return DirCheck{true, false, osErrorText(static_cast<int>(code))};
-    ::DeleteFileW(probe.c_str());
+    const std::string probe = joinPath(folder, kProbeFileName, PathStyle::Windows);
+    if (const auto failure = writeWholeFile(probe, kProbeFileContent))
+        return DirCheck{true, false, *failure};
+    ::DeleteFileW(toWide(probe).c_str());
     return DirCheck{true, true, std::nullopt};
 }
 

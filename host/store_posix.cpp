@@ -11,6 +11,7 @@
 #include "host/store.h"
 
 #include "host/files.h"
+#include "host/files_open_posix.h"
 
 #include "host/host_error.h"
 #include "host/os_error.h"
@@ -48,25 +49,6 @@ using SealKey = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
     throw HostError(osErrorText(code));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void close()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
 std::optional<std::string> envValue(const char* name)
 {
     const char* value = std::getenv(name);
@@ -87,11 +69,14 @@ std::optional<std::string> accountHome()
     return std::string(found->pw_dir);
 }
 
-// Returns 0 and the whole content, or the errno of the failure.
-int readWholeFile(const std::string& path, std::string& content)
+// Returns 0 and the whole content, or the errno of the failure. Only a
+// regular file is read, and a FIFO planted at the name is never waited on.
+int readWholeFile(const std::string& path, std::string& content, LinkAtPath links = LinkAtPath::Refused)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return errno;
+    OpenedFile opened = openRegularFile(path, O_RDONLY, links);
+    if (opened.notRegular) return EINVAL;
+    if (!opened.file.valid()) return opened.error;
+    const FileDescriptor& file = opened.file;
     content.clear();
     std::array<char, 65536> chunk{};
     for (;;) {
@@ -264,8 +249,10 @@ void ensureDataDir(const std::string& dir)
 void replaceFileSafely(const std::string& path, std::string_view bytes)
 {
     const std::string temporary = temporaryPath(path);
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode));
-    if (!file.valid()) throwOsError(errno);
+    OpenedFile opened = openRegularFile(temporary, O_WRONLY | O_CREAT | O_TRUNC, LinkAtPath::Refused, kFileMode);
+    if (opened.notRegular) throw HostError(notAFileText(temporary));
+    if (!opened.file.valid()) throwOsError(opened.error);
+    FileDescriptor& file = opened.file;
     // A temporary file left by a failed write keeps its mode through O_TRUNC.
     if (::fchmod(file.get(), kFileMode) != 0) throwOsError(errno);
     if (const int failed = writeAll(file.get(), bytes); failed != 0) throwOsError(failed);
@@ -297,7 +284,8 @@ SecretBinding currentSecretBinding()
     int failure = ENODATA;  // when every file is present but empty
     for (const char* path : kMachineIdPaths) {
         std::string content;
-        if (const int err = readWholeFile(path, content); err != 0) {
+        // The machine id may be a link the system made (to /run, to dbus).
+        if (const int err = readWholeFile(path, content, LinkAtPath::Followed); err != 0) {
             failure = err;
             continue;
         }

@@ -12,6 +12,7 @@
 #include "host/store.h"
 
 #include "host/files.h"
+#include "host/files_open_win.h"
 #include "host/host_error.h"
 #include "host/os_error.h"
 #include "host/os_error_win.h"
@@ -70,13 +71,17 @@ bool isSeparator(char c)
 }
 
 // Answers 0 and the whole content, or the Windows error code of the failure.
+// Only a regular file is read; a folder or a link at the name is not.
 DWORD readWholeFile(const std::string& path, std::string& content)
 {
-    Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return ::GetLastError();
+    const OpenedFile opened = openRegularFile(toWide(path), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (opened.notRegular)
+        return ERROR_INVALID_PARAMETER;
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return opened.error;
+    Handle file(opened.handle);
     content.clear();
     char buffer[64 * 1024];
     for (;;) {
@@ -220,10 +225,12 @@ void ensureDataDir(const std::string& dir)
 void replaceFileSafely(const std::string& path, std::string_view bytes)
 {
     const std::wstring temporary = toWide(windowsTemporaryPath(path));
-    Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        failWithOsError(::GetLastError());
+    const OpenedFile opened = openRegularFile(temporary, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (opened.notRegular)
+        throw HostError(notAFileText(windowsTemporaryPath(path)));
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        failWithOsError(opened.error);
+    Handle file(opened.handle);
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;

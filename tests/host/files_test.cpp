@@ -1,6 +1,7 @@
 #include "host/files.h"
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/stop_request.h"
 #include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -393,43 +394,100 @@ TEST(FilesWrite, WritesThroughTheTemporaryNameAndRenamesIt)
     EXPECT_FALSE(fs::exists(leftover));
 }
 
-TEST(FilesWrite, FailedWriteLeavesTheOldFile)
-{
-    TempFolder dir;
-    const std::string target = dir / "a.nc";
-    writeBytes(target, "old");
-    // A folder standing at the temporary name makes step 4 fail for anyone.
-    fs::create_directory(dir / ".a.nc.kamuro-part");
+// What may be planted in a shared folder at a name the agent opens. Before
+// they were refused, a FIFO held open(2) forever and a link was followed.
+enum class Planted { Fifo, LinkToDevice, LinkToFileOutside, Folder };
 
-    EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }),
-              "Is a directory (os error 21)");
-    EXPECT_EQ(readBytes(target), "old");
+struct PlantedCase {
+    const char* why;
+    Planted what;
+};
+
+const PlantedCase kPlanted[] = {
+    {"a FIFO no one writes: open(2) would wait for a writer forever", Planted::Fifo},
+    {"a link to /dev/zero: an endless read, a device written to", Planted::LinkToDevice},
+    {"a link to a file outside the folder: never read or written through", Planted::LinkToFileOutside},
+    {"a folder", Planted::Folder},
+};
+
+// Puts `what` at `path`; a link to a file outside points into `outside`.
+void plant(Planted what, const std::string& path, const TempFolder& outside)
+{
+    switch (what) {
+    case Planted::Fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        break;
+    case Planted::LinkToDevice:
+        fs::create_symlink("/dev/zero", path);
+        break;
+    case Planted::LinkToFileOutside:
+        writeBytes(outside / "outside.txt", "untouched");
+        fs::create_symlink(outside / "outside.txt", path);
+        break;
+    case Planted::Folder:
+        fs::create_directory(path);
+        break;
+    }
 }
 
-TEST(FilesWrite, NeverWritesThroughALinkAtTheTemporaryName)
+// Whether what was planted at `path` is still there as it was.
+bool stillPlanted(Planted what, const std::string& path, const TempFolder& outside)
 {
-    TempFolder dir;
-    TempFolder elsewhere;
-    const std::string outside = elsewhere / "outside.txt";
-    writeBytes(outside, "untouched");
-    fs::create_symlink(outside, dir / ".a.nc.kamuro-part");
-
-    EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }),
-              "Too many levels of symbolic links (os error 40)");
-    EXPECT_EQ(readBytes(outside), "untouched");
-    EXPECT_FALSE(fs::exists(dir / "a.nc"));
+    switch (what) {
+    case Planted::Fifo:
+        return fs::is_fifo(fs::symlink_status(path));
+    case Planted::LinkToDevice:
+        return fs::is_symlink(fs::symlink_status(path));
+    case Planted::LinkToFileOutside:
+        return fs::is_symlink(fs::symlink_status(path)) && readBytes(outside / "outside.txt") == "untouched";
+    case Planted::Folder:
+        return fs::is_directory(fs::symlink_status(path));
+    }
+    return false;
 }
 
-TEST(FilesWrite, FailedRenameRemovesTheTemporaryFile)
+TEST(FilesWrite, AnythingButAFileAtTheTemporaryNameOrTheNameIsRefusedAtOnce)
 {
-    TempFolder dir;
-    fs::create_directory(dir / "a.nc");
-    writeBytes(dir / "a.nc/inside.txt", "kept");
+    // Planted at the temporary name, the old file stays; planted at the
+    // name itself, the temporary file written meanwhile is removed.
+    for (const char* at : {".a.nc.kamuro-part", "a.nc"}) {
+        for (const PlantedCase& c : kPlanted) {
+            SCOPED_TRACE(std::string(at) + ": " + c.why);
+            TempFolder dir;
+            TempFolder outside;
+            const std::string path = dir / at;
+            const std::string other = dir / (at == std::string("a.nc") ? ".a.nc.kamuro-part" : "a.nc");
+            writeBytes(dir / "a.nc", "old");
+            fs::remove(dir / at);
+            plant(c.what, path, outside);
 
-    EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }),
-              "Is a directory (os error 21)");
-    EXPECT_FALSE(fs::exists(dir / ".a.nc.kamuro-part"));
-    EXPECT_EQ(readBytes(dir / "a.nc/inside.txt"), "kept");
+            EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }), "not a file: " + path);
+            EXPECT_TRUE(stillPlanted(c.what, path, outside));
+            if (other == dir / "a.nc")
+                EXPECT_EQ(readBytes(other), "old");
+            else
+                EXPECT_FALSE(fs::exists(fs::symlink_status(other)));
+        }
+    }
+}
+
+TEST(FilesRead, AnythingButAFileIsNotAFileForReadDigestAndTheFolderProbe)
+{
+    for (const PlantedCase& c : kPlanted) {
+        SCOPED_TRACE(c.why);
+        TempFolder dir;
+        TempFolder outside;
+        const std::string path = dir / "a.nc";
+        const std::string probe = dir / ".kamuro-check";
+        plant(c.what, path, outside);
+        plant(c.what, probe, outside);
+
+        EXPECT_EQ(failureOf([&] { readFileService(dir.str(), "a.nc"); }), "not a file: " + path);
+        EXPECT_EQ(failureOf([&] { fileDigestService(dir.str(), "a.nc"); }), "not a file: " + path);
+        EXPECT_EQ(describe(checkDirService(dir.str())), "exists,read-only,not a file: " + probe);
+        EXPECT_TRUE(stillPlanted(c.what, path, outside));
+        EXPECT_TRUE(stillPlanted(c.what, probe, outside));
+    }
 }
 
 TEST(FilesWrite, MissingFolderFailsWithTheTrimmedText)
@@ -512,6 +570,62 @@ TEST(FilesDigest, AnyFileIsDigestedWithoutTheReadLimit)
     EXPECT_EQ(failureOf([&] { readFileService(dir.str(), "big.nc"); }), "too big: " + big);
 }
 
+// Bytes this process has read through read(2) so far (the kernel's count).
+std::uint64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
+}
+
+TEST(FilesDigest, AFileBeyondTheLargestTheAgentWritesIsNamedBySizeUnread)
+{
+    struct Case {
+        const char* why;
+        std::uint64_t size;
+        bool hashed;
+    };
+    const Case kCases[] = {
+        {"the largest file a poll answer can carry is hashed", kMaxDigestBytes, true},
+        {"one byte more is no file the agent wrote", kMaxDigestBytes + 1, false},
+        {"a sparse 1 TiB file took an hour to hash", std::uint64_t{1} << 40, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        TempFolder dir;
+        const std::string path = dir / "a.nc";
+        writeBytes(path, "");
+        fs::resize_file(path, c.size);  // sparse: no disk
+        const std::uint64_t before = bytesReadSoFar();
+        const std::optional<std::string> answer = fileDigestService(dir.str(), "a.nc");
+        const std::uint64_t read = bytesReadSoFar() - before;
+        if (c.hashed) {
+            EXPECT_EQ(answer, commandOutput("sha256sum '" + path + "'").substr(0, 64));
+        } else {
+            EXPECT_EQ(answer, "size:" + std::to_string(c.size));
+            EXPECT_LT(read, 65536u) << "the file itself was read";
+        }
+    }
+}
+
+TEST(FilesDigest, AStopRequestEndsAHashOrAReadBetweenPieces)
+{
+    TempFolder dir;
+    writeBytes(dir / "a.nc", std::string(4 * kReadPieceBytes, 'x'));
+    requestStop();
+    const std::string digest = failureOf([&] { fileDigestService(dir.str(), "a.nc"); });
+    const std::string read = failureOf([&] { readFileService(dir.str(), "a.nc"); });
+    clearStopRequest();
+    EXPECT_EQ(digest, kStopped);
+    EXPECT_EQ(read, kStopped);
+    EXPECT_EQ(readFileService(dir.str(), "a.nc")->size(), 4 * kReadPieceBytes);
+}
+
 TEST(FilesDigest, MissingFolderOrFileGivesNoneAndAFolderIsNotAFile)
 {
     TempFolder dir;
@@ -548,14 +662,6 @@ TEST(FilesRead, ReadsAllBytesFromTheTrimmedFolder)
     const std::string content("G1 X10\r\n\0\xFF\xFE end", 15);
     writeBytes(dir / "Стол 1.prn", content);
     EXPECT_EQ(readFileService("\u00A0 " + dir.str() + "/ \n", "Стол 1.prn"), content);
-}
-
-TEST(FilesRead, FollowsLinks)
-{
-    TempFolder dir;
-    writeBytes(dir / "real.nc", "real");
-    fs::create_symlink(dir / "real.nc", dir / "link.nc");
-    EXPECT_EQ(readFileService(dir.str(), "link.nc"), "real");
 }
 
 TEST(FilesRead, FolderIsNotAFile)
@@ -620,15 +726,6 @@ TEST(FilesCheckDir, MissingFolderOrFileOrEmptyText)
     EXPECT_EQ(describe(checkDirService(dir / "plain.txt/sub")), "missing,read-only,null");
     EXPECT_EQ(describe(checkDirService("")), "missing,read-only,null");
     EXPECT_EQ(describe(checkDirService(" \t ")), "missing,read-only,null");
-}
-
-TEST(FilesCheckDir, ProbeThatCannotBeWrittenGivesTheSystemText)
-{
-    TempFolder dir;
-    // A folder at the probe's name refuses the probe for any user.
-    fs::create_directory(dir / ".kamuro-check");
-    EXPECT_EQ(describe(checkDirService(dir.str())), "exists,read-only,Is a directory (os error 21)");
-    EXPECT_TRUE(fs::is_directory(dir / ".kamuro-check"));
 }
 
 TEST(FilesCheckDir, ReadOnlyFolderIsAccessDenied)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -278,9 +280,38 @@ TEST_F(StoreFolder, StateFailedOpenOfTemporaryLeavesOldFile)
     kamuro::host::stateWriteService(data(), "journal", "[\"old\"]");
     fs::create_directories(m_data / "journal.tmp");  // the temporary file cannot be opened
     EXPECT_EQ(failureText([&] { kamuro::host::stateWriteService(data(), "journal", "[\"new\"]"); }),
-              "Is a directory (os error 21)");
+              "not a file: " + kamuro::host::test::utf8Of(m_data / "journal.tmp"));
     EXPECT_EQ(readBytes(m_data / "journal.json"), "[\"old\"]");
     EXPECT_EQ(kamuro::host::stateReadService(data(), "journal"), "[\"old\"]");
+}
+
+TEST_F(StoreFolder, AFifoOrALinkAtAStateFileIsNeverWaitedOnOrFollowed)
+{
+    kamuro::host::stateWriteService(data(), "written", "{}");
+    const std::string outside = m_root / "outside.json";
+    writeBytes(outside, "[\"outside\"]");
+    struct Case {
+        const char* why;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case kCases[] = {
+        {"a FIFO: open(2) would wait for a writer forever",
+         [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link out of the data folder", [&](const fs::path& path) { fs::create_symlink(outside, path); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        fs::remove(m_data / "journal.json");
+        c.plant(m_data / "journal.json");
+        EXPECT_EQ(kamuro::host::stateReadService(data(), "journal"), std::nullopt);
+        c.plant(m_data / "journal.tmp");
+        EXPECT_EQ(failureText([&] { kamuro::host::stateWriteService(data(), "journal", "[1]"); }),
+                  "not a file: " + utf8Of(m_data / "journal.tmp"));
+        fs::remove(m_data / "journal.tmp");
+        kamuro::host::stateWriteService(data(), "journal", "[1]");
+        EXPECT_EQ(kamuro::host::stateReadService(data(), "journal"), "[1]");
+        EXPECT_EQ(readBytes(outside), "[\"outside\"]");
+    }
 }
 
 TEST_F(StoreFolder, StateFailedRenameLeavesTemporaryAndNextWriteRecovers)
