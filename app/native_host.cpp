@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base64.h"
+#include "engine/limits.h"
 #include "host/commands.h"
+#include "host/files.h"
 #include "render/failure.h"
 
 namespace kamuro {
@@ -19,6 +21,14 @@ using Json = nlohmann::ordered_json;
 
 // tcp_send connections that may be open at once; a fifth waits for a free one.
 constexpr int kSendThreads = 4;
+// Files hashed at once. Hashing a file on a slow share takes long, and
+// state writes queued behind it on the host thread would wait as long; a
+// second thread keeps one stuck share from holding the next job's hash.
+constexpr int kDigestThreads = 2;
+
+// file_digest hashes every file the engine can have written: the largest is
+// what a poll answer of the largest accepted size carries as Base64.
+static_assert(host::kMaxDigestBytes == kMaxPollAnswerBytes / 4 * 3);
 
 // What a worker hands back: the decoded answer, or the failure's text. No
 // exception crosses from a worker to the awaiting side; that side turns the
@@ -116,10 +126,12 @@ NativeHost::NativeHost(host::HostServices& services) : m_services(services)
     m_hostThread.setMaxThreadCount(1);
     m_hostThread.setExpiryTimeout(-1);
     m_sendPool.setMaxThreadCount(kSendThreads);
+    m_digestPool.setMaxThreadCount(kDigestThreads);
 }
 
 NativeHost::~NativeHost()
 {
+    m_digestPool.waitForDone();
     m_sendPool.waitForDone();
     m_hostThread.waitForDone();
 }
@@ -162,7 +174,7 @@ QCoro::Task<std::optional<std::string>> NativeHost::readFile(std::string dir, st
 QCoro::Task<std::optional<std::string>> NativeHost::fileDigest(std::string dir, std::string name)
 {
     Json arguments{{"dir", std::move(dir)}, {"name", std::move(name)}};
-    return runOn(m_hostThread, m_services, "file_digest", std::move(arguments), optionalTextAnswer);
+    return runOn(m_digestPool, m_services, "file_digest", std::move(arguments), optionalTextAnswer);
 }
 
 QCoro::Task<DirCheck> NativeHost::checkDir(std::string dir)

@@ -2,9 +2,9 @@
 // HostApi over the machine's own services. Every operation becomes one host
 // command (name + JSON arguments, bytes as Base64) run by the command layer
 // on the host thread: one worker that carries each command to its end before
-// it takes the next, in arrival order. Only tcp_send runs on a small pool of
-// its own, so a slow network peer never holds up the queue (and a slow
-// spooler never holds up a send). Each awaiting coroutine resumes on the
+// it takes the next, in arrival order. Only tcp_send and file_digest run on
+// small pools of their own, so a slow network peer or a file hashed on a slow
+// share never holds up the queue (and a slow spooler never holds up a send). Each awaiting coroutine resumes on the
 // thread that started it (the main thread's event loop).
 
 #include <QThreadPool>
@@ -48,8 +48,9 @@ public:
 
 private:
     host::HostServices& m_services;
-    QThreadPool m_hostThread;  // one thread, FIFO: every command but tcp_send
+    QThreadPool m_hostThread;  // one thread, FIFO: every command but tcp_send and file_digest
     QThreadPool m_sendPool;    // tcp_send only
+    QThreadPool m_digestPool;  // file_digest only
 };
 
 } // namespace kamuro

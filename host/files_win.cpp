@@ -36,7 +36,7 @@ namespace {
 // no access, a dangling link). `followLinks`: a link's target, else the link
 // itself. Only the attributes are opened, so a cloud file stays in the cloud
 // and a file another program holds open is still seen.
-std::optional<FileFacts> factsOf(const std::wstring& path, bool followLinks)
+std::optional<FileFacts> factsAt(const std::wstring& path, bool followLinks)
 {
     // A path holding a NUL names nothing: the system would look up only the
     // part before it.
@@ -54,7 +54,7 @@ std::optional<FileFacts> factsOf(const std::wstring& path, bool followLinks)
 // Whether `path` names an existing folder, following links.
 bool isFolder(const std::wstring& path)
 {
-    const std::optional<FileFacts> facts = factsOf(path, true);
+    const std::optional<FileFacts> facts = factsAt(path, true);
     return facts && facts->isFolder();
 }
 
@@ -62,7 +62,7 @@ bool isFolder(const std::wstring& path)
 // a link (not followed); nothing there is no refusal.
 bool holdsNonRegular(const std::wstring& path)
 {
-    const std::optional<FileFacts> facts = factsOf(path, false);
+    const std::optional<FileFacts> facts = factsAt(path, false);
     return facts && (facts->isFolder() || facts->isLink());
 }
 
@@ -141,7 +141,7 @@ bool readInPieces(std::string_view dir, std::string_view name, const FileOpened&
     if (found.notRegular)
         throw HostError(notAFileText(path));
     if (found.handle == INVALID_HANDLE_VALUE) {
-        if (!factsOf(widePath, false))
+        if (!factsAt(widePath, false))
             return false;
         failWithOsError(found.error);
     }
@@ -190,7 +190,7 @@ void openPathService(std::string_view path)
 {
     const std::string file(path);
     // The link itself is looked at: a link is refused, a cloud file is not.
-    const std::optional<FileFacts> facts = factsOf(toWide(file), false);
+    const std::optional<FileFacts> facts = factsAt(toWide(file), false);
     const bool regular = facts && !facts->isFolder() && !facts->isLink();
     if (!regular || !hasPdfExtension(file))
         throw HostError(std::string(kOnlySavedPdfText));

@@ -354,28 +354,43 @@ TEST(NativeHost, CommandsRunOneAtATimeInArrivalOrderOnOneHostThread)
         EXPECT_EQ(entry.thread, entries.front().thread);
 }
 
-TEST(NativeHost, TcpSendOverlapsACommandThatIsStillRunning)
+TEST(NativeHost, TcpSendAndFileDigestOverlapACommandThatIsStillRunning)
 {
-    RecordingServices services;
-    Latch sendRan;
-    std::atomic<bool> printSawSend{false};
-    services.onCall = [&](const Call& call) {
-        if (call.front() == "printRaw")
-            printSawSend = sendRan.wait();
-        if (call.front() == "tcpSend")
-            sendRan.open();
+    // A slow printer or a file hashed on a slow share never holds up the
+    // host thread's queue, nor the other way round.
+    struct Case {
+        const char* service;
+        std::function<QCoro::Task<std::string>(HostApi&)> call;
+        std::string answer;
     };
-    NativeHost host(services);
+    const Case kCases[] = {
+        {"tcpSend", [](HostApi& h) { return outcome(h.tcpSend("10.0.0.9", 9100, "^XA^XZ")); }, "done"},
+        {"fileDigest", [](HostApi& h) { return outcome(h.fileDigest("/srv/cnc", "a.nc")); },
+         "some:" + std::string(64, 'a')},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.service);
+        RecordingServices services;
+        Latch otherRan;
+        std::atomic<bool> printSawOther{false};
+        services.onCall = [&](const Call& call) {
+            if (call.front() == "printRaw")
+                printSawOther = otherRan.wait();
+            if (call.front() == c.service)
+                otherRan.open();
+        };
+        NativeHost host(services);
 
-    auto print = outcome(host.printRaw("Xprinter XP-365B", "^XA^XZ", "t"));
-    auto send = outcome(host.tcpSend("10.0.0.9", 9100, "^XA^XZ"));
-    EXPECT_EQ(QCoro::waitFor(send), "done");
-    EXPECT_EQ(QCoro::waitFor(print), "XPS_PASS");
+        auto print = outcome(host.printRaw("Xprinter XP-365B", "^XA^XZ", "t"));
+        auto other = c.call(host);
+        EXPECT_EQ(QCoro::waitFor(other), c.answer);
+        EXPECT_EQ(QCoro::waitFor(print), "XPS_PASS");
 
-    EXPECT_TRUE(printSawSend);
-    const auto entries = services.entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_NE(entries[0].thread, entries[1].thread);
+        EXPECT_TRUE(printSawOther);
+        const auto entries = services.entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_NE(entries[0].thread, entries[1].thread);
+    }
 }
 
 TEST(NativeHost, DestructionWaitsForQueuedCommands)
