@@ -135,8 +135,10 @@ QCoro::Task<std::string> Engine::filesJob(Json payload, std::optional<MachineEnt
     for (auto& file : files) {
         const std::string key = pathKey(folder, file.name);
         const std::string digest = sha256Hex(file.bytes);
-        // Compared by digest, which the host works out piece by piece: a
-        // file of any size there, ours or not, can be told apart.
+        // Compared by digest, which the host works out piece by piece, off
+        // its queue. A file larger than any the engine can have written
+        // comes back as a size mark instead, read not at all: it equals no
+        // digest, so it is foreign unless the user allowed that very mark.
         const std::optional<std::string> present = co_await m_host.fileDigest(folder, file.name);
         if (present) {
             const std::string& found = *present;

@@ -49,8 +49,9 @@ public:
     // None when there is no such file; an existing empty file gives "".
     virtual QCoro::Task<std::optional<std::string>> readFile(std::string dir,
                                                              std::string name) = 0;  // read_file
-    // The file's SHA-256 as 64 lower-case hex digits, for a file of any
-    // size; none when there is no such file.
+    // The file's SHA-256 as 64 lower-case hex digits; for a file larger
+    // than any the engine writes, "size:" and its size, unread. None when
+    // there is no such file.
     virtual QCoro::Task<std::optional<std::string>> fileDigest(std::string dir,
                                                                std::string name) = 0;  // file_digest
     virtual QCoro::Task<DirCheck> checkDir(std::string dir) = 0;               // check_dir

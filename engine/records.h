@@ -40,7 +40,8 @@ struct FileConflict {
     std::string path;  // folder as configured + "\" + name
     std::string dir;   // folder as configured
     std::string name;  // the file name after safeFileName
-    std::string sha;   // SHA-256 of the foreign file, 64 lower-case hex digits
+    std::string sha;   // SHA-256 of the foreign file, 64 lower-case hex digits, or
+                       // "size:" and its size for one too large to hash
 
     bool operator==(const FileConflict&) const = default;
 };

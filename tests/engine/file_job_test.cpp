@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <QTemporaryDir>
+
 #include "core/base64.h"
+#include "engine/digest.h"
+#include "host/files.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -273,6 +280,117 @@ TEST(FileJob, WrittenKeepsTheNewestFiveThousand)
     // The dropped file now counts as foreign.
     EXPECT_THROW(rig.write({{"p0.nc", "changed"}}), ConflictError);
 }
+
+// ---- Over the machine's own file services ---------------------------------
+//
+// POSIX only: the kernel's count of bytes read and a 1 TiB file that takes
+// no disk (NTFS would reserve it) are this system's.
+#ifndef _WIN32
+
+// The machine's file services on a real folder; the rest in memory.
+class FolderHost : public FakeHost {
+public:
+    QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override
+    {
+        std::string path = host::writeFileService(dir, name, bytes);
+        co_return path;
+    }
+    QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override
+    {
+        std::optional<std::string> digest = host::fileDigestService(dir, name);
+        co_return digest;
+    }
+};
+
+struct RealFolder {
+    QTemporaryDir dir;
+    FolderHost files;
+    std::filesystem::path pathOf(const std::string& name) const
+    {
+        return std::filesystem::path(dir.path().toStdString()) / name;
+    }
+};
+
+struct FolderRig : RealFolder, Rig {
+    FolderRig() : Rig(dir.path().toStdString())
+    {
+        files.state = host.state;
+        engine.reset();
+        drainEvents();
+        engine = std::make_unique<Engine>(
+            EngineDeps{files, portal.fetch(), {}, clock.sleep(), clock.clock(), [](const std::string&) {}});
+        load();
+    }
+};
+
+// Bytes this process has read through read(2) so far (the kernel's count).
+std::uint64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+TEST(FileJobOnAFolder, WhatIsOursAndWhatIsForeign)
+{
+    // Each case: what stands at a.nc after the engine wrote "G0 X1" there,
+    // and whether the next job's "G0 X3" replaces it.
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path&)> change;
+        std::optional<std::string> conflictSha;  // none: ours, replaced
+    };
+    const std::string otherBytes = "G0 X2";
+    const Case kCases[] = {
+        {"ours unchanged is ours and replaced", [](const std::filesystem::path&) {}, std::nullopt},
+        {"our size, other bytes: foreign, named by its digest",
+         [&](const std::filesystem::path& path) { std::ofstream(path, std::ios::trunc) << otherBytes; },
+         sha256Hex(otherBytes)},
+        {"a sparse 1 TiB file: foreign at once, named by its size",
+         [](const std::filesystem::path& path) { std::filesystem::resize_file(path, std::uint64_t{1} << 40); },
+         "size:1099511627776"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        FolderRig rig;
+        rig.write({{"a.nc", "G0 X1"}});
+        c.change(rig.pathOf("a.nc"));
+        const std::uint64_t sizeBefore = std::filesystem::file_size(rig.pathOf("a.nc"));
+        const std::uint64_t before = bytesReadSoFar();
+        std::optional<std::string> conflictSha;
+        try {
+            rig.write({{"a.nc", "G0 X3"}});
+        } catch (const ConflictError& conflict) {
+            conflictSha = conflict.conflicts().at(0).sha;
+        }
+        EXPECT_LT(bytesReadSoFar() - before, 1u << 20) << "no file here is larger than a MiB";
+        EXPECT_EQ(conflictSha, c.conflictSha);
+        EXPECT_EQ(std::filesystem::file_size(rig.pathOf("a.nc")), c.conflictSha ? sizeBefore : 5u);
+    }
+}
+
+TEST(FileJobOnAFolder, AReplacedHugeFileIsOverwrittenWhileItKeepsItsSize)
+{
+    FolderRig rig;
+    {
+        std::ofstream(rig.pathOf("a.nc")) << "";
+    }
+    std::filesystem::resize_file(rig.pathOf("a.nc"), std::uint64_t{1} << 40);
+    rig.handle("F1", {{"a.nc", "ours"}});
+    ASSERT_EQ(rig.engine->state().journal.at(0).status, "failed");
+    rig.run(rig.engine->replace("F1"));
+    const std::string key = pathKey(rig.dir.path().toStdString(), "a.nc");
+    EXPECT_EQ(rig.files.stored("allowed").value(key, ""), "size:1099511627776");
+
+    rig.handle("F2", {{"a.nc", "ours"}});
+    EXPECT_EQ(rig.engine->state().journal.at(0).status, "done");
+    EXPECT_EQ(std::filesystem::file_size(rig.pathOf("a.nc")), 4u);
+}
+#endif
 
 } // namespace
 } // namespace kamuro::test

@@ -88,6 +88,13 @@ TEST_F(FilesWin, FailureTexts)
     EXPECT_EQ(errorOf([&] { readFileService(dir(), "sub.pdf"); }), "not a file: " + dir() + "\\sub.pdf");
     EXPECT_EQ(readFileService(dir(), "none.txt"), std::nullopt);
     EXPECT_EQ(readFileService(missing, "none.txt"), std::nullopt);
+    // A folder at the temporary name or at the name is refused, not
+    // written into or replaced.
+    fs::create_directory(m_dir / ".t.nc.kamuro-part");
+    EXPECT_EQ(errorOf([&] { writeFileService(dir(), "t.nc", "x"); }), "not a file: " + dir() + "\\.t.nc.kamuro-part");
+    EXPECT_EQ(errorOf([&] { writeFileService(dir(), "sub.pdf", "x"); }), "not a file: " + dir() + "\\sub.pdf");
+    EXPECT_TRUE(fs::is_directory(m_dir / "sub.pdf"));
+    EXPECT_FALSE(fs::exists(m_dir / ".sub.pdf.kamuro-part"));
 }
 
 // Digests by the standard's own examples (FIPS 180-2: "abc", the empty
@@ -105,6 +112,9 @@ TEST_F(FilesWin, FileDigestReadsAnyFileInPieces)
     const std::optional<std::string> big = fileDigestService(dir(), "big.nc");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->size(), 64u);
+    // Beyond the largest file the agent writes: named by its size, unread.
+    fs::resize_file(m_dir / "big.nc", kMaxDigestBytes + 1);
+    EXPECT_EQ(fileDigestService(dir(), "big.nc"), "size:" + std::to_string(kMaxDigestBytes + 1));
     fs::create_directory(m_dir / "sub.nc");
     EXPECT_EQ(errorOf([&] { fileDigestService(dir(), "sub.nc"); }), "not a file: " + dir() + "\\sub.nc");
     EXPECT_EQ(fileDigestService(dir(), "none.nc"), std::nullopt);
