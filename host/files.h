@@ -69,6 +69,9 @@ bool isTooBigToRead(std::uint64_t size);
 // to `take` a piece at a time. It answers false, having read nothing, when
 // the file's attributes cannot be read.
 inline constexpr std::size_t kReadPieceBytes = 256 * 1024;
+// write_file hands the bytes to the system a piece at a time and ends with
+// host::kStopped between pieces once a stop is requested.
+inline constexpr std::size_t kWritePieceBytes = 1024 * 1024;
 using FileOpened = std::function<bool(const std::string& path, std::uint64_t size)>;
 using PieceTaker = std::function<void(std::string_view piece)>;
 using PieceReader = bool (*)(std::string_view dir, std::string_view name, const FileOpened& opened,
@@ -120,7 +123,8 @@ std::string tooBigText(std::string_view path);       // "too big: {path}"
 // temporary file in that folder and renames it over `name`, so the target
 // never holds partial content. Answers the joined path. Throws "bad file
 // name: ", "no folder: ", "not a file: " (something other than a regular
-// file at the temporary name or at `name`) or the system error text.
+// file at the temporary name or at `name`), host::kStopped or the system
+// error text.
 std::string writeFileService(std::string_view dir, std::string_view name, std::string_view bytes);
 
 // read_file: the bytes of the regular file, or none when its attributes

@@ -9,8 +9,10 @@
 #include "host/opener.h"
 #include "host/os_error.h"
 #include "host/process.h"
+#include "host/stop_request.h"
 #include "host/system_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,7 +59,11 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
         return osErrorText(target.error);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(target.file.get(), bytes.data() + done, bytes.size() - done);
+        // In pieces, so a stop is seen while a slow share takes the bytes.
+        if (stopRequested())
+            return std::string(kStopped);
+        const std::size_t piece = std::min(bytes.size() - done, kWritePieceBytes);
+        const ssize_t n = ::write(target.file.get(), bytes.data() + done, piece);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -14,6 +14,7 @@
 #include "host/os_error_win.h"
 #include "host/win_handle.h"
 #include "host/process.h"
+#include "host/stop_request.h"
 #include "host/system_names.h"
 
 #include <windows.h>
@@ -81,7 +82,10 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
         return osErrorText(static_cast<int>(::GetLastError()));
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        // In pieces, so a stop is seen while a slow share takes the bytes.
+        if (stopRequested())
+            return std::string(kStopped);
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kWritePieceBytes));
         DWORD written = 0;
         if (!::WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr))
             return osErrorText(static_cast<int>(::GetLastError()));

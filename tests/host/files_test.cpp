@@ -613,17 +613,20 @@ TEST(FilesDigest, AFileBeyondTheLargestTheAgentWritesIsNamedBySizeUnread)
     }
 }
 
-TEST(FilesDigest, AStopRequestEndsAHashOrAReadBetweenPieces)
+TEST(FilesDigest, AStopRequestEndsAHashAReadOrAWriteBetweenPieces)
 {
     TempFolder dir;
     writeBytes(dir / "a.nc", std::string(4 * kReadPieceBytes, 'x'));
     requestStop();
     const std::string digest = failureOf([&] { fileDigestService(dir.str(), "a.nc"); });
     const std::string read = failureOf([&] { readFileService(dir.str(), "a.nc"); });
+    const std::string bytes(kWritePieceBytes + 1, 'y');
+    const std::string write = failureOf([&] { writeFileService(dir.str(), "a.nc", bytes); });
     clearStopRequest();
     EXPECT_EQ(digest, kStopped);
     EXPECT_EQ(read, kStopped);
-    EXPECT_EQ(readFileService(dir.str(), "a.nc")->size(), 4 * kReadPieceBytes);
+    EXPECT_EQ(write, kStopped);
+    EXPECT_EQ(readFileService(dir.str(), "a.nc"), std::string(4 * kReadPieceBytes, 'x'));
 }
 
 TEST(FilesDigest, MissingFolderOrFileGivesNoneAndAFolderIsNotAFile)
