@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +225,8 @@ public:
             ::waitpid(m_child, nullptr, 0);
         }
         if (m_firstRead >= 0) ::close(m_firstRead);
+        std::error_code ignored;
+        fs::remove(m_mountPoint, ignored);
     }
 
     bool mounted() const
@@ -232,12 +235,14 @@ public:
         return ::stat((m_mountPoint / "a.nc").c_str(), &info) == 0 &&
                static_cast<std::size_t>(info.st_size) == kSlowFileBytes;
     }
-    // Waits until something reads the file.
+    // Waits until something reads the file; false when nothing did in 20 s.
     bool waitForFirstRead()
     {
+        pollfd ready{m_firstRead, POLLIN, 0};
         char byte = 0;
-        return m_firstRead >= 0 && ::read(m_firstRead, &byte, 1) == 1;
+        return m_firstRead >= 0 && ::poll(&ready, 1, 20000) == 1 && ::read(m_firstRead, &byte, 1) == 1;
     }
+    fs::path mountPoint() const { return m_mountPoint; }
 
 private:
     fs::path m_mountPoint;
@@ -247,14 +252,16 @@ private:
 
 TEST(StopFile, AStopEndsTheHashOfAFileOfOurSizeOnASlowShare)
 {
-    Stand stand;
-    SlowShare share(stand.root() / "share");
+    // The share's process is forked before the stand starts threads of its
+    // own: a child forked beside other threads may find a lock held forever.
+    SlowShare share(fs::temp_directory_path() / ("kamuro-slow-share-" + std::to_string(::getpid())));
     if (!share.mounted()) GTEST_SKIP() << "a FUSE file system cannot be mounted here (/dev/fuse, fusermount3)";
+    Stand stand;
     // Hashing the whole file takes 4 MiB / 128 KiB reads * 300 ms, about
     // 10 s: twice as long as the stop may take.
     Agent agent(stand);
     ASSERT_TRUE(agent.process().waitForLine("connection: online"));
-    configure(stand, stand.root() / "share");
+    configure(stand, share.mountPoint());
     stand.addJob(filesJob("F1", "a.nc", std::string(kSlowFileBytes, 'x')));
     ASSERT_TRUE(share.waitForFirstRead());
     expectOrderlyStop(stand, agent);
