@@ -463,10 +463,11 @@ TEST(FilesWrite, AnythingButAFileAtTheTemporaryNameOrTheNameIsRefusedAtOnce)
 
             EXPECT_EQ(failureOf([&] { writeFileService(dir.str(), "a.nc", "new"); }), "not a file: " + path);
             EXPECT_TRUE(stillPlanted(c.what, path, outside));
-            if (other == dir / "a.nc")
+            if (other == dir / "a.nc") {
                 EXPECT_EQ(readBytes(other), "old");
-            else
+            } else {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(other)));
+            }
         }
     }
 }
