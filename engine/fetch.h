@@ -62,10 +62,10 @@ private:
 
 using Fetch = std::function<QCoro::Task<std::unique_ptr<HttpReply>>(HttpRequest, AbortSignal)>;
 
-// The product's fetch: QNetworkAccessManager with certificate verification
-// always on, redirects followed within the same origin only. The manager is
-// created on the calling (main) thread and shared by the copies of the
-// returned function.
+// The product's fetch: HTTP/1.1 over Qt's sockets, one connection per
+// request, certificate and host name verification always on, redirects
+// followed within the same origin only, the answer's framing capped
+// (engine/http_framing.h). Main thread only.
 Fetch makeNetworkFetch();
 
 } // namespace kamuro
