@@ -5,7 +5,8 @@
 // abort still cuts the body read off.
 //
 // Failures: kamuro::Failure("Failed to fetch") when no answer came at all
-// (no connection, name not resolved, secure connection refused);
+// (no connection, name not resolved, secure connection refused, a head that
+// breaks the framing rules), and from body() when the body broke off;
 // kamuro::Cancelled when the request's AbortSignal fired first;
 // kamuro::TooLarge from body() when the body is longer than the request
 // allows (the transfer is cut off once that is known, so such a body is
