@@ -31,7 +31,9 @@ struct HttpRequest {
     std::string url;                                          // always POST
     std::vector<std::pair<std::string, std::string>> headers; // lower-case names
     std::string body;
-    std::size_t maxBodyBytes = 0;                             // the longest answer body taken; 0: any
+    // The longest answer body taken; the bytes on the wire after the head
+    // may pass it by at most the framing cap of engine/http_framing.h. 0: any.
+    std::size_t maxBodyBytes = 0;
 };
 
 class HttpReply {

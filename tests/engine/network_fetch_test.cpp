@@ -108,8 +108,8 @@ protected:
         m_watchdog.start(60s);
     }
 
-    // The manager goes now, closing its connections, so the servers' threads
-    // are not left waiting on idle keep-alive connections.
+    // The sockets of the last exchange go now, so the servers' threads are
+    // not left waiting on a connection nobody reads.
     void TearDown() override
     {
         m_fetch = nullptr;
@@ -510,7 +510,6 @@ TEST_F(NetworkFetch, UntrustedCertificateFailsToFetch)
     EXPECT_EQ(refused.error, "Failed to fetch");
 
     ExtraTrust trust(certificate.certificatePath());
-    m_fetch = makeNetworkFetch();  // a manager whose connections start afresh
     Outcome trusted = run(post(secure.url("/api")));
 
     EXPECT_EQ(trusted.error, "");
