@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include "engine/time_text.h"
@@ -22,6 +23,12 @@ constexpr const char* kInterruptedText =
 // The default log: standard error, a line at a time.
 void logToStandardError(const std::string& line) { std::cerr << line << std::endl; }
 
+std::int64_t steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 Engine::Engine(EngineDeps deps)
@@ -30,7 +37,8 @@ Engine::Engine(EngineDeps deps)
       m_fonts(deps.fonts ? std::move(deps.fonts) : FontProvider(&loadLabelFonts)),
       m_sleep(deps.sleep ? std::move(deps.sleep) : Sleep(&timerSleep)),
       m_now(deps.now ? std::move(deps.now) : Clock(&systemNowMs)),
-      m_log(deps.log ? std::move(deps.log) : Log(&logToStandardError))
+      m_log(deps.log ? std::move(deps.log) : Log(&logToStandardError)),
+      m_monotonic(deps.monotonic ? std::move(deps.monotonic) : Clock(&steadyNowMs))
 {
     m_state.config = normalizeWorkshopConfig(Json::object());
 }

@@ -62,7 +62,8 @@ struct EngineState {
 
 // A delay of `ms` milliseconds that ends early when `wake` fires.
 using Sleep = std::function<QCoro::Task<>(std::int64_t ms, AbortSignal wake)>;
-// Milliseconds since 1970-01-01 UTC.
+// Milliseconds: since 1970-01-01 UTC for the wall clock, since any fixed
+// moment for the monotonic one.
 using Clock = std::function<std::int64_t()>;
 using FontProvider = std::function<const LabelFonts&()>;
 // One line for the program's log.
@@ -73,8 +74,12 @@ struct EngineDeps {
     Fetch fetch;         // empty: makeNetworkFetch()
     FontProvider fonts;  // empty: loadLabelFonts
     Sleep sleep;         // empty: timerSleep
-    Clock now;           // empty: the system clock
+    Clock now;           // empty: the system clock; for timestamps only
     Log log = {};        // empty: standard error
+    // Measures every elapsed time the engine acts on (deadlines), so that
+    // setting the wall clock neither stretches nor cuts them. Empty:
+    // std::chrono::steady_clock.
+    Clock monotonic = {};
 };
 
 // What the scanner view shows for one scan.
@@ -218,6 +223,7 @@ private:
     Sleep m_sleep;
     Clock m_now;
     Log m_log;
+    Clock m_monotonic;
 
     EngineState m_state;
     ResultQueue m_results;  // "acks": results not yet accepted by the portal

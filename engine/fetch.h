@@ -5,7 +5,8 @@
 // abort still cuts the body read off.
 //
 // Failures: kamuro::Failure("Failed to fetch") when no answer came at all
-// (no connection, name not resolved, secure connection refused);
+// (no connection, name not resolved, secure connection refused, a head that
+// breaks the framing rules), and from body() when the body broke off;
 // kamuro::Cancelled when the request's AbortSignal fired first;
 // kamuro::TooLarge from body() when the body is longer than the request
 // allows (the transfer is cut off once that is known, so such a body is
@@ -30,7 +31,9 @@ struct HttpRequest {
     std::string url;                                          // always POST
     std::vector<std::pair<std::string, std::string>> headers; // lower-case names
     std::string body;
-    std::size_t maxBodyBytes = 0;                             // the longest answer body taken; 0: any
+    // The longest answer body taken; the bytes on the wire after the head
+    // may pass it by at most the framing cap of engine/http_framing.h. 0: any.
+    std::size_t maxBodyBytes = 0;
 };
 
 class HttpReply {
@@ -62,10 +65,10 @@ private:
 
 using Fetch = std::function<QCoro::Task<std::unique_ptr<HttpReply>>(HttpRequest, AbortSignal)>;
 
-// The product's fetch: QNetworkAccessManager with certificate verification
-// always on, redirects followed within the same origin only. The manager is
-// created on the calling (main) thread and shared by the copies of the
-// returned function.
+// The product's fetch: HTTP/1.1 over Qt's sockets, one connection per
+// request, certificate and host name verification always on, redirects
+// followed within the same origin only, the answer's framing capped
+// (engine/http_framing.h). Main thread only.
 Fetch makeNetworkFetch();
 
 } // namespace kamuro

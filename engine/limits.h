@@ -35,5 +35,9 @@ inline constexpr std::int64_t kBodyCheckMs = 5000;           // how often the bo
 // scan at once; one that has not within this time is kept in the scan
 // queue and sent again after a later successful poll.
 inline constexpr std::int64_t kScanDeadlineMs = 30000;
+// Pairing and repeat requests, status and body together: the portal answers
+// both at once, and one that has not within this time fails like a portal
+// that cannot be reached.
+inline constexpr std::int64_t kRequestDeadlineMs = 30000;
 
 } // namespace kamuro

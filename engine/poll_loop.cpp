@@ -160,7 +160,7 @@ QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vecto
     m_pollAnswered = false;
     // Covers the wait for the status and the body read; kick, stop and
     // unlink cut the request through `request` too.
-    PollWatch watch(m_sleep, m_now, request, wait);
+    PollWatch watch(m_sleep, m_monotonic, request, wait);
     std::unique_ptr<HttpReply> reply = co_await sendPoll(wait, done, request);
     const HttpReply* answered = reply.get();
     watch.statusArrived([answered] { return answered->received(); });

@@ -1,6 +1,6 @@
 #pragma once
 // The time limits of one poll request, kept on the engine's own sleep and
-// clock. Until the answer's status arrives, the poll's deadline (its wait
+// monotonic clock. Until the answer's status arrives, the poll's deadline (its wait
 // plus 15 s) cancels the request: a portal may hold a long poll open and say
 // nothing, which is no failure. Once the status is in, the body must keep
 // coming, some bytes at least every 30 s, and be complete 60 s after that
@@ -22,7 +22,7 @@ namespace kamuro {
 class PollWatch {
 public:
     using SleepFn = std::function<QCoro::Task<>(std::int64_t ms, AbortSignal wake)>;
-    using ClockFn = std::function<std::int64_t()>;
+    using ClockFn = std::function<std::int64_t()>;  // monotonic milliseconds
 
     // Starts watching `request` for a poll of `waitSeconds`. The watch runs
     // on its own and ends with finish() (or the destructor).

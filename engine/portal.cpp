@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/portal_texts.h"
+#include "engine/request_deadline.h"
 #include "core/json_depth.h"
 
 namespace kamuro {
@@ -48,6 +49,32 @@ std::string pairingBody(const std::string& code, const HostInfo& info)
 {
     const Json body{{"code", code}, {"host", info.host}, {"os", info.os}, {"version", info.version}};
     return compactJson(body);
+}
+
+struct PortalAnswer {
+    int status = 0;
+    std::string body;
+};
+
+// Sends a pairing or repeat request and reads its answer (its body when
+// asked) within kRequestDeadlineMs; a missed deadline fails with "Failed to
+// fetch", as no answer at all does. The fetch and the sleep are copies, so
+// the request never reaches into an engine that went away meanwhile.
+QCoro::Task<PortalAnswer> exchangeWithin(Fetch fetch, Sleep sleep, HttpRequest request, bool readBody)
+{
+    AbortSignal signal;
+    RequestDeadline deadline(sleep, signal, kRequestDeadlineMs);
+    PortalAnswer answer;
+    try {
+        std::unique_ptr<HttpReply> reply = co_await fetch(std::move(request), signal);
+        answer.status = reply->status();
+        if (readBody) answer.body = co_await smallAnswerBody(*reply);
+    } catch (const Cancelled&) {
+        if (deadline.expired()) throw Failure(kFailedToFetch);
+        throw;
+    }
+    deadline.finish();
+    co_return answer;
 }
 
 } // namespace
@@ -108,10 +135,9 @@ QCoro::Task<> Engine::pair(std::string code, std::string server)
     request.body = pairingBody(digitsOf(code), m_info);
     request.maxBodyBytes = kMaxAnswerBytes;
 
-    auto reply = co_await m_fetch(std::move(request), AbortSignal());
-    const std::string text = co_await smallAnswerBody(*reply);
-    const Json answer = objectOrEmpty(text);
-    if (!isSuccess(reply->status())) throw Failure(pairingFailureText(answer, reply->status()));
+    const PortalAnswer reply = co_await exchangeWithin(m_fetch, m_sleep, std::move(request), true);
+    const Json answer = objectOrEmpty(reply.body);
+    if (!isSuccess(reply.status)) throw Failure(pairingFailureText(answer, reply.status));
 
     const Json device = answer.value("device", Json());
     const Json key = answer.value("key", Json());
@@ -140,8 +166,8 @@ QCoro::Task<> Engine::repeat(std::string jobId)
 {
     if (!paired()) co_return;
     HttpRequest request = portalRequest("api/device/jobs/" + pathSegment(jobId) + "/repeat", "{}", true);
-    auto reply = co_await m_fetch(std::move(request), AbortSignal());
-    if (!isSuccess(reply->status())) throw Failure(portalStatusText(reply->status()));
+    const PortalAnswer reply = co_await exchangeWithin(m_fetch, m_sleep, std::move(request), false);
+    if (!isSuccess(reply.status)) throw Failure(portalStatusText(reply.status));
     kick();
 }
 

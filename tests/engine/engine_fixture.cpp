@@ -300,7 +300,8 @@ void EngineRig::restart()
     engine.reset();
     drainEvents();  // requests the old engine left behind end here
     engine = std::make_unique<Engine>(EngineDeps{host, portal.fetch(), {}, clock.sleep(), clock.clock(),
-                                                 [this](const std::string& line) { logged.push_back(line); }});
+                                                 [this](const std::string& line) { logged.push_back(line); },
+                                                 clock.clock()});
 }
 
 EngineRig::~EngineRig()

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +19,10 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QMetaObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace kamuro::test {
 
@@ -127,6 +131,73 @@ private:
     std::condition_variable m_releasedChanged;
     bool m_released = false;
     std::vector<Received> m_received;
+};
+
+// A peer that answers every connection with `prefix` and then `unit` over
+// and over, with no regard for HTTP, until the client hangs up or `most`
+// bytes are out. Blocking sockets on a thread of its own; `written()` is
+// what the client's side took, so a test can tell how far a client read.
+class EndlessServer {
+public:
+    EndlessServer(std::string prefix, std::string unit, std::size_t most = 256u << 20)
+        : m_prefix(std::move(prefix)), m_unit(std::move(unit)), m_most(most)
+    {
+        std::promise<int> port;
+        std::future<int> bound = port.get_future();
+        m_thread = std::thread([this, &port] { serve(port); });
+        m_port = bound.get();
+    }
+
+    ~EndlessServer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    int port() const { return m_port; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::size_t written() const { return m_written; }
+
+private:
+    void serve(std::promise<int>& port)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port.set_value(server.serverPort());
+        while (!m_stop) {
+            if (!server.waitForNewConnection(50)) continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            socket->waitForReadyRead(5000);
+            socket->readAll();
+            answer(*socket);
+            socket->abort();
+        }
+    }
+
+    // Each block counts once the socket has handed all of it on; the bound
+    // on a wait only keeps a broken client from holding the thread.
+    void answer(QTcpSocket& socket)
+    {
+        std::string block = m_prefix;
+        while (block.size() < 64 * 1024) block += m_unit;
+        while (!m_stop && m_written < m_most) {
+            if (socket.write(block.data(), qint64(block.size())) < 0) return;
+            while (socket.bytesToWrite() > 0) {
+                if (!socket.waitForBytesWritten(5000)) return;
+            }
+            m_written += block.size();
+            block.clear();
+            while (block.size() < 64 * 1024) block += m_unit;
+        }
+    }
+
+    std::string m_prefix;
+    std::string m_unit;
+    std::size_t m_most;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    std::atomic<std::size_t> m_written = 0;
 };
 
 } // namespace kamuro::test

@@ -108,8 +108,8 @@ protected:
         m_watchdog.start(60s);
     }
 
-    // The manager goes now, closing its connections, so the servers' threads
-    // are not left waiting on idle keep-alive connections.
+    // The sockets of the last exchange go now, so the servers' threads are
+    // not left waiting on a connection nobody reads.
     void TearDown() override
     {
         m_fetch = nullptr;
@@ -397,6 +397,48 @@ TEST_F(NetworkFetch, CrossOriginRedirectNeverCarriesTheCredential)
     EXPECT_TRUE(elsewhere.received().empty());
 }
 
+// Answers whose framing never ends or lies about its size: each ends with a
+// failure once a cap is passed, having read little of what the peer would
+// send (it stops at 256 MiB).
+TEST_F(NetworkFetch, HostileFramingEndsSoonAndSmall)
+{
+    constexpr std::size_t kLimit = 1 << 20;
+    constexpr std::size_t kReadAtMost = 32u << 20;  // the caps plus what the sockets' buffers hold
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* why;
+        std::string prefix;
+        std::string unit;  // sent over and over
+        const char* stage;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {"an endless field line", "HTTP/1.1 200 OK\r\nX-A: ", "a", "fetch", "Failed to fetch"},
+        {"endless fields", "HTTP/1.1 200 OK\r\n", "X-A: 1\r\n", "fetch", "Failed to fetch"},
+        {"endless interim answers", "", "HTTP/1.1 100 Continue\r\n\r\n", "fetch", "Failed to fetch"},
+        {"a negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "x", "fetch", "Failed to fetch"},
+        {"an overflowing length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", "x", "fetch",
+         "Failed to fetch"},
+        {"a chunk size of 2^63", chunked + "8000000000000000\r\n", "x", "body", "answer too large"},
+        {"an endless chunk-size line", chunked, "f", "body", "Failed to fetch"},
+        {"endless chunks mostly framing", chunked, "1;" + std::string(8000, 'e') + "\r\nx\r\n", "body",
+         "answer too large"},
+        {"an endless body without a length", "HTTP/1.1 200 OK\r\n\r\n", "y", "body", "answer too large"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        test::EndlessServer endless(c.prefix, c.unit);
+        HttpRequest request = post(endless.url("/api/device/poll"));
+        request.maxBodyBytes = kLimit;
+
+        const Outcome outcome = run(std::move(request));
+
+        EXPECT_EQ(outcome.stage, c.stage);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_LT(endless.written(), kReadAtMost);
+    }
+}
+
 // A self-signed certificate for 127.0.0.1, made by the openssl program.
 class SelfSignedCertificate {
 public:
@@ -468,7 +510,6 @@ TEST_F(NetworkFetch, UntrustedCertificateFailsToFetch)
     EXPECT_EQ(refused.error, "Failed to fetch");
 
     ExtraTrust trust(certificate.certificatePath());
-    m_fetch = makeNetworkFetch();  // a manager whose connections start afresh
     Outcome trusted = run(post(secure.url("/api")));
 
     EXPECT_EQ(trusted.error, "");

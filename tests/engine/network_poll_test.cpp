@@ -62,7 +62,8 @@ protected:
         host.secret = "d1.key";
         PollOutcome outcome;
         {
-            Engine engine(EngineDeps{host, makeNetworkFetch(), {}, fastSleep(), fastClock()});
+            const Clock clock = fastClock();
+            Engine engine(EngineDeps{host, makeNetworkFetch(), {}, fastSleep(), clock, {}, clock});
             QCoro::waitFor(engine.load());
             auto task = pollCatching(engine, outcome);
             // A bound for a broken build only: the limits end the poll long before.

@@ -537,7 +537,8 @@ TEST(PollLoop, ABodyThatStallsOrDripsFailsThePoll)
             stalled.holdBody = true;
             rig.portal.answer(kPoll, stalled);
         }
-        rig.engine = std::make_unique<Engine>(EngineDeps{rig.host, held, {}, rig.clock.sleep(), rig.clock.clock()});
+        rig.engine = std::make_unique<Engine>(
+            EngineDeps{rig.host, held, {}, rig.clock.sleep(), rig.clock.clock(), {}, rig.clock.clock()});
         rig.loadPaired();
         try {
             rig.run(rig.engine->pollOnce(c.wait));
@@ -546,6 +547,35 @@ TEST(PollLoop, ABodyThatStallsOrDripsFailsThePoll)
             EXPECT_STREQ(failure.what(), "Failed to fetch");
         }
         EXPECT_EQ(rig.clock.now() - FakeClock::kStart, c.failsAfterMs);
+    }
+}
+
+// The body's limits run on the monotonic clock: the wall clock set back or
+// forward by a day in the middle of a dripping body moves neither.
+TEST(PollLoop, AWallClockSetAsideInADripDoesNotMoveItsDeadline)
+{
+    constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+    for (const std::int64_t jump : {-kDay, kDay}) {
+        SCOPED_TRACE(jump);
+        EngineRig rig;
+        const Fetch drip = [&rig](HttpRequest, AbortSignal abort) -> QCoro::Task<std::unique_ptr<HttpReply>> {
+            co_return std::make_unique<DripReply>(rig.clock, abort);
+        };
+        FakeClock& clock = rig.clock;
+        const Clock wall = [&clock, jump] {
+            const std::int64_t since = clock.now() - FakeClock::kStart;
+            return clock.now() + (since >= 50000 ? jump : 0);
+        };
+        rig.engine = std::make_unique<Engine>(EngineDeps{rig.host, drip, {}, clock.sleep(), wall, {}, clock.clock()});
+        rig.loadPaired();
+        std::string failure;
+        try {
+            rig.run(rig.engine->pollOnce(25));
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "Failed to fetch");
+        EXPECT_EQ(clock.now() - FakeClock::kStart, 25000 + 15000 + 60000);
     }
 }
 

@@ -123,6 +123,46 @@ TEST(Portal, RepeatFailuresAndUnpaired)
     EXPECT_TRUE(unpaired.portal.requests.empty());
 }
 
+// A portal that takes the request and never answers it, or never ends the
+// answer's body: the call ends at its deadline as if the portal could not be
+// reached, and nothing of the pairing is kept.
+TEST(Portal, UnansweredPairingAndRepeatEndAtTheirDeadline)
+{
+    struct Case {
+        const char* what;
+        bool pairing;
+        Answer answer;
+    };
+    const Case kCases[] = {
+        {"pairing never answered", true, Answer{.silent = true}},
+        {"pairing answer that never ends", true, Answer{.status = 200, .body = kPaired, .holdBody = true}},
+        {"repeat never answered", false, Answer{.silent = true}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EngineRig rig;
+        if (c.pairing) {
+            rig.load();
+        } else {
+            rig.loadPaired();
+        }
+        rig.portal.answer(c.pairing ? kPair : "api/device/jobs/j1/repeat", c.answer);
+        std::string failure;
+        try {
+            if (c.pairing) {
+                rig.run(rig.engine->pair("123456", rig.portal.base()));
+            } else {
+                rig.run(rig.engine->repeat("j1"));
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "Failed to fetch");
+        EXPECT_EQ(rig.clock.now() - FakeClock::kStart, 30000);
+        EXPECT_EQ(rig.engine->paired(), !c.pairing);
+    }
+}
+
 TEST(Portal, UserUnpairingKeepsJournalAndConfiguration)
 {
     EngineRig rig;
