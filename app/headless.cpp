@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include <iostream>
+#include <memory>
 
 #include "app/console_commands.h"
 #include "app/exit_backstop.h"
@@ -45,17 +46,24 @@ QCoro::Task<int> runHeadless(Engine& engine, CommandLine line)
 {
     HeadlessReport report;
     auto unsubscribe = engine.on([&report](const EngineState& state) { printLines(report.update(state)); });
+    // Listened for before the start, so a stop during loading or pairing is
+    // not lost: the start's requests end at their deadlines, or the backstop
+    // ends the program, and the loop never begins.
+    auto stopRequested = std::make_shared<bool>(false);
+    onStopRequest([&engine, stopRequested] {
+        *stopRequested = true;
+        beginStop();
+        engine.stop();
+    });
     const StartOutcome outcome = co_await startEngine(engine, line);
     if (outcome != StartOutcome::Started) {
         unsubscribe();
         co_return 1;
     }
-    onStopRequest([&engine] {
-        beginStop();
-        engine.stop();
-    });
-    startConsoleCommands(engine);
-    co_await engine.run();
+    if (!*stopRequested) {
+        startConsoleCommands(engine);
+        co_await engine.run();
+    }
     unsubscribe();
     std::cout << "stopped" << std::endl;
     co_return 0;
