@@ -15,13 +15,12 @@
 #include <optional>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/e2e/stand.h"
+#include "tests/support/print_peers.h"
 
 namespace kamuro::test {
 namespace {
@@ -38,16 +37,7 @@ class MisbehavingPrinter {
 public:
     MisbehavingPrinter(std::size_t takes, bool resets, bool listens = true)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;  // a small window: the sender blocks soon
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = bindLoopback(m_port, 4096);  // a small window: the sender blocks soon
         if (!listens) return;  // bound, never listening: connections are refused
         ::listen(m_fd, 4);
         m_thread = std::thread([this, takes, resets] { serve(takes, resets); });
@@ -103,14 +93,7 @@ class SilentPrintServer {
 public:
     SilentPrintServer()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = bindLoopback(m_port);
         ::listen(m_fd, 64);  // connections wait in the queue, never accepted
     }
     ~SilentPrintServer() { ::close(m_fd); }

@@ -6,6 +6,7 @@
 
 #include "host/host_error.h"
 #include "host/stop_request.h"
+#include "tests/support/print_peers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,15 +39,11 @@ class SilentServer {
 public:
     SilentServer()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd, 16) != 0)
+        int port = 0;
+        m_fd = test::bindLoopback(port);
+        if (m_fd < 0 || ::listen(m_fd, 16) != 0)
             return;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_port = port;
         m_thread = std::thread([this] { serve(); });
     }
     ~SilentServer()
