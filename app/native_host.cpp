@@ -1,6 +1,7 @@
 #include "app/native_host.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include <QCoro/QCoroFuture>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base64.h"
+#include "engine/engine_errors.h"
 #include "engine/limits.h"
 #include "host/commands.h"
 #include "host/files.h"
@@ -30,13 +32,14 @@ constexpr int kDigestThreads = 2;
 // what a poll answer of the largest accepted size carries as Base64.
 static_assert(host::kMaxDigestBytes == kMaxPollAnswerBytes / 4 * 3);
 
-// What a worker hands back: the decoded answer, or the failure's text. No
-// exception crosses from a worker to the awaiting side; that side turns the
-// text into a Failure.
+// What a worker hands back: the decoded answer, or the failure answer of
+// the command layer ({"error": text, "kind"?}). No exception crosses from a
+// worker to the awaiting side; that side turns the answer into a Failure of
+// the matching kind.
 template <typename T>
 struct Outcome {
     std::optional<T> value;
-    std::string error;
+    Json failure;
 };
 
 // The decoded answer of a command that answers null.
@@ -54,10 +57,22 @@ Outcome<T> runCommand(host::HostServices& services, const std::string& name, con
     try {
         return {decode(host::dispatch(services, name, arguments)), {}};
     } catch (const std::exception& e) {  // host::HostError among them: its text is the answer
-        return {std::nullopt, e.what()};
+        return {std::nullopt, host::failureAnswer(e)};
     } catch (...) {
-        return {std::nullopt, "host command `" + name + "` failed"};
+        return {std::nullopt, host::failureAnswer(std::runtime_error("host command `" + name + "` failed"))};
     }
+}
+
+// On the awaiting side: the engine's exception for a failure answer.
+[[noreturn]] void throwFailure(const Json& failure)
+{
+    const std::string text = failure.value("error", std::string());
+    const std::string kind = failure.value("kind", std::string());
+    if (kind == host::kPartlySentKind)
+        throw PartlySent(text);
+    if (kind == host::kStoppedKind)
+        throw Stopped(text);
+    throw Failure(text);
 }
 
 // Queues one command on `pool` and resumes the caller on its own thread with
@@ -73,7 +88,7 @@ QCoro::Task<T> runOn(QThreadPool& pool, host::HostServices& services, std::strin
         });
     Outcome<T> outcome = co_await future;
     if (!outcome.value)
-        throw Failure(outcome.error);
+        throwFailure(outcome.failure);
     co_return std::move(*outcome.value);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // How engine operations fail. Failure (shared with the renderers) carries the
 // text the user sees; ConflictError is the machine file job that met foreign
-// files; Cancelled is a request cut off on purpose (kick, stop, unlink, the
+// files; PartlySent and Stopped are host failures that change how the job is
+// settled; Cancelled is a request cut off on purpose (kick, stop, unlink, the
 // poll's deadline) and is never shown as a failure, so it is not a Failure.
 
 #include <exception>
@@ -22,6 +23,21 @@ public:
 
 private:
     std::vector<FileConflict> m_conflicts;
+};
+
+// Part of a document reached the device before the host call failed:
+// whether it prints is not known, so the job is settled as uncertain.
+class PartlySent : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// A host call given up because the program is stopping. The job it served is
+// left "working" on disk and settled at the next start, as after a crash;
+// code that only shows failures sees an ordinary Failure with the host's text.
+class Stopped : public Failure {
+public:
+    using Failure::Failure;
 };
 
 class Cancelled : public std::exception {

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 #include "engine/failure_text.h"
 #include "engine/safe_file_name.h"
@@ -24,6 +25,9 @@ constexpr const char* kNoPrinterText =
     "Принтер не найден в настройках этого компьютера (KAMURO → Цех → Настройки → Компьютеры цеха)";
 constexpr const char* kNoNetworkHostText = "Не указан адрес принтера в сети";
 constexpr int kDefaultPrinterPort = 9100;
+// Follows the failure of a send that the printer took part of.
+constexpr const char* kPartlySentText =
+    " — принтер получил часть задания; проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
 
 // Copies of each label: a missing value or one below 1 counts as 1; the
 // count is rounded and capped as the printer file does, so the journal
@@ -126,11 +130,21 @@ QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEn
     // The labels are drawn on a few threads, the engine's one among them: a
     // long job is ready sooner, and its file is the one a single thread makes.
     const std::string bytes = buildPrinterFile(layouts, printer->profile, m_fonts(), copies, labelThreads());
-    co_await keepPrinterFile(job.id, bytes);
     const std::string countText = countOf(layouts.size() * copies, kLabels) + " (" +
                                   upperCase(printer->profile.lang) + ", " +
                                   std::to_string(printer->profile.dpi) + " dpi)";
-    const std::string destination = co_await sendPrinterFile(job, *printer, bytes, baseName);
+    // Sent first: a data folder too full for the copy must not cost the
+    // print. The copy is kept whatever the send did, so the preview is there
+    // also when sending failed; the send's outcome is the job's.
+    std::exception_ptr sendFailure;
+    std::string destination;
+    try {
+        destination = co_await sendPrinterFile(job, *printer, bytes, baseName);
+    } catch (...) {
+        sendFailure = std::current_exception();
+    }
+    co_await keepPrinterFile(job.id, bytes);
+    if (sendFailure) std::rethrow_exception(sendFailure);
     co_return countText + destination;
 }
 
@@ -160,11 +174,20 @@ QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEnt
 
 QCoro::Task<> Engine::keepPrinterFile(const std::string& jobId, const std::string& bytes)
 {
-    // Kept before sending, so the preview exists even when sending fails.
+    // A copy that cannot be saved (a full disk, say) is not offered for the
+    // preview or a repeat: only what is on disk outlives the program.
     m_prints.set(jobId, base64Encode(bytes));
     m_prints.dropOldestBeyond(kPrintsLimit);
     m_prints.dropOldestBeyondBytes(kPrintsBytesLimit);
-    co_await savePrints();
+    std::optional<std::string> notKept;
+    try {
+        co_await savePrints();
+    } catch (const std::exception& failure) {
+        notKept = failure.what();
+    }
+    if (!notKept) co_return;
+    m_prints.erase(jobId);
+    m_log("job " + jobId + ": the printer file could not be kept for the preview: " + *notKept);
 }
 
 QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
@@ -176,6 +199,10 @@ QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const Pri
         if (address.host.empty()) throw Failure(kNoNetworkHostText);
         try {
             co_await m_host.tcpSend(address.host, address.port, bytes);
+        } catch (const Stopped&) {
+            throw;
+        } catch (const PartlySent& failure) {
+            throw PartlySent(explainedFailure(failure.what(), Peer::Printer) + kPartlySentText);
         } catch (const Failure& failure) {
             // The socket's own words, told as a worker understands them.
             throw Failure(explainedFailure(failure.what(), Peer::Printer));

@@ -380,6 +380,8 @@ QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printe
 {
     const std::string id = job.id;
     bool ok = false;
+    bool uncertain = false;
+    bool stopped = false;
     std::string detail;
     std::optional<std::vector<FileConflict>> conflicts;
     try {
@@ -394,19 +396,25 @@ QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printe
     } catch (const ConflictError& conflict) {
         conflicts = conflict.conflicts();
         detail = conflict.what();
+    } catch (const Stopped&) {
+        stopped = true;
+    } catch (const PartlySent& failure) {
+        uncertain = true;
+        detail = failure.what();
     } catch (const std::exception& failure) {
         // Any failure of the work (a host text, a drawing that cannot be
         // made, a malformed payload) becomes the job's result.
         detail = failure.what();
     }
-    // A stop ends what the host was doing (a send, a hash) with a failure
-    // that is no outcome of the job: it stays "working" and the next start
-    // settles it as it does after a crash.
-    if (!ok && !conflicts && m_stopRequested) co_return;
+    // The program is ending in the middle of the work: the host ended what
+    // it was doing (a send, a hash) with a failure that is no outcome of the
+    // job. The entry stays "working" on disk and the next start settles it,
+    // as after a crash.
+    if (stopped || (!ok && !conflicts && m_stopRequested)) co_return;
     if (conflicts) {
         if (JournalEntry* entry = findEntry(id)) entry->conflicts = std::move(conflicts);
     }
-    co_await settle(id, ok, std::move(detail));
+    co_await settle(id, ok, std::move(detail), uncertain);
 }
 
 QCoro::Task<> Engine::settle(std::string jobId, bool ok, std::string detail, bool uncertain)

@@ -300,4 +300,16 @@ Json dispatch(HostServices& services, const std::string& name, const Json& argum
     return handler(services, Call{name, arguments});
 }
 
+Json failureAnswer(const std::exception& failure)
+{
+    Json answer = Json::object();
+    answer["error"] = failure.what();
+    const auto* hostError = dynamic_cast<const HostError*>(&failure);
+    if (hostError && hostError->kind() == FailureKind::PartlySent)
+        answer["kind"] = kPartlySentKind;
+    if (hostError && hostError->kind() == FailureKind::Stopped)
+        answer["kind"] = kStoppedKind;
+    return answer;
+}
+
 } // namespace kamuro::host

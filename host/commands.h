@@ -33,4 +33,12 @@ namespace kamuro::host {
 nlohmann::ordered_json dispatch(HostServices& services, const std::string& name,
                                 const nlohmann::ordered_json& arguments);
 
+// The "kind" of a failure answer that is more than its text (host/host_error.h).
+inline constexpr const char* kPartlySentKind = "partly_sent";
+inline constexpr const char* kStoppedKind = "stopped";
+
+// A failed command as it crosses to the caller: {"error": text}, plus
+// "kind" when the failure is a HostError of a kind other than Failed.
+nlohmann::ordered_json failureAnswer(const std::exception& failure);
+
 } // namespace kamuro::host

@@ -139,7 +139,7 @@ namespace {
 void endOnStop()
 {
     if (stopRequested())
-        throw HostError(kStopped);
+        throw StoppedError();
 }
 
 } // namespace

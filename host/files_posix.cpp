@@ -61,7 +61,7 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
     while (done < bytes.size()) {
         // In pieces, so a stop is seen while a slow share takes the bytes.
         if (stopRequested())
-            return std::string(kStopped);
+            throw StoppedError();  // the temporary file stays, as after any failed write
         const std::size_t piece = std::min(bytes.size() - done, kWritePieceBytes);
         const ssize_t n = ::write(target.file.get(), bytes.data() + done, piece);
         if (n < 0) {

@@ -84,7 +84,7 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
     while (done < bytes.size()) {
         // In pieces, so a stop is seen while a slow share takes the bytes.
         if (stopRequested())
-            return std::string(kStopped);
+            throw StoppedError();  // the temporary file stays, as after any failed write
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kWritePieceBytes));
         DWORD written = 0;
         if (!::WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr))

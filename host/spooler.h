@@ -11,10 +11,19 @@
 //   the printer cannot be opened         "принтер «{printer}» не найден: {error}"
 //   the spooler refuses the document     "StartDocPrinter: {error}"
 //   the write fails or is short          "WritePrinter: {written} of {length} bytes"
+//   (Linux) no answer within the command's deadline
+//                                        "служба печати (CUPS) не ответила за {N} с ({address})"
 // where {error} is the system's own text (on Linux CUPS's last error text).
+//
+// On Linux every command has a deadline (kPrintServiceListLimit for the list;
+// for a document kPrintServiceJobLimit plus 1 s per 64 KiB, as for a network
+// printer) and the stop request ends it within kStopCheckInterval with a
+// StoppedError. The Windows spooler's calls take no time-out: a spooler that
+// hangs holds the call, and the program's exit backstop ends a stop then.
 // A printer name holding a NUL is never looked up: it fails with the system's
 // invalid-name text alone (host/os_error.h).
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,17 +39,24 @@ inline constexpr std::string_view kPrintServiceDown = "the print service (Print 
 inline constexpr std::string_view kPrintServiceDown = "the print service (CUPS) is not running: ";
 #endif
 
+// The deadlines of the Linux commands (see above).
+inline constexpr std::chrono::milliseconds kPrintServiceListLimit{10'000};
+inline constexpr std::chrono::milliseconds kPrintServiceJobLimit{30'000};
+
 // The data type text of a raw document.
 inline constexpr std::string_view kRawDataType = "RAW";
 
 // The printer names the system knows, each once, in byte order of the names.
 // No printers is an empty list, not an error.
-std::vector<std::string> listPrintersService();
+// `limit` is the command's deadline on Linux (tests shorten it).
+std::vector<std::string> listPrintersService(std::chrono::milliseconds limit = kPrintServiceListLimit);
 
 // Sends `bytes` unchanged as one document named `title` to `printer` (the
 // name exactly as given: no trimming, never the default printer) and answers
 // the data type it was sent under.
+// `base` is the deadline before the allowance for the size, on Linux.
 std::string printRawService(const std::string& printer, std::string_view bytes,
-                            const std::string& title);
+                            const std::string& title,
+                            std::chrono::milliseconds base = kPrintServiceJobLimit);
 
 } // namespace kamuro::host

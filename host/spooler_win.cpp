@@ -97,7 +97,8 @@ std::string sendDocument(HANDLE printer, std::string_view bytes, const std::stri
 
 } // namespace
 
-std::vector<std::string> listPrintersService()
+// The winspool calls take no time-out; `limit` has no part here.
+std::vector<std::string> listPrintersService(std::chrono::milliseconds /*limit*/)
 {
     constexpr DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
     DWORD needed = 0;
@@ -127,7 +128,8 @@ std::vector<std::string> listPrintersService()
     return names;
 }
 
-std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title)
+std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
+                            std::chrono::milliseconds /*base*/)
 {
     // OpenPrinterW would read the name only up to a NUL.
     refuseNulInName(printer);

@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "host/transfer_deadline.h"
+
 namespace kamuro::host {
 
 // Fixed values of the transport.
-inline constexpr std::chrono::seconds      kTcpConnectTimeout{5};    // longest wait for the connection
-inline constexpr std::chrono::milliseconds kTcpSendTimeout{20'000};  // longest wait of one send call
+inline constexpr std::chrono::seconds      kTcpConnectTimeout{5};      // longest wait for the connection
+inline constexpr std::chrono::milliseconds kTcpStallTimeout{30'000};   // longest time the printer takes nothing
 inline constexpr std::size_t               kTcpMaxSendChunk = 2'147'483'647;  // bytes per send call
 
 // Failure texts of the transport's own (the rest are system error texts).
@@ -22,21 +24,40 @@ inline constexpr std::string_view kTcpNoAddressText = "no address";
 inline constexpr std::string_view kTcpConnectTimedOutText = "connection timed out";
 inline constexpr std::string_view kTcpWriteZeroText = "failed to write whole buffer";
 
-// The waits of one transfer. Everything but tests uses the fixed values.
+// The waits of one transfer. Everything but tests uses the fixed values;
+// the whole job's allowance is that of host/transfer_deadline.h.
 struct TcpLimits {
     std::chrono::milliseconds connect = kTcpConnectTimeout;  // whole connection attempt
-    std::chrono::milliseconds send = kTcpSendTimeout;        // each send call (SO_SNDTIMEO)
+    TransferLimits transfer{kTcpStallTimeout};               // progress and whole-job deadlines
 };
 
 // Connects to the first address of `host` (IPv4 text, IPv6 text without
 // brackets, or a name for the system resolver) and `port` (0..65535) within
 // `limits.connect`, hands all of `bytes` to the system, then closes the
-// socket. Throws HostError on failure. Blocks; call it from a worker thread.
-// A peer that has gone away never raises SIGPIPE. A send call that takes
-// nothing for `limits.send` fails; one that takes part returns it and the
-// next call waits anew.
+// socket. Blocks; call it from a worker thread. A peer that has gone away
+// never raises SIGPIPE.
+//
+// Throws HostError on failure. The printer must keep taking bytes: nothing
+// taken for `limits.transfer.stall` fails with tcpStalledText, the whole not
+// taken within its allowance with tcpTooSlowText. A failure after the
+// printer took part of the bytes (a reset, a deadline) is a
+// PartlySentError: whether it prints is not known. The stop request ends
+// the connection attempt or the sending within kStopCheckInterval with a
+// StoppedError.
 void tcpSendService(const std::string& host, int port, std::string_view bytes,
                     const TcpLimits& limits = {});
+
+// "Принтер не принимает данные: за 30 с не принято ни байта"
+std::string tcpStalledText(std::chrono::milliseconds stall);
+// "Принтер принимает данные слишком медленно: задание не принято за 46 с"
+std::string tcpTooSlowText(std::chrono::milliseconds allowance);
+
+// Shared by the two socket implementations. Throws StoppedError when the
+// stop is requested, else the failure of a deadline that has passed.
+void checkSendProgress(const TransferDeadline& deadline);
+// Throws `text` as the send's failure: a PartlySentError once the printer
+// took any byte, else a plain HostError.
+[[noreturn]] void failSend(const TransferDeadline& deadline, const std::string& text);
 
 // The text of a failed getaddrinfo call: the resolver's message for `code`
 // followed by " (os error {code})"; for EAI_SYSTEM the text of `savedErrno`.

@@ -1,11 +1,15 @@
 // Raw TCP output on POSIX sockets. The steps follow the transport's algorithm:
-// resolve (first address only), connect within 5 s, set the 20 s send
-// time-out, send everything, close. No shutdown, no read, no answer awaited.
+// resolve (first address only), connect within 5 s, send everything while
+// the printer keeps taking bytes, close. No shutdown, no read, no answer
+// awaited. The socket stays non-blocking throughout: every wait is a poll of
+// at most kStopCheckInterval, so the deadlines and the stop request are
+// looked at between them.
 
 #include "host/tcp.h"
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/stop_request.h"
 #include "host/system_names.h"
 
 #include <algorithm>
@@ -21,7 +25,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace kamuro::host {
@@ -127,13 +130,12 @@ Socket openSocket(int family)
     return Socket(fd);
 }
 
-void setBlocking(const Socket& socket, bool blocking)
+void setNonBlocking(const Socket& socket)
 {
     const int flags = ::fcntl(socket.fd(), F_GETFL);
     if (flags < 0)
         failWithErrno(errno);
-    const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-    if (wanted != flags && ::fcntl(socket.fd(), F_SETFL, wanted) < 0)
+    if ((flags & O_NONBLOCK) == 0 && ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK) < 0)
         failWithErrno(errno);
 }
 
@@ -142,25 +144,25 @@ void setBlocking(const Socket& socket, bool blocking)
 bool waitForConnect(const Socket& socket, Clock::time_point deadline)
 {
     for (;;) {
+        if (stopRequested())
+            throw StoppedError();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
         pollfd entry{socket.fd(), POLLOUT, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kStopCheckInterval).count()));
         if (ready > 0)
             return true;
-        if (ready == 0)
-            return false;
-        if (errno != EINTR)
+        if (ready < 0 && errno != EINTR)
             failWithErrno(errno);
     }
 }
 
-// Non-blocking connect with a time-out; the socket is blocking again after.
+// Non-blocking connect with a time-out; the socket stays non-blocking.
 void connectWithin(const Socket& socket, const Address& address, std::chrono::milliseconds limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
-    setBlocking(socket, false);
+    setNonBlocking(socket);
     if (::connect(socket.fd(), address.get(), address.length) != 0) {
         // EINTR leaves the connection being established, as EINPROGRESS does.
         if (errno != EINPROGRESS && errno != EINTR)
@@ -174,35 +176,39 @@ void connectWithin(const Socket& socket, const Address& address, std::chrono::mi
         if (error != 0)
             failWithErrno(error);
     }
-    setBlocking(socket, true);
 }
 
-// A failure to set the time-out is ignored: the send then waits as the system does.
-void setSendTimeout(const Socket& socket, std::chrono::milliseconds limit)
+// Whether the socket takes bytes (or has an error to report) within `wait`.
+bool waitWritable(const Socket& socket, std::chrono::milliseconds wait)
 {
-    timeval value{};
-    value.tv_sec = static_cast<time_t>(limit.count() / 1000);
-    value.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+    pollfd entry{socket.fd(), POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR)
+        failWithErrno(errno);
+    return ready > 0;
 }
 
-void sendAll(const Socket& socket, std::string_view bytes)
+void sendAll(const Socket& socket, std::string_view bytes, const TransferLimits& limits)
 {
     int flags = 0;
 #ifdef MSG_NOSIGNAL
     flags |= MSG_NOSIGNAL;
 #endif
+    TransferDeadline deadline(bytes.size(), limits);
     while (!bytes.empty()) {
+        checkSendProgress(deadline);
+        if (!waitWritable(socket, deadline.nextWait()))
+            continue;
         const std::size_t chunk = std::min(bytes.size(), kTcpMaxSendChunk);
         const ssize_t sent = ::send(socket.fd(), bytes.data(), chunk, flags);
         if (sent < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
-            // The send time-out shows here as the system's own code (EAGAIN).
-            failWithErrno(errno);
+            failSend(deadline, osErrorText(errno));
         }
         if (sent == 0)
-            throw HostError(std::string(kTcpWriteZeroText));
+            failSend(deadline, std::string(kTcpWriteZeroText));
+        deadline.took(static_cast<std::size_t>(sent));
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
 }
@@ -224,11 +230,12 @@ void tcpSendService(const std::string& host, int port, std::string_view bytes, c
     // The command layer refuses other ports before any connection.
     if (port < 0 || port > 65535)
         throw std::invalid_argument("tcpSendService: port " + std::to_string(port) + " outside 0..65535");
+    if (stopRequested())
+        throw StoppedError();
     const Address address = resolve(host, static_cast<std::uint16_t>(port));
     const Socket socket = openSocket(address.family());
     connectWithin(socket, address, limits.connect);
-    setSendTimeout(socket, limits.send);
-    sendAll(socket, bytes);
+    sendAll(socket, bytes, limits.transfer);
 }
 
 } // namespace kamuro::host

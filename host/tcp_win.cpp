@@ -1,18 +1,23 @@
 // Raw TCP output on Windows sockets. The steps follow the transport's
 // algorithm: resolve (first address only), connect within 5 s (non-blocking
-// connect and select), set the 20 s send time-out, send everything,
-// closesocket. No shutdown, no read, no answer awaited.
+// connect and select), send everything while the printer keeps taking
+// bytes, closesocket. No shutdown, no read, no answer awaited. The socket
+// stays non-blocking throughout: every wait is a select of at most
+// kStopCheckInterval, so the deadlines and the stop request are looked at
+// between them.
 
 #include "host/tcp.h"
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/stop_request.h"
 #include "host/system_names.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -119,66 +124,85 @@ Address resolve(const std::string& host, std::uint16_t port)
     return address;
 }
 
-void setBlocking(const Socket& socket, bool blocking)
+using Clock = std::chrono::steady_clock;
+
+void setNonBlocking(const Socket& socket)
 {
-    u_long nonBlocking = blocking ? 0 : 1;
+    u_long nonBlocking = 1;
     if (::ioctlsocket(socket.get(), FIONBIO, &nonBlocking) != 0)
         failWithLastError();
 }
 
+timeval timevalOf(std::chrono::milliseconds wait)
+{
+    timeval value{};
+    value.tv_sec = static_cast<long>(wait.count() / 1000);
+    value.tv_usec = static_cast<long>((wait.count() % 1000) * 1000);
+    return value;
+}
+
+// Whether the socket became writable or reported an error within `wait`.
+bool selectWritable(const Socket& socket, std::chrono::milliseconds wait)
+{
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(socket.get(), &writable);
+    FD_SET(socket.get(), &failed);
+    timeval limit = timevalOf(wait);
+    const int ready = ::select(0, nullptr, &writable, &failed, &limit);
+    if (ready == SOCKET_ERROR)
+        failWithLastError();
+    return ready > 0;
+}
+
 // Non-blocking connect, then select for writable (connected) or an error
-// report, at most `limit`; the socket is blocking again after.
+// report, at most `limit` in waits of kStopCheckInterval; the socket stays
+// non-blocking.
 void connectWithin(const Socket& socket, const Address& address, std::chrono::milliseconds limit)
 {
-    setBlocking(socket, false);
-    if (::connect(socket.get(), address.get(), address.length) != 0) {
-        if (::WSAGetLastError() != WSAEWOULDBLOCK)
-            failWithLastError();
-        fd_set writable;
-        fd_set failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(socket.get(), &writable);
-        FD_SET(socket.get(), &failed);
-        timeval wait{};
-        wait.tv_sec = static_cast<long>(limit.count() / 1000);
-        wait.tv_usec = static_cast<long>((limit.count() % 1000) * 1000);
-        const int ready = ::select(0, nullptr, &writable, &failed, &wait);
-        if (ready == SOCKET_ERROR)
-            failWithLastError();
-        if (ready == 0)
+    const Clock::time_point deadline = Clock::now() + limit;
+    setNonBlocking(socket);
+    if (::connect(socket.get(), address.get(), address.length) == 0)
+        return;
+    if (::WSAGetLastError() != WSAEWOULDBLOCK)
+        failWithLastError();
+    for (;;) {
+        if (stopRequested())
+            throw StoppedError();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
             throw HostError(std::string(kTcpConnectTimedOutText));
-        int error = 0;
-        int length = sizeof error;
-        if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
-            failWithLastError();
-        if (error != 0)
-            failWithCode(error);
+        if (selectWritable(socket, std::min(left, kStopCheckInterval)))
+            break;
     }
-    setBlocking(socket, true);
+    int error = 0;
+    int length = sizeof error;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+        failWithLastError();
+    if (error != 0)
+        failWithCode(error);
 }
 
-// A failure to set the time-out is ignored: the send then waits as the system does.
-void setSendTimeout(const Socket& socket, std::chrono::milliseconds limit)
+void sendAll(const Socket& socket, std::string_view bytes, const TransferLimits& limits)
 {
-    const DWORD value = static_cast<DWORD>(limit.count());
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void sendAll(const Socket& socket, std::string_view bytes)
-{
+    TransferDeadline deadline(bytes.size(), limits);
     while (!bytes.empty()) {
+        checkSendProgress(deadline);
+        if (!selectWritable(socket, deadline.nextWait()))
+            continue;
         const std::size_t chunk = std::min({bytes.size(), kTcpMaxSendChunk, static_cast<std::size_t>(INT_MAX)});
         const int sent = ::send(socket.get(), bytes.data(), static_cast<int>(chunk), 0);
         if (sent == SOCKET_ERROR) {
             const int code = ::WSAGetLastError();
-            if (code == WSAEINTR)
+            if (code == WSAEINTR || code == WSAEWOULDBLOCK)
                 continue;
-            // The send time-out shows here as WSAETIMEDOUT (10060).
-            failWithCode(code);
+            failSend(deadline, osErrorText(code));
         }
         if (sent == 0)
-            throw HostError(std::string(kTcpWriteZeroText));
+            failSend(deadline, std::string(kTcpWriteZeroText));
+        deadline.took(static_cast<std::size_t>(sent));
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
 }
@@ -197,14 +221,15 @@ void tcpSendService(const std::string& host, int port, std::string_view bytes, c
     // The command layer refuses other ports before any connection.
     if (port < 0 || port > 65535)
         throw std::invalid_argument("tcpSendService: port " + std::to_string(port) + " outside 0..65535");
+    if (stopRequested())
+        throw StoppedError();
     startSockets();
     const Address address = resolve(host, static_cast<std::uint16_t>(port));
     const Socket socket(::socket(address.family(), SOCK_STREAM, IPPROTO_TCP));
     if (socket.get() == INVALID_SOCKET)
         failWithLastError();
     connectWithin(socket, address, limits.connect);
-    setSendTimeout(socket, limits.send);
-    sendAll(socket, bytes);
+    sendAll(socket, bytes, limits.transfer);
 }
 
 } // namespace kamuro::host

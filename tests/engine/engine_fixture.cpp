@@ -19,7 +19,11 @@ void drainEvents()
 
 void FakeHost::failIf(const std::string& operation) const
 {
-    if (const auto found = failures.find(operation); found != failures.end()) throw Failure(found->second);
+    const auto found = failures.find(operation);
+    if (found == failures.end()) return;
+    if (partlySent.count(operation)) throw PartlySent(found->second);
+    if (stopped.count(operation)) throw Stopped(found->second);
+    throw Failure(found->second);
 }
 
 std::string FakeHost::pathOf(const std::string& dir, const std::string& name) { return dir + "\\" + name; }

@@ -64,6 +64,9 @@ public:
     // Operation name ("write:journal", "secretSet", "tcpSend", "open", ...)
     // -> the failure text it throws.
     std::map<std::string, std::string> failures;
+    // Operations whose failure above is a PartlySent, or a Stopped, as the
+    // native host reports a send the printer took part of, or a stop.
+    std::set<std::string> partlySent, stopped;
     // Runs inside `printers()`, while the engine waits for the list.
     std::function<void()> onPrinters;
     // Runs inside `printRaw()`, once the document is recorded.

@@ -146,6 +146,102 @@ TEST(LabelJob, FailuresCarryTheirTextAndKeepThePreview)
     }
 }
 
+// A printer that took part of a job and then broke off may print it or
+// not: the job is settled as uncertain, as one cut off by a crash. A send
+// that failed before any byte reached the printer is an ordinary failure.
+TEST(LabelJob, APartlySentJobIsSettledUncertain)
+{
+    struct Case {
+        const char* name;
+        const char* hostText;
+        bool partly;
+        const char* detail;
+    };
+    const Case kCases[] = {
+        {"reset after part of the job", "Connection reset by peer (os error 104)", true,
+         "Принтер оборвал соединение (Connection reset by peer (os error 104)) — принтер получил часть задания; "
+         "проверьте, напечатано ли; если нет — «Напечатать ещё раз»"},
+        {"stalled after part of the job", "Принтер не принимает данные: за 30 с не принято ни байта", true,
+         "Принтер не принимает данные: за 30 с не принято ни байта — принтер получил часть задания; "
+         "проверьте, напечатано ли; если нет — «Напечатать ещё раз»"},
+        {"refused before any byte", "Connection refused (os error 111)", false,
+         "Принтер не принимает соединение (Connection refused (os error 111))"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.host.failures["tcpSend"] = c.hostText;
+        if (c.partly) rig.host.partlySent.insert("tcpSend");
+        rig.run(rig.engine->handle(job("U1", "net", 1, 1)));
+        ASSERT_EQ(rig.engine->state().journal.size(), 1u);
+        const JournalEntry& entry = rig.engine->state().journal[0];
+        EXPECT_EQ(entry.status, "failed");
+        EXPECT_EQ(entry.detail, c.detail);
+        EXPECT_EQ(entry.uncertain, c.partly);
+        EXPECT_EQ(rig.host.stored("journal")[0].value("uncertain", false), c.partly);
+        EXPECT_TRUE(rig.engine->printed("U1")) << "the preview and the repeat stay offered";
+    }
+}
+
+// A send cut short by the program's stop leaves the job "working" on disk;
+// the next start settles it as one cut off by a crash.
+TEST(LabelJob, AJobStoppedWhileSendingIsSettledAtTheNextStart)
+{
+    Rig rig;
+    rig.host.failures["tcpSend"] = "Остановлено: программа закрывается";
+    rig.host.stopped.insert("tcpSend");
+    rig.run(rig.engine->handle(job("S1", "net", 1, 1)));
+    EXPECT_EQ(rig.host.stored("journal")[0]["status"], "working");
+    EXPECT_FALSE(rig.engine->state().working);
+
+    rig.restart();
+    rig.load();
+    ASSERT_EQ(rig.engine->state().journal.size(), 1u);
+    const JournalEntry& entry = rig.engine->state().journal[0];
+    EXPECT_EQ(entry.status, "failed");
+    EXPECT_EQ(entry.uncertain, true);
+    EXPECT_EQ(entry.detail,
+              "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»");
+}
+
+// The printer file is sent before its copy is kept: a data folder with no
+// room for the copy costs no print, the job's outcome is the send's, and
+// the log says the copy is missing. Nothing is offered for a copy not kept.
+TEST(LabelJob, ACopyThatCannotBeKeptCostsNoPrint)
+{
+    struct Case {
+        const char* name;
+        const char* sendFailure;  // none: the send succeeds
+        const char* outcome;      // the result text or the failure text
+    };
+    const Case kCases[] = {
+        {"printed", nullptr, "1 этикетка (ZPL, 203 dpi) → «Xprinter» (RAW)"},
+        {"not printed", "принтер «Xprinter» не найден: ошибка", "принтер «Xprinter» не найден: ошибка"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.print(job("K0", "win", 1, 1), "win");  // a copy kept before, which must stay
+        rig.host.failures["write:prints"] = "No space left on device (os error 28)";
+        if (c.sendFailure) rig.host.failures["printRaw"] = c.sendFailure;
+        std::optional<bool> keptBeforeSending;
+        rig.host.onPrintRaw = [&] { keptBeforeSending = rig.engine->printed("K1").has_value(); };
+        std::string outcome;
+        try {
+            outcome = rig.print(job("K1", "win", 1, 1), "win");
+        } catch (const Failure& failure) {
+            outcome = failure.what();
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        if (!c.sendFailure) EXPECT_EQ(keptBeforeSending, false);
+        EXPECT_FALSE(rig.engine->printed("K1"));
+        EXPECT_TRUE(rig.engine->printed("K0"));
+        ASSERT_FALSE(rig.logged.empty());
+        EXPECT_EQ(rig.logged.back(), "job K1: the printer file could not be kept for the preview: "
+                                     "No space left on device (os error 28)");
+    }
+}
+
 TEST(LabelJob, TooManyLabelsFailBeforeAnythingIsDrawn)
 {
     struct Case {

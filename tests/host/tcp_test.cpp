@@ -1,14 +1,17 @@
 // Raw TCP output against real loopback peers on 127.0.0.1 only: a reader that
 // takes everything, a bound port nobody listens on, a listener whose accept
-// queue is full, a reader that stops reading, and a peer that resets.
+// queue is full, readers that stop reading or read too slowly, and peers
+// that reset.
 
 #include "host/tcp.h"
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/stop_request.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -284,51 +287,198 @@ std::vector<Fd> fillAcceptQueue(int port)
     throw std::runtime_error("the accept queue never filled");
 }
 
-// Both waits run at once to keep the suite short. The connect wait is the real
-// 5 s. The send wait is shortened: each send call may hand over a part and
-// then wait its full limit again, so with the real 20 s a stalled reader
-// fails only after 40 to 60 s here.
-TEST(TcpTimeouts, StalledConnectAndStalledSendFailAfterTheirLimits)
+// How a send ended: its text, its kind and how long it took.
+struct Ending {
+    std::string error;  // empty on success
+    FailureKind kind = FailureKind::Failed;
+    double seconds = 0;
+};
+
+Ending endingOf(int port, std::string_view bytes, const TcpLimits& limits = {})
 {
-    // Connect: no answer to the handshake within the limit.
+    Ending ending;
+    const auto start = Clock::now();
+    try {
+        tcpSendService("127.0.0.1", port, bytes, limits);
+    } catch (const HostError& e) {
+        ending.error = e.what();
+        ending.kind = e.kind();
+    }
+    ending.seconds = Seconds(Clock::now() - start).count();
+    return ending;
+}
+
+// Reads `bytes` in pieces of `piece` with `pause` between them; ends early
+// when the sender is done.
+void readSlowly(int fd, std::size_t bytes, std::size_t piece, std::chrono::milliseconds pause,
+                const std::shared_future<void>& senderDone)
+{
+    std::vector<char> buffer(piece);
+    std::size_t read = 0;
+    while (read < bytes && senderDone.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const ssize_t n = ::read(fd, buffer.data(), std::min(piece, bytes - read));
+        if (n <= 0)
+            return;
+        read += static_cast<std::size_t>(n);
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+// A printer that misbehaves once connected: it takes `takes` bytes at its
+// pace, then resets the connection (`resets`) or holds it without reading
+// until the sender is done.
+struct Printer {
+    std::size_t takes;
+    std::size_t piece;
+    std::chrono::milliseconds pause;
+    bool resets;
+};
+
+// Runs `printer` on a listener with a small receive window; the send of
+// `bytes` happens on this thread.
+Ending sendTo(const Printer& printer, std::size_t bytes, const TcpLimits& limits)
+{
+    LoopbackPort listener = bindLoopback(4, 4096);
+    std::promise<void> senderDone;
+    auto peer = std::async(std::launch::async, [fd = listener.fd.get(), printer, done = senderDone.get_future().share()] {
+        Fd connection = acceptWithin(fd, std::chrono::seconds(10));
+        if (connection.get() < 0)
+            return;
+        readSlowly(connection.get(), printer.takes, printer.piece, printer.pause, done);
+        if (printer.resets) {
+            const linger abort{1, 0};
+            ::setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return;  // the reset happens as `connection` closes
+        }
+        done.wait_for(std::chrono::seconds(60));
+    });
+    const Ending ending = endingOf(listener.port, patternedBytes(bytes), limits);
+    senderDone.set_value();
+    peer.get();
+    return ending;
+}
+
+TcpLimits shortLimits(std::chrono::milliseconds stall, std::chrono::milliseconds base, std::chrono::milliseconds perStep)
+{
+    TcpLimits limits;
+    limits.transfer.stall = stall;
+    limits.transfer.base = base;
+    limits.transfer.perStep = perStep;
+    return limits;
+}
+
+// Once the printer has taken part of a job, a failure leaves its printing
+// unknown: the failure says so by its kind, whatever ended the send.
+TEST(TcpSend, AFailureAfterThePrinterTookPartIsAPartialSend)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        Printer printer;
+        std::size_t bytes;
+        TcpLimits limits;
+        std::string error;  // empty: the system's reset text
+        double atLeast, below;
+    };
+    const Case kCases[] = {
+        // The case met in a workshop: 289 KB taken, then a reset.
+        {"resets after 289 KB", {289'000, 16 * 1024, milliseconds(0), true}, 4 * 1024 * 1024, {}, "", 0, 10},
+        {"stops reading", {64 * 1024, 16 * 1024, milliseconds(0), false}, 8 * 1024 * 1024,
+         shortLimits(milliseconds(1500), milliseconds(60'000), milliseconds(0)),
+         tcpStalledText(milliseconds(1500)), 1.4, 10},
+        // 8 KiB every 50 ms never stalls, but the whole takes far longer than allowed.
+        {"reads too slowly", {64 * 1024 * 1024, 8 * 1024, milliseconds(50), false}, 8 * 1024 * 1024,
+         shortLimits(milliseconds(30'000), milliseconds(1500), milliseconds(0)),
+         tcpTooSlowText(milliseconds(1500)), 1.4, 10},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Ending ending = sendTo(c.printer, c.bytes, c.limits);
+        EXPECT_EQ(ending.kind, FailureKind::PartlySent) << ending.error;
+        if (c.error.empty())
+            EXPECT_TRUE(ending.error == osErrorText(ECONNRESET) || ending.error == osErrorText(EPIPE)) << ending.error;
+        else
+            EXPECT_EQ(ending.error, c.error);
+        EXPECT_GE(ending.seconds, c.atLeast);
+        EXPECT_LT(ending.seconds, c.below);
+    }
+}
+
+TEST(TcpSend, AFailureBeforeAnyByteIsAPlainFailure)
+{
+    const LoopbackPort closed = bindLoopback(-1);
+    const Ending refused = endingOf(closed.port, patternedBytes(289'000));
+    EXPECT_EQ(refused.error, osErrorText(ECONNREFUSED));
+    EXPECT_EQ(refused.kind, FailureKind::Failed);
+}
+
+TEST(TcpSend, DeadlineTextsNameTheirSeconds)
+{
+    EXPECT_EQ(tcpStalledText(kTcpStallTimeout), "Принтер не принимает данные: за 30 с не принято ни байта");
+    EXPECT_EQ(tcpTooSlowText(std::chrono::milliseconds(46'000)),
+              "Принтер принимает данные слишком медленно: задание не принято за 46 с");
+    EXPECT_EQ(tcpStalledText(std::chrono::milliseconds(1500)),
+              "Принтер не принимает данные: за 2 с не принято ни байта");
+}
+
+TEST(TcpTimeouts, AConnectionNeverAnsweredFailsAfterFiveSeconds)
+{
     LoopbackPort full = bindLoopback(0);
     const std::vector<Fd> queued = fillAcceptQueue(full.port);
-    auto connectOutcome = std::async(std::launch::async, [port = full.port] {
-        return timedSend("127.0.0.1", port, "label");
-    });
-
-    // Send: accepted, but the reader never reads and its window closes.
-    LoopbackPort stalled = bindLoopback(4, 4096);
-    auto held = std::async(std::launch::async, [fd = stalled.fd.get()] {
-        return acceptWithin(fd, std::chrono::seconds(10));
-    });
-    TcpLimits shortSend;
-    shortSend.send = std::chrono::milliseconds(1500);
-    const Outcome sendOutcome = timedSend("127.0.0.1", stalled.port, patternedBytes(32 * 1024 * 1024), shortSend);
-    const Fd peer = held.get();
-    EXPECT_GE(peer.get(), 0);
-
-    const Outcome connect = connectOutcome.get();
+    const Ending connect = endingOf(full.port, "label");
     EXPECT_EQ(connect.error, "connection timed out");
     EXPECT_EQ(connect.error, kTcpConnectTimedOutText);
+    EXPECT_EQ(connect.kind, FailureKind::Failed);
     EXPECT_GE(connect.seconds, 4.5);
     EXPECT_LT(connect.seconds, 8.0);
+}
 
-    EXPECT_EQ(sendOutcome.error, osErrorText(EAGAIN));
-#ifdef __linux__
-    EXPECT_EQ(sendOutcome.error, "Resource temporarily unavailable (os error 11)");
-#endif
-    EXPECT_GE(sendOutcome.seconds, 1.4);
-    EXPECT_LT(sendOutcome.seconds, 30.0);
+// The stop request ends a wait on the printer, in the connection attempt
+// and in the sending, with the real limits far away.
+TEST(TcpStop, TheStopRequestEndsEveryWait)
+{
+    struct Case {
+        const char* name;
+        bool connected;  // false: the handshake is never answered
+    };
+    const Case kCases[] = {{"connecting", false}, {"sending to a printer that reads nothing", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPort full = bindLoopback(0);
+        std::vector<Fd> queued;
+        if (!c.connected)
+            queued = fillAcceptQueue(full.port);
+        LoopbackPort reader = bindLoopback(4, 4096);
+        auto held = std::async(std::launch::async, [fd = reader.fd.get(), connected = c.connected] {
+            return connected ? acceptWithin(fd, std::chrono::seconds(10)) : Fd();
+        });
+        auto stopper = std::async(std::launch::async, [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            requestStop();
+            return Clock::now();
+        });
+        const Ending ending = endingOf(c.connected ? reader.port : full.port, patternedBytes(8 * 1024 * 1024));
+        const auto stoppedAt = stopper.get();
+        const double afterStop = Seconds(Clock::now() - stoppedAt).count();
+        clearStopRequest();
+        EXPECT_EQ(ending.error, kStopped);
+        EXPECT_EQ(ending.kind, FailureKind::Stopped);
+        EXPECT_GE(ending.seconds, 0.9);
+        EXPECT_LT(afterStop, 1.0) << "the stop was seen only " << afterStop << " s after it was asked";
+        held.get();
+    }
 }
 
 TEST(TcpSend, FixedValues)
 {
     EXPECT_EQ(kTcpConnectTimeout, std::chrono::seconds(5));
-    EXPECT_EQ(kTcpSendTimeout, std::chrono::milliseconds(20000));
+    EXPECT_EQ(kTcpStallTimeout, std::chrono::milliseconds(30000));
     EXPECT_EQ(kTcpMaxSendChunk, 2147483647u);
     EXPECT_EQ(TcpLimits{}.connect, std::chrono::seconds(5));
-    EXPECT_EQ(TcpLimits{}.send, std::chrono::seconds(20));
+    EXPECT_EQ(TcpLimits{}.transfer.stall, std::chrono::seconds(30));
+    EXPECT_EQ(TcpLimits{}.transfer.base, std::chrono::seconds(30));
+    EXPECT_EQ(TcpLimits{}.transfer.perStep, std::chrono::seconds(1));
+    EXPECT_EQ(TcpLimits{}.transfer.stepBytes, 64u * 1024u);
     EXPECT_EQ(kTcpNoAddressText, "no address");
     EXPECT_EQ(kTcpWriteZeroText, "failed to write whole buffer");
 }

@@ -5,6 +5,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/stop_request.h"
 #include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -107,6 +109,57 @@ TEST_F(TcpSendWin, ClosedPortAnswersTheRefusal)
     EXPECT_NE(error.find(" (os error 10061)"), std::string::npos) << error;
     EXPECT_EQ(error.size() - error.rfind(" (os error 10061)"), std::string(" (os error 10061)").size());
     EXPECT_LT(waited, std::chrono::seconds(4));  // not the connection time-out
+}
+
+// A printer that takes the connection and reads nothing: the send ends at the
+// stall limit, or at once on the stop request, and the printer had part of
+// the job (the system took some bytes before the window closed).
+TEST_F(TcpSendWin, AStalledPrinterEndsAtTheStallLimitOrOnTheStopRequest)
+{
+    struct Case {
+        const char* name;
+        bool stop;
+        std::string error;
+        FailureKind kind;
+    };
+    const Case kCases[] = {
+        {"stall limit", false, tcpStalledText(std::chrono::milliseconds(1500)), FailureKind::PartlySent},
+        {"stop request", true, kStopped, FailureKind::Stopped},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int port = 0;
+        const SOCKET listener = boundLoopbackSocket(port);
+        ASSERT_NE(listener, INVALID_SOCKET);
+        const int small = 4096;
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        SOCKET peer = INVALID_SOCKET;
+        std::thread holder([&] { peer = ::accept(listener, nullptr, nullptr); });
+        std::thread stopper([&] {
+            if (!c.stop)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            requestStop();
+        });
+        TcpLimits limits;
+        limits.transfer.stall = std::chrono::milliseconds(c.stop ? 60'000 : 1500);
+        std::string error = "(no error)";
+        FailureKind kind = FailureKind::Failed;
+        try {
+            tcpSendService("127.0.0.1", port, patternBytes(64 * 1024 * 1024), limits);
+        } catch (const HostError& failure) {
+            error = failure.what();
+            kind = failure.kind();
+        }
+        stopper.join();
+        clearStopRequest();
+        holder.join();
+        ::closesocket(peer);
+        ::closesocket(listener);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(kind, c.kind);
+    }
 }
 
 } // namespace

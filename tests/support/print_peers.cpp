@@ -78,23 +78,34 @@ std::string ensureScheduler()
     return "cupsd did not start within 15 s: " + started.output;
 }
 
-LoopbackListener::LoopbackListener()
+int bindLoopback(int& port, int receiveBuffer)
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
-        return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 64) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+LoopbackListener::LoopbackListener()
+{
+    m_fd = bindLoopback(m_port);
+    if (m_fd >= 0 && ::listen(m_fd, 64) != 0) {
         ::close(m_fd);
         m_fd = -1;
-        return;
     }
-    m_port = ntohs(address.sin_port);
 }
 
 LoopbackListener::~LoopbackListener()

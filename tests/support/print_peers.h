@@ -23,6 +23,12 @@ CommandResult runCommand(const std::string& command);
 // else why not.
 std::string ensureScheduler();
 
+// A TCP socket bound to 127.0.0.1 on a port of the system's choice, with a
+// receive buffer of `receiveBuffer` bytes when above 0 (set before listening,
+// so accepted connections inherit it). -1 when it cannot be made; `port`
+// is set otherwise. Not listening yet: connections to it are refused.
+int bindLoopback(int& port, int receiveBuffer = 0);
+
 // A listening socket on 127.0.0.1 with a port of the system's choice.
 class LoopbackListener {
 public:
