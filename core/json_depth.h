@@ -1,11 +1,14 @@
 #pragma once
-// How deep a JSON text nests, told from the text before any value is built.
-// The JSON library parses without recursion but copies, compares and writes
-// nested values recursively: a text nested tens of thousands of levels deep
-// (a few hundred kilobytes of "[") would exhaust the stack at the first copy.
+// How deep a JSON text nests and how many values it holds, told from the
+// text before any value is built. The JSON library parses without recursion
+// but copies, compares and writes nested values recursively: a text nested
+// tens of thousands of levels deep (a few hundred kilobytes of "[") would
+// exhaust the stack at the first copy. And every value it builds costs 16
+// bytes and a heap block or more, against as little as two bytes of text
+// ("0,"): 95 MB of such values would be some 4 GB of nodes.
 // Every JSON the program reads from outside (portal answers, state files,
 // layouts, printer profiles, manifests, command arguments) is parsed with
-// parseJsonWithin, which refuses such a text while parsing, or is checked
+// parseJsonWithin, which refuses such a text before parsing, or is checked
 // with jsonDepthWithin first; either way it counts as not JSON.
 
 #include <cstddef>
@@ -20,10 +23,31 @@ namespace kamuro {
 // layouts nests about ten levels), far below what the stack can take.
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
-// Whether no array or object in `text` opens more than `limit` levels deep.
-// Brackets inside strings (escaped quotes included) do not count. Says
-// nothing about whether the text is valid JSON; the parser decides that.
-bool jsonDepthWithin(std::string_view text, std::size_t limit = kMaxJsonDepth);
+// The values a text of `bytes` bytes may hold: one for every
+// kJsonBytesPerElement bytes, and never fewer than kMinJsonElements. A built
+// value costs 16 bytes, 48 with the heap block of an array, object or string
+// and 48 more as an object's member, so the nodes of even a real label layout
+// take some ten times its text (which spends 11 bytes on a value, 6 where
+// its coordinates are whole numbers). Four bytes a value keeps those in, and
+// holds the nodes of a text of nothing but the smallest values ("{},") within
+// about twelve times its size, a small text's within some 16 MiB.
+inline constexpr std::size_t kJsonBytesPerElement = 4;
+inline constexpr std::size_t kMinJsonElements = 1u << 18;
+std::size_t jsonElementBudget(std::size_t bytes);
+// For a text this program wrote itself from a value already accepted.
+inline constexpr std::size_t kNoElementBudget = static_cast<std::size_t>(-1);
+
+// Whether no array or object in `text` opens more than `maxDepth` levels
+// deep and the text holds no more than `maxElements` values (the outermost
+// one, each element of an array, each member of an object). One pass, no
+// allocation. Brackets and commas inside strings (escaped quotes included)
+// do not count. Says nothing about whether the text is valid JSON; the
+// parser decides that.
+bool jsonWithin(std::string_view text, std::size_t maxDepth, std::size_t maxElements);
+inline bool jsonDepthWithin(std::string_view text, std::size_t limit = kMaxJsonDepth)
+{
+    return jsonWithin(text, limit, kNoElementBudget);
+}
 
 // A JSON text with its long strings taken out, so that the parser never
 // holds them: the JSON library keeps a string's text twice while it reads
@@ -136,30 +160,46 @@ private:
 };
 
 // `text` parsed by a JSON type of the nlohmann family (the caller's), or a
-// discarded value when it is not JSON or nests deeper than kMaxJsonDepth.
+// discarded value when it is not JSON, nests deeper than kMaxJsonDepth or
+// holds more than `maxElements` values.
 template <typename Json>
-Json parseJsonWithin(std::string_view text)
+Json parseJsonWithin(std::string_view text, std::size_t maxElements)
 {
+    if (!jsonWithin(text, kMaxJsonDepth, maxElements)) return Json(Json::value_t::discarded);
     Json root;
     JsonBuilder<Json> builder(root, kMaxJsonDepth);
     if (!Json::sax_parse(text, &builder)) return Json(Json::value_t::discarded);
     return root;
 }
 
+template <typename Json>
+Json parseJsonWithin(std::string_view text)
+{
+    return parseJsonWithin<Json>(text, jsonElementBudget(text.size()));
+}
+
 // The same for a large text the caller gives up: long strings are lifted
 // out first and the text dropped, so at no time is the largest part of it
 // held more than twice.
 template <typename Json>
-Json parseLargeJsonWithin(std::string text)
+Json parseLargeJsonWithin(std::string text, std::size_t maxElements)
 {
     constexpr std::size_t kLiftBytes = 4096;
+    if (!jsonWithin(text, kMaxJsonDepth, maxElements)) return Json(Json::value_t::discarded);
     LiftedStrings lifted = liftLongStrings(text, kLiftBytes);
-    if (lifted.strings.empty()) return parseJsonWithin<Json>(text);
+    if (lifted.strings.empty()) return parseJsonWithin<Json>(text, kNoElementBudget);
     text = std::string();
     Json root;
     JsonBuilder<Json> builder(root, kMaxJsonDepth, &lifted.strings);
     if (!Json::sax_parse(lifted.text, &builder)) return Json(Json::value_t::discarded);
     return root;
+}
+
+template <typename Json>
+Json parseLargeJsonWithin(std::string text)
+{
+    const std::size_t budget = jsonElementBudget(text.size());
+    return parseLargeJsonWithin<Json>(std::move(text), budget);
 }
 
 } // namespace kamuro

@@ -38,6 +38,8 @@
 
 namespace kamuro {
 
+class AnswerJobIds;
+
 // The key under which a machine file's digests are remembered: the folder
 // trimmed and without trailing separators, "\", the name, all lower-cased
 // (full Unicode case mapping), so spellings of one path share a key.
@@ -185,9 +187,13 @@ private:
                                                      AbortSignal request);
     QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
     static Json parsePollAnswer(std::string text);
-    static std::vector<std::string> takeJobTexts(Json& answer);
+    // The answer's jobs, each as its own text, their ids counted in `ids`;
+    // a job without a usable id is noted and left out.
+    std::vector<std::string> takeJobTexts(Json& answer, AnswerJobIds& ids);
     // Says once in the log that a job without a usable id was left alone.
     void noteUnusableJob(const Json& job);
+    // Says in the log that a job is refused, as its id is ambiguous.
+    void noteRefusedJob(const Json& job);
     QCoro::Task<> applyPollAnswer(const Json& answer);
     QCoro::Task<> carryOut(PortalJob job, std::optional<PrinterEntry> printer,
                            std::optional<MachineEntry> machine);

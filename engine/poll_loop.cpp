@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/job_ids.h"
 #include "engine/poll_watch.h"
 #include "engine/portal_texts.h"
 #include "core/json_depth.h"
@@ -21,6 +22,24 @@ std::int64_t backoffMs(int failures)
 {
     const std::int64_t delay = 2000LL << std::min(5, failures - 1);
     return std::min<std::int64_t>(60000, delay);
+}
+
+// The member `key` of `object`, read in place (null when there is none): a
+// copy of a large member would cost as much again as the answer's nodes.
+const Json& memberOf(const Json& object, const char* key)
+{
+    static const Json kNone;
+    if (!object.is_object()) return kNone;
+    const auto found = object.find(key);
+    return found == object.end() ? kNone : *found;
+}
+
+// A member of a job as received, as JSON and cut short for a log line: a
+// hostile id may be long.
+std::string jobMemberText(const Json& job, const char* key)
+{
+    const Json& member = memberOf(job, key);
+    return utf16Prefix(compactJson(member), 80);
 }
 
 } // namespace
@@ -186,14 +205,20 @@ QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vecto
 // between them, and once they are freed the holes stay in the heap for
 // good. Written back one job at a time, each freed as soon as it is text,
 // so no more than one job's nodes are alive at any moment after this.
-std::vector<std::string> Engine::takeJobTexts(Json& answer)
+// Jobs without a usable id are noted here and never kept: a list of
+// millions of tiny values would otherwise be millions of small texts.
+std::vector<std::string> Engine::takeJobTexts(Json& answer, AnswerJobIds& ids)
 {
     std::vector<std::string> texts;
     const auto found = answer.find("jobs");
     if (found == answer.end() || !found->is_array()) return texts;
-    texts.reserve(found->size());
     for (Json& item : *found) {
-        texts.push_back(compactJson(item));
+        if (hasUsableJobId(item)) {
+            ids.add(memberOf(item, "id"));
+            texts.push_back(compactJson(item));
+        } else {
+            noteUnusableJob(item);
+        }
         item = Json();
     }
     answer.erase(found);
@@ -231,7 +256,8 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     if (!exchanged) co_return false;
     Json answer = std::move(*exchanged);
     exchanged.reset();
-    std::vector<std::string> jobs = takeJobTexts(answer);
+    AnswerJobIds ids;
+    std::vector<std::string> jobs = takeJobTexts(answer, ids);
     co_await applyPollAnswer(answer);
     answer = Json();
     for (std::string& text : jobs) {
@@ -239,13 +265,13 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
         // A stop ends the batch between two jobs; the portal sends the rest
         // again, as they have no result.
         if (m_stopRequested) co_return true;
-        Json item = parseLargeJsonWithin<Json>(std::move(text));
+        // Written above from a value the answer's budget already admitted.
+        Json item = parseLargeJsonWithin<Json>(std::move(text), kNoElementBudget);
         text = std::string();
-        if (!hasUsableJobId(item)) {
-            noteUnusableJob(item);
-            continue;
-        }
+        const bool refused = ids.ambiguous(idText(memberOf(item, "id")));
+        if (refused) noteRefusedJob(item);
         PortalJob job = portalJobFromJson(std::move(item));
+        if (refused) job.refusal = kAmbiguousJobIdText;
         co_await handle(std::move(job));
     }
     if (!paired()) co_return false;
@@ -262,41 +288,47 @@ void Engine::noteUnusableJob(const Json& job)
     if (m_unusableJobs.count(fingerprint)) return;
     if (m_unusableJobs.size() >= kRemembered) m_unusableJobs.clear();
     m_unusableJobs.insert(fingerprint);
-    // Members as JSON, cut short: a hostile id may be long.
-    const auto member = [&job](const char* key) {
-        const auto found = job.is_object() ? job.find(key) : job.end();
-        return job.is_object() && found != job.end() ? utf16Prefix(compactJson(*found), 80) : std::string("null");
-    };
-    const std::string id = member("id");
+    const std::string id = jobMemberText(job, "id");
     m_log("job not carried out: its id " + (id == "null" ? std::string("is missing") : "is " + id) +
-          ", so its result could not be reported (kind " + member("kind") + ", title " + member("title") + ")");
+          ", so its result could not be reported (kind " + jobMemberText(job, "kind") + ", title " +
+          jobMemberText(job, "title") + ")");
+}
+
+void Engine::noteRefusedJob(const Json& job)
+{
+    m_log("job refused: its id " + jobMemberText(job, "id") + " cannot be told apart from another job's (kind " +
+          jobMemberText(job, "kind") + ", title " + jobMemberText(job, "title") + ")");
 }
 
 QCoro::Task<> Engine::applyPollAnswer(const Json& answer)
 {
-    const Json acked = answer.value("acked", Json());
+    const Json& acked = memberOf(answer, "acked");
     if (acked.is_array() && !acked.empty()) {
+        // Only ids of queued results matter: a list of millions of ids is
+        // not turned into as many texts.
         std::vector<std::string> ids;
-        ids.reserve(acked.size());
-        for (const Json& id : acked) ids.push_back(idText(id));
+        for (const Json& id : acked) {
+            std::string text = idText(id);
+            if (m_results.contains(text)) ids.push_back(std::move(text));
+        }
         ResultQueue::Writes writes = m_results.erase(ids);
         co_await storeResults(std::move(writes));
     }
 
-    const Json device = answer.value("device", Json());
-    m_state.config = normalizeWorkshopConfig(device.is_object() ? device.value("config", Json()) : Json());
+    const Json& device = memberOf(answer, "device");
+    m_state.config = normalizeWorkshopConfig(memberOf(device, "config"));
 
-    const Json supportWa = answer.value("supportWa", Json());
+    const Json& supportWa = memberOf(answer, "supportWa");
     if (supportWa.is_string() && supportWa.get<std::string>() != m_state.supportWa) {
         m_state.supportWa = supportWa.get<std::string>();
         saveDetached("supportWa", supportWa);
     }
 
-    if (const Json workspace = answer.value("workspace", Json()); workspace.is_object()) {
+    if (const Json& workspace = memberOf(answer, "workspace"); workspace.is_object()) {
         m_state.workspace = workspaceFromJson(workspace);
     }
 
-    const Json name = device.is_object() ? device.value("name", Json()) : Json();
+    const Json& name = memberOf(device, "name");
     if (m_state.link && name.is_string() && !name.get<std::string>().empty() &&
         name.get<std::string>() != m_state.link->deviceName) {
         m_state.link->deviceName = name.get<std::string>();
@@ -385,6 +417,7 @@ QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printe
     try {
         // The job moves on whole: its payload (a machine file's Base64, say)
         // is not copied on the way.
+        if (job.refusal) throw Failure(*job.refusal);
         if (job.kind == "labels") {
             detail = co_await printJob(std::move(job), std::move(printer));
         } else {

@@ -46,6 +46,49 @@ TEST(JsonDepth, CountsArraysAndObjectsOutsideStrings)
     }
 }
 
+TEST(JsonDepth, CountsValuesOutsideStrings)
+{
+    // The fewest values a text may hold and still be within, found by
+    // asking for one less.
+    struct Case {
+        std::string text;
+        std::size_t values;
+        const char* why;
+    };
+    const Case kCases[] = {
+        {"7", 1, "a scalar is one value"},
+        {"[]", 1, "an empty array is one value"},
+        {"[ ]", 1, "with room inside too"},
+        {"[0]", 2, "the array and its element"},
+        {"[0,0,0]", 4, "each element after a comma"},
+        {R"({"a":1,"b":[]})", 3, "members count once, with their key"},
+        {R"({ "a" : { "b" : [ 1 , {} ] } })", 5, "white space anywhere"},
+        {R"(["a,b,[c]", "{,}"])", 3, "commas and brackets inside strings do not count"},
+        {R"(["",", 1])", 3, "an escaped quote does not end the string"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(jsonWithin(c.text, kMaxJsonDepth, c.values));
+        EXPECT_FALSE(jsonWithin(c.text, kMaxJsonDepth, c.values - 1));
+    }
+}
+
+TEST(JsonDepth, TheElementBudgetGrowsWithTheTextPastAFloor)
+{
+    EXPECT_EQ(jsonElementBudget(0), kMinJsonElements);
+    EXPECT_EQ(jsonElementBudget(kMinJsonElements * kJsonBytesPerElement), kMinJsonElements);
+    EXPECT_EQ(jsonElementBudget(96u << 20), (96u << 20) / kJsonBytesPerElement);
+
+    using Json = nlohmann::ordered_json;
+    std::string zeros = "[0";
+    for (std::size_t i = 2; i < kMinJsonElements; ++i) zeros += ",0";
+    EXPECT_EQ(parseJsonWithin<Json>(zeros + "]").size(), kMinJsonElements - 1) << "within";
+    EXPECT_TRUE(parseJsonWithin<Json>(zeros + ",0,0]").is_discarded()) << "one beyond";
+    EXPECT_TRUE(parseLargeJsonWithin<Json>(zeros + ",0,0]").is_discarded()) << "one beyond";
+    EXPECT_EQ(parseLargeJsonWithin<Json>(zeros + ",0,0]", kNoElementBudget).size(), kMinJsonElements + 1)
+        << "a text of our own";
+}
+
 TEST(JsonDepth, ParsingRefusesTooDeepTextsAsNotJson)
 {
     using Json = nlohmann::ordered_json;

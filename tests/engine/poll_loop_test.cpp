@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_depth.h"
 #include "engine/async_event.h"
+#include "engine/job_ids.h"
 #include "engine/time_text.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -208,6 +210,103 @@ TEST(PollLoop, FailedPollAppliesNothing)
             EXPECT_EQ(failure.what(), c.error);
         }
         EXPECT_EQ(rig.engine->state().config.printers.size(), 4u);
+    }
+}
+
+// A poll answer of `values` values in all: the object, its member "acked"
+// and that many zeros less two, padded with spaces to `bytes`.
+std::string answerOfValues(std::size_t values, std::size_t bytes)
+{
+    std::string zeros;
+    for (std::size_t i = 0; i + 2 < values; ++i) zeros += i == 0 ? "0" : ",0";
+    std::string text = R"({"acked":[)" + zeros + "]}";
+    if (text.size() < bytes) text.insert(1, bytes - text.size(), ' ');
+    return text;
+}
+
+TEST(PollLoop, AnAnswerBeyondItsElementBudgetIsRefusedLikeATooDeepOne)
+{
+    // Past the fixed floor the budget grows with the answer's size.
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+    };
+    const Case kCases[] = {
+        {"a small answer: the floor", 0},
+        {"a larger answer: a value per four bytes", 8u << 20},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t budget = jsonElementBudget(std::string(answerOfValues(1, c.bytes)).size());
+        ASSERT_EQ(jsonElementBudget(answerOfValues(budget, c.bytes).size()), budget) << "the padding sets the size";
+
+        EngineRig rig;
+        rig.host.state["config"] = Json{{"config", sampleConfig()}, {"workspace", nullptr}}.dump();
+        rig.loadPaired();
+        rig.portal.queue(kPoll, Answer{200, answerOfValues(budget + 1, c.bytes)});
+        rig.portal.queue(kPoll, Answer{200, answerOfValues(budget, c.bytes)});
+        try {
+            rig.run(rig.engine->pollOnce(0));
+            ADD_FAILURE() << "one value beyond the budget must fail the poll";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "KAMURO прислал непонятный ответ");
+        }
+        EXPECT_EQ(rig.engine->state().config.printers.size(), 4u) << "nothing of it applied";
+        EXPECT_TRUE(rig.run(rig.engine->pollOnce(0))) << "just within: accepted";
+        EXPECT_EQ(rig.engine->state().config.printers.size(), 0u) << "and applied: it has no configuration";
+    }
+}
+
+TEST(PollLoop, JobIdsThatCannotBeToldApartAreRefusedWithAResult)
+{
+    // Ids as written in the answer: numbers the parser holds as doubles
+    // cannot be told apart from their neighbours.
+    struct Case {
+        const char* why;
+        std::vector<std::string> ids;
+        std::vector<std::string> written;  // files of the jobs carried out
+        std::vector<std::pair<std::string, bool>> results;  // id, ok
+    };
+    const Case kCases[] = {
+        {"2^64 and 2^64 + 1 are one double", {"18446744073709551616", "18446744073709551617"}, {},
+         {{"18446744073709552000", false}}},
+        {"-0.0 reads as 0", {"-0.0", "0"}, {}, {{"0", false}}},
+        {"the same order the other way round", {"0", "-0.0"}, {}, {{"0", false}}},
+        {"a number and a text of the same digits", {"7", "\"7\""}, {}, {{"7", false}}},
+        {"one text twice", {"\"A\"", "\"A\""}, {}, {{"A", false}}},
+        {"a rounded number alone", {"18446744073709551616"}, {}, {{"18446744073709552000", false}}},
+        {"0 alone is carried out", {"0"}, {"j0.nc"}, {{"0", true}}},
+        {"whole numbers of 64 bits are exact", {"18446744073709551615", "18446744073709551614"},
+         {"j0.nc", "j1.nc"}, {{"18446744073709551615", true}, {"18446744073709551614", true}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EngineRig rig;
+        rig.loadPaired();
+        std::string jobs;
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            std::string job = filesJobJson("ID", "cnc", {{"j" + std::to_string(i) + ".nc", "G0\n"}}).dump();
+            job.replace(job.find(R"("ID")"), 4, c.ids[i]);
+            jobs += (i ? "," : "") + job;
+        }
+        Json config = {{"config", sampleConfig()}};
+        const std::string body = R"({"device":)" + config.dump() + R"(,"jobs":[)" + jobs + "]}";
+        rig.portal.queue(kPoll, Answer{200, body});
+        ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+
+        std::vector<std::string> written;
+        for (const auto& [path, bytes] : rig.host.files) written.push_back(path.substr(path.rfind('\\') + 1));
+        EXPECT_EQ(written, c.written);
+        std::vector<std::pair<std::string, bool>> results;
+        for (const AckRecord& ack : rig.engine->acks()) {
+            results.emplace_back(ack.id, ack.ok);
+            if (!ack.ok) EXPECT_EQ(ack.detail, kAmbiguousJobIdText);
+        }
+        EXPECT_EQ(results, c.results);
+        const std::size_t refusedLines = std::count_if(rig.logged.begin(), rig.logged.end(), [](const std::string& line) {
+            return line.rfind("job refused: its id ", 0) == 0;
+        });
+        EXPECT_EQ(refusedLines, c.written.empty() ? c.ids.size() : 0u) << "a line for every job refused";
     }
 }
 
