@@ -12,6 +12,7 @@
 // with jsonDepthWithin first; either way it counts as not JSON.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,7 +73,10 @@ std::size_t liftedIndex(std::string_view text);
 // events, as the library's own builder does, but moving every string into
 // place instead of copying it (a 64 MiB file's Base64 is one string), and
 // refusing to open an array or object deeper than `maxDepth`, so no deeper
-// value is ever built.
+// value is ever built. Lists of the outermost object can be split off: each
+// of their elements is handed over as soon as it is complete and never
+// becomes part of the value, so a list of millions of small values is never
+// held as nodes all at once.
 template <typename Json>
 class JsonBuilder {
 public:
@@ -88,6 +92,17 @@ public:
         : m_root(root), m_maxDepth(maxDepth), m_lifted(lifted)
     {
     }
+
+    // The elements of the outermost object's member `member`, when it is an
+    // array, go to `take` one by one and the member is left out of the value.
+    // An element of more than `maxValues` values fails the parse.
+    void split(std::string member, std::size_t maxValues, std::function<void(Json&&)> take)
+    {
+        m_splits.push_back(Split{std::move(member), maxValues, std::move(take)});
+    }
+    // The value built, split elements aside, may hold `maxValues` values at
+    // most; one more fails the parse.
+    void keepAtMost(std::size_t maxValues) { m_maxKept = maxValues; }
 
     bool null() { return add(Json(nullptr)); }
     bool boolean(bool value) { return add(Json(value)); }
@@ -120,16 +135,54 @@ private:
         return std::move(text);
     }
 
+    struct Split {
+        std::string member;
+        std::size_t maxValues;
+        std::function<void(Json&&)> take;
+    };
+
     bool add(Json&& value)
     {
+        if (!counted()) return false;
         place(std::move(value));
+        if (inSplitList()) handOver();  // a scalar element is complete at once
         return true;
+    }
+    // Counts one more value where it goes: into the split element being
+    // built, or into the value kept.
+    bool counted()
+    {
+        if (m_open.size() >= 2 && m_open[1] == &m_splitList) return ++m_elementValues <= m_taking->maxValues;
+        return ++m_kept <= m_maxKept;
+    }
+    bool inSplitList() const { return !m_open.empty() && m_open.back() == &m_splitList; }
+    void handOver()
+    {
+        m_taking->take(std::move(m_element));
+        m_element = Json();
+        m_elementValues = 0;
+    }
+    // Whether the array about to open is a member of the outermost object
+    // that is split off; if so, which split takes its elements.
+    bool opensSplitList(const Json& container)
+    {
+        if (m_open.size() != 1 || !container.is_array() || !m_root.is_object()) return false;
+        for (Split& split : m_splits) {
+            if (split.member != m_key) continue;
+            m_taking = &split;
+            return true;
+        }
+        return false;
     }
     Json& place(Json&& value)
     {
         if (m_open.empty()) {
             m_root = std::move(value);
             return m_root;
+        }
+        if (inSplitList()) {
+            m_element = std::move(value);
+            return m_element;
         }
         Json& parent = *m_open.back();
         if (parent.is_array()) {
@@ -143,12 +196,19 @@ private:
     bool open(Json&& container)
     {
         if (m_open.size() >= m_maxDepth) return false;
+        if (opensSplitList(container)) {
+            m_open.push_back(&m_splitList);
+            return true;
+        }
+        if (!counted()) return false;
         m_open.push_back(&place(std::move(container)));
         return true;
     }
     bool close()
     {
+        const bool closedSplitList = m_open.back() == &m_splitList;
         m_open.pop_back();
+        if (!closedSplitList && inSplitList()) handOver();  // the element just closed
         return true;
     }
 
@@ -157,6 +217,13 @@ private:
     std::vector<Json*> m_open;  // the arrays and objects being filled, outermost first
     string_t m_key;
     std::vector<std::string>* m_lifted;
+    std::size_t m_maxKept = static_cast<std::size_t>(-1);
+    std::size_t m_kept = 0;
+    std::vector<Split> m_splits;
+    Json m_splitList;             // stands in m_open for a list being split off; never filled
+    Split* m_taking = nullptr;    // the split of that list
+    Json m_element;               // its element being built
+    std::size_t m_elementValues = 0;
 };
 
 // `text` parsed by a JSON type of the nlohmann family (the caller's), or a
@@ -180,19 +247,26 @@ Json parseJsonWithin(std::string_view text)
 
 // The same for a large text the caller gives up: long strings are lifted
 // out first and the text dropped, so at no time is the largest part of it
-// held more than twice.
-template <typename Json>
-Json parseLargeJsonWithin(std::string text, std::size_t maxElements)
+// held more than twice. `configure` is given the builder before parsing
+// (to split lists off, to bound what is kept).
+template <typename Json, typename Configure>
+Json parseLargeJsonWithin(std::string text, std::size_t maxElements, Configure configure)
 {
     constexpr std::size_t kLiftBytes = 4096;
     if (!jsonWithin(text, kMaxJsonDepth, maxElements)) return Json(Json::value_t::discarded);
     LiftedStrings lifted = liftLongStrings(text, kLiftBytes);
-    if (lifted.strings.empty()) return parseJsonWithin<Json>(text, kNoElementBudget);
-    text = std::string();
+    if (!lifted.strings.empty()) text = std::move(lifted.text);
     Json root;
     JsonBuilder<Json> builder(root, kMaxJsonDepth, &lifted.strings);
-    if (!Json::sax_parse(lifted.text, &builder)) return Json(Json::value_t::discarded);
+    configure(builder);
+    if (!Json::sax_parse(text, &builder)) return Json(Json::value_t::discarded);
     return root;
+}
+
+template <typename Json>
+Json parseLargeJsonWithin(std::string text, std::size_t maxElements)
+{
+    return parseLargeJsonWithin<Json>(std::move(text), maxElements, [](JsonBuilder<Json>&) {});
 }
 
 template <typename Json>

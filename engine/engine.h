@@ -29,6 +29,7 @@
 #include "engine/host_api.h"
 #include "engine/limits.h"
 #include "engine/ordered_map.h"
+#include "engine/poll_answer.h"
 #include "engine/poll_watch.h"
 #include "engine/portal_job.h"
 #include "engine/records.h"
@@ -38,7 +39,6 @@
 
 namespace kamuro {
 
-class AnswerJobIds;
 
 // The key under which a machine file's digests are remembered: the folder
 // trimmed and without trailing separators, "\", the name, all lower-cased
@@ -186,10 +186,7 @@ private:
     QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done,
                                                      AbortSignal request);
     QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
-    static Json parsePollAnswer(std::string text);
-    // The answer's jobs, each as its own text, their ids counted in `ids`;
-    // a job without a usable id is noted and left out.
-    std::vector<std::string> takeJobTexts(Json& answer, AnswerJobIds& ids);
+    PollAnswer parsePollAnswer(std::string text);
     // Says once in the log that a job without a usable id was left alone.
     void noteUnusableJob(const Json& job);
     // Says in the log that a job is refused, as its id is ambiguous.
@@ -199,7 +196,7 @@ private:
                            std::optional<MachineEntry> machine);
     // The request and its answer: the answer's JSON, or none when the PC
     // turned out unpaired (a 401 included).
-    QCoro::Task<std::optional<Json>> exchangePoll(int wait, const std::vector<AckRecord>& done);
+    QCoro::Task<std::optional<PollAnswer>> exchangePoll(int wait, const std::vector<AckRecord>& done);
     // Results of the poll in flight are not waiting to be sent.
     void markInPoll(const std::vector<AckRecord>& done);
     std::size_t acksWaiting() const;

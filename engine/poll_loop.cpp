@@ -149,13 +149,15 @@ QCoro::Task<std::string> Engine::readPollBody(HttpReply& reply, const PollWatch&
     co_return text;
 }
 
-Json Engine::parsePollAnswer(std::string text)
+PollAnswer Engine::parsePollAnswer(std::string text)
 {
     // Taken by value: the text is gone before the answer is built from it.
-    Json answer = parseLargeJsonWithin<Json>(std::move(text));
-    if (answer.is_discarded()) throw Failure(kPollNotJsonText);
-    if (!answer.is_object()) return Json::object();
-    return answer;  // moved, never copied
+    PollAnswerReader reader;
+    reader.keepAck = [this](const std::string& id) { return m_results.contains(id); };
+    reader.unusableJob = [this](const Json& job) { noteUnusableJob(job); };
+    std::optional<PollAnswer> answer = readPollAnswer(std::move(text), reader);
+    if (!answer) throw Failure(kPollNotJsonText);
+    return std::move(*answer);
 }
 
 void Engine::markInPoll(const std::vector<AckRecord>& done)
@@ -172,7 +174,7 @@ std::size_t Engine::acksWaiting() const
     return m_results.size() - carried;
 }
 
-QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vector<AckRecord>& done)
+QCoro::Task<std::optional<PollAnswer>> Engine::exchangePoll(int wait, const std::vector<AckRecord>& done)
 {
     AbortSignal request;
     m_abort = request;
@@ -195,34 +197,8 @@ QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vecto
     watch.finish();
     reply.reset();
     if (!paired()) co_return std::nullopt;
-    std::optional<Json> answer = parsePollAnswer(std::move(text));
+    std::optional<PollAnswer> answer = parsePollAnswer(std::move(text));
     co_return answer;
-}
-
-// The answer's jobs, each as its own text until its turn comes. A burst of
-// jobs parsed is tens of megabytes of small nodes; kept as nodes while the
-// batch is carried out, the journal entries and widgets made meanwhile land
-// between them, and once they are freed the holes stay in the heap for
-// good. Written back one job at a time, each freed as soon as it is text,
-// so no more than one job's nodes are alive at any moment after this.
-// Jobs without a usable id are noted here and never kept: a list of
-// millions of tiny values would otherwise be millions of small texts.
-std::vector<std::string> Engine::takeJobTexts(Json& answer, AnswerJobIds& ids)
-{
-    std::vector<std::string> texts;
-    const auto found = answer.find("jobs");
-    if (found == answer.end() || !found->is_array()) return texts;
-    for (Json& item : *found) {
-        if (hasUsableJobId(item)) {
-            ids.add(memberOf(item, "id"));
-            texts.push_back(compactJson(item));
-        } else {
-            noteUnusableJob(item);
-        }
-        item = Json();
-    }
-    answer.erase(found);
-    return texts;
 }
 
 QCoro::Task<bool> Engine::pollOnce(int wait)
@@ -240,7 +216,7 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     if (!paired()) co_return false;
     const std::vector<AckRecord> done = m_results.oldest(kAcksPerPoll);
     markInPoll(done);
-    std::optional<Json> exchanged;
+    std::optional<PollAnswer> exchanged;
     try {
         exchanged = co_await exchangePoll(wait, done);
     } catch (...) {
@@ -254,13 +230,16 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     // waits for the next poll.
     m_inPoll.clear();
     if (!exchanged) co_return false;
-    Json answer = std::move(*exchanged);
+    // The jobs stay texts until their turn: a burst of jobs parsed is tens of
+    // megabytes of small nodes; kept as nodes while the batch is carried
+    // out, the journal entries and widgets made meanwhile land between them,
+    // and once they are freed the holes stay in the heap for good.
+    PollAnswer answer = std::move(*exchanged);
     exchanged.reset();
-    AnswerJobIds ids;
-    std::vector<std::string> jobs = takeJobTexts(answer, ids);
-    co_await applyPollAnswer(answer);
-    answer = Json();
-    for (std::string& text : jobs) {
+    co_await applyPollAnswer(answer.rest);
+    answer.rest = Json();
+    const AnswerJobIds& ids = answer.ids;
+    for (std::string& text : answer.jobs) {
         if (!paired()) co_return false;
         // A stop ends the batch between two jobs; the portal sends the rest
         // again, as they have no result.
@@ -304,13 +283,9 @@ QCoro::Task<> Engine::applyPollAnswer(const Json& answer)
 {
     const Json& acked = memberOf(answer, "acked");
     if (acked.is_array() && !acked.empty()) {
-        // Only ids of queued results matter: a list of millions of ids is
-        // not turned into as many texts.
         std::vector<std::string> ids;
-        for (const Json& id : acked) {
-            std::string text = idText(id);
-            if (m_results.contains(text)) ids.push_back(std::move(text));
-        }
+        ids.reserve(acked.size());
+        for (const Json& id : acked) ids.push_back(idText(id));
         ResultQueue::Writes writes = m_results.erase(ids);
         co_await storeResults(std::move(writes));
     }

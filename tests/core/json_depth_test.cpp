@@ -89,6 +89,39 @@ TEST(JsonDepth, TheElementBudgetGrowsWithTheTextPastAFloor)
         << "a text of our own";
 }
 
+TEST(JsonDepth, ListsSplitOffAreHandedOverElementByElement)
+{
+    using Json = nlohmann::ordered_json;
+    struct Case {
+        std::string text;
+        std::size_t maxElementValues, maxKept;
+        std::string kept;    // the value built; "discarded" when refused
+        std::string taken;   // the elements handed over, as a list
+        const char* why;
+    };
+    const Case kCases[] = {
+        {R"({"a":1,"jobs":[{"x":[2]},3,"s"],"b":[4]})", 3, 10, R"({"a":1,"b":[4]})", R"([{"x":[2]},3,"s"])",
+         "each element once complete, the member left out"},
+        {R"({"jobs":7})", 3, 10, R"({"jobs":7})", "[]", "a member that is no list stays"},
+        {R"({"a":{"jobs":[1]}})", 3, 10, R"({"a":{"jobs":[1]}})", "[]", "only members of the outermost object"},
+        {R"([{"jobs":[1]}])", 3, 10, R"([{"jobs":[1]}])", "[]", "nor in an outermost list"},
+        {R"({"jobs":[{"x":[2,3]}]})", 3, 10, "discarded", R"([])", "an element of four values against three"},
+        {R"({"jobs":[{"x":[2]},{"y":[3]}]})", 3, 10, "{}", R"([{"x":[2]},{"y":[3]}])", "each element counts alone"},
+        {R"({"jobs":[1,2,3,4],"a":[1,2]})", 3, 4, R"({"a":[1,2]})", "[1,2,3,4]", "split values are not kept ones"},
+        {R"({"jobs":[1],"a":[1,2,3]})", 3, 4, "discarded", "[1]", "kept values against their budget"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Json taken = Json::array();
+        const Json kept = parseLargeJsonWithin<Json>(c.text, kNoElementBudget, [&](JsonBuilder<Json>& builder) {
+            builder.split("jobs", c.maxElementValues, [&](Json&& element) { taken.push_back(std::move(element)); });
+            builder.keepAtMost(c.maxKept);
+        });
+        EXPECT_EQ(kept.is_discarded() ? std::string("discarded") : kept.dump(), c.kept);
+        EXPECT_EQ(taken.dump(), c.taken);
+    }
+}
+
 TEST(JsonDepth, ParsingRefusesTooDeepTextsAsNotJson)
 {
     using Json = nlohmann::ordered_json;

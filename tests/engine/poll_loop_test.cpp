@@ -213,38 +213,47 @@ TEST(PollLoop, FailedPollAppliesNothing)
     }
 }
 
-// A poll answer of `values` values in all: the object, its member "acked"
-// and that many zeros less two, padded with spaces to `bytes`.
-std::string answerOfValues(std::size_t values, std::size_t bytes)
+// `open`, `zeros` zeros separated by commas and `close`, padded with
+// spaces after the first "{" to `bytes`.
+std::string paddedAnswer(const std::string& open, std::size_t zeros, const std::string& close, std::size_t bytes)
 {
-    std::string zeros;
-    for (std::size_t i = 0; i + 2 < values; ++i) zeros += i == 0 ? "0" : ",0";
-    std::string text = R"({"acked":[)" + zeros + "]}";
+    std::string text = open;
+    text.reserve(std::max(bytes, open.size() + 2 * zeros + close.size()));
+    for (std::size_t i = 0; i < zeros; ++i) text += i == 0 ? "0" : ",0";
+    text += close;
     if (text.size() < bytes) text.insert(1, bytes - text.size(), ' ');
     return text;
 }
 
 TEST(PollLoop, AnAnswerBeyondItsElementBudgetIsRefusedLikeATooDeepOne)
 {
-    // Past the fixed floor the budget grows with the answer's size.
     struct Case {
-        const char* name;
+        const char* why;
+        std::string open, close;
+        std::size_t around;  // the values of `open` and `close`
+        std::size_t budget;
         std::size_t bytes;
     };
+    const std::string kJob = R"({"jobs":[{"id":"J","kind":"files","target":"cnc","payload":{"files":[)";
     const Case kCases[] = {
-        {"a small answer: the floor", 0},
-        {"a larger answer: a value per four bytes", 8u << 20},
+        {"a small answer: the floor", R"({"acked":[)", "]}", 2, kMinJsonElements, 600000},
+        {"a larger answer: a value per four bytes", R"({"acked":[)", "]}", 2, (8u << 20) / 4, 8u << 20},
+        // The object, its members "workspace" and "name".
+        {"the answer beside its jobs", R"({"workspace":{"name":[)", "]}}", 3, kMaxValuesBesideJobs, 4u << 20},
+        // The job, its four members and "files".
+        {"one job", kJob, "]}}]}", 6, kMaxValuesPerJob, 20u << 20},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const std::size_t budget = jsonElementBudget(std::string(answerOfValues(1, c.bytes)).size());
-        ASSERT_EQ(jsonElementBudget(answerOfValues(budget, c.bytes).size()), budget) << "the padding sets the size";
+        SCOPED_TRACE(c.why);
+        const std::string within = paddedAnswer(c.open, c.budget - c.around, c.close, c.bytes);
+        const std::string beyond = paddedAnswer(c.open, c.budget - c.around + 1, c.close, c.bytes);
+        ASSERT_EQ(within.size(), beyond.size()) << "the padding sets the size";
 
         EngineRig rig;
         rig.host.state["config"] = Json{{"config", sampleConfig()}, {"workspace", nullptr}}.dump();
         rig.loadPaired();
-        rig.portal.queue(kPoll, Answer{200, answerOfValues(budget + 1, c.bytes)});
-        rig.portal.queue(kPoll, Answer{200, answerOfValues(budget, c.bytes)});
+        rig.portal.queue(kPoll, Answer{200, beyond});
+        rig.portal.queue(kPoll, Answer{200, within});
         try {
             rig.run(rig.engine->pollOnce(0));
             ADD_FAILURE() << "one value beyond the budget must fail the poll";
@@ -252,6 +261,7 @@ TEST(PollLoop, AnAnswerBeyondItsElementBudgetIsRefusedLikeATooDeepOne)
             EXPECT_STREQ(failure.what(), "KAMURO прислал непонятный ответ");
         }
         EXPECT_EQ(rig.engine->state().config.printers.size(), 4u) << "nothing of it applied";
+        EXPECT_TRUE(rig.engine->state().journal.empty());
         EXPECT_TRUE(rig.run(rig.engine->pollOnce(0))) << "just within: accepted";
         EXPECT_EQ(rig.engine->state().config.printers.size(), 0u) << "and applied: it has no configuration";
     }
