@@ -27,11 +27,13 @@ inline constexpr std::size_t kMaxJsonDepth = 64;
 // The values a text of `bytes` bytes may hold: one for every
 // kJsonBytesPerElement bytes, and never fewer than kMinJsonElements. A built
 // value costs 16 bytes, 48 with the heap block of an array, object or string
-// and 48 more as an object's member, so the nodes of even a real label layout
-// take some ten times its text (which spends 11 bytes on a value, 6 where
-// its coordinates are whole numbers). Four bytes a value keeps those in, and
-// holds the nodes of a text of nothing but the smallest values ("{},") within
-// about twelve times its size, a small text's within some 16 MiB.
+// and 48 more as an object's member, and a list's slots take up to three
+// times their size while it grows: the nodes of a real label layout (11
+// bytes of text a value, 6 where its coordinates are whole numbers) take
+// some ten times its text. Four bytes a value admits those; a text of
+// nothing but the smallest values ("{},") would still be some twenty times
+// its size as nodes, which is why a large text's long lists are split off
+// as they are parsed (JsonBuilder::split) rather than built whole.
 inline constexpr std::size_t kJsonBytesPerElement = 4;
 inline constexpr std::size_t kMinJsonElements = 1u << 18;
 std::size_t jsonElementBudget(std::size_t bytes);
