@@ -39,7 +39,6 @@
 
 namespace kamuro {
 
-
 // The key under which a machine file's digests are remembered: the folder
 // trimmed and without trailing separators, "\", the name, all lower-cased
 // (full Unicode case mapping), so spellings of one path share a key.
@@ -186,6 +185,8 @@ private:
     QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done,
                                                      AbortSignal request);
     QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
+    // The answer's body read (readPollAnswer) against the result queue;
+    // fails with kPollNotJsonText when it is refused.
     PollAnswer parsePollAnswer(std::string text);
     // Says once in the log that a job without a usable id was left alone.
     void noteUnusableJob(const Json& job);
