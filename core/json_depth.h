@@ -105,6 +105,9 @@ public:
     // The value built, split elements aside, may hold `maxValues` values at
     // most; one more fails the parse.
     void keepAtMost(std::size_t maxValues) { m_maxKept = maxValues; }
+    // Fails the parse once `stopped` says so, asked every 65,536 values: a
+    // text of tens of millions of values takes seconds to read.
+    void stopWhen(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
 
     bool null() { return add(Json(nullptr)); }
     bool boolean(bool value) { return add(Json(value)); }
@@ -154,6 +157,7 @@ private:
     // built, or into the value kept.
     bool counted()
     {
+        if ((++m_values & 0xFFFF) == 0 && m_stopped && m_stopped()) return false;
         if (m_open.size() >= 2 && m_open[1] == &m_splitList) return ++m_elementValues <= m_taking->maxValues;
         return ++m_kept <= m_maxKept;
     }
@@ -226,6 +230,8 @@ private:
     Split* m_taking = nullptr;    // the split of that list
     Json m_element;               // its element being built
     std::size_t m_elementValues = 0;
+    std::function<bool()> m_stopped;
+    std::size_t m_values = 0;     // every value so far, kept or split off
 };
 
 // `text` parsed by a JSON type of the nlohmann family (the caller's), or a

@@ -186,7 +186,8 @@ private:
                                                      AbortSignal request);
     QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
     // The answer's body read (readPollAnswer) against the result queue;
-    // fails with kPollNotJsonText when it is refused.
+    // fails with kPollNotJsonText when it is refused, is cancelled when a
+    // stop is requested while it is read.
     PollAnswer parsePollAnswer(std::string text);
     // Says once in the log that a job without a usable id was left alone.
     void noteUnusableJob(const Json& job);

@@ -31,11 +31,14 @@ struct PollAnswerReader {
     std::function<bool(const std::string&)> keepAck;
     // Told of each job without a usable id, which is not kept.
     std::function<void(const Json&)> unusableJob;
+    // Whether to give up reading (the program is stopping); none reads on.
+    std::function<bool()> stopped;
 };
 
 // None when the text is not JSON, nests too deep, holds more values than
 // its size allows (jsonElementBudget), or when one job holds more than
-// kMaxValuesPerJob or the rest more than kMaxValuesBesideJobs values.
+// kMaxValuesPerJob or the rest more than kMaxValuesBesideJobs values; and
+// when `stopped` said so before the end.
 std::optional<PollAnswer> readPollAnswer(std::string text, const PollAnswerReader& reader);
 
 } // namespace kamuro

@@ -10,6 +10,7 @@
 #include "engine/portal_texts.h"
 #include "core/json_depth.h"
 #include "core/text.h"
+#include "host/stop_request.h"
 
 namespace kamuro {
 
@@ -155,7 +156,10 @@ PollAnswer Engine::parsePollAnswer(std::string text)
     PollAnswerReader reader;
     reader.keepAck = [this](const std::string& id) { return m_results.contains(id); };
     reader.unusableJob = [this](const Json& job) { noteUnusableJob(job); };
+    reader.stopped = [] { return host::stopRequested(); };
     std::optional<PollAnswer> answer = readPollAnswer(std::move(text), reader);
+    // Cut short by a stop: not a failure, the loop ends.
+    if (!answer && host::stopRequested()) throw Cancelled();
     if (!answer) throw Failure(kPollNotJsonText);
     return std::move(*answer);
 }

@@ -6,6 +6,7 @@
 #include "engine/async_event.h"
 #include "engine/job_ids.h"
 #include "engine/time_text.h"
+#include "host/stop_request.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -265,6 +266,20 @@ TEST(PollLoop, AnAnswerBeyondItsElementBudgetIsRefusedLikeATooDeepOne)
         EXPECT_TRUE(rig.run(rig.engine->pollOnce(0))) << "just within: accepted";
         EXPECT_EQ(rig.engine->state().config.printers.size(), 0u) << "and applied: it has no configuration";
     }
+}
+
+TEST(PollLoop, AStopRequestEndsTheReadingOfALargeAnswer)
+{
+    // Read whole, a text of tens of millions of values holds the program
+    // for seconds.
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kPoll, Answer{200, paddedAnswer(R"({"acked":[)", 100000, "]}", 0)});
+    host::requestStop();
+    EXPECT_THROW(rig.run(rig.engine->pollOnce(0)), Cancelled);
+    host::clearStopRequest();
+    rig.portal.queue(kPoll, Answer{200, paddedAnswer(R"({"acked":[)", 100000, "]}", 0)});
+    EXPECT_TRUE(rig.run(rig.engine->pollOnce(0))) << "without the request it is read";
 }
 
 TEST(PollLoop, JobIdsThatCannotBeToldApartAreRefusedWithAResult)
