@@ -105,6 +105,10 @@ public:
     // The value built, split elements aside, may hold `maxValues` values at
     // most; one more fails the parse.
     void keepAtMost(std::size_t maxValues) { m_maxKept = maxValues; }
+    // An object of more than `count` members fails the parse: the library
+    // looks a member's name up among those before it, so one object of n
+    // members costs n * n / 2 comparisons (60,000 members, 2 s).
+    void membersAtMost(std::size_t count) { m_maxMembers = count; }
     // Fails the parse once `stopped` says so, asked every 65,536 values: a
     // text of tens of millions of values takes seconds to read.
     void stopWhen(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
@@ -150,6 +154,7 @@ private:
     {
         if (!counted()) return false;
         place(std::move(value));
+        if (m_failed) return false;
         if (inSplitList()) handOver();  // a scalar element is complete at once
         return true;
     }
@@ -195,6 +200,10 @@ private:
             parent.push_back(std::move(value));
             return parent.back();
         }
+        if (parent.size() >= m_maxMembers) {
+            m_failed = true;
+            return parent;  // left unused: the parse ends at this value
+        }
         Json& member = parent[m_key];
         member = std::move(value);
         return member;
@@ -207,7 +216,9 @@ private:
             return true;
         }
         if (!counted()) return false;
-        m_open.push_back(&place(std::move(container)));
+        Json& placed = place(std::move(container));
+        if (m_failed) return false;
+        m_open.push_back(&placed);
         return true;
     }
     bool close()
@@ -232,6 +243,8 @@ private:
     std::size_t m_elementValues = 0;
     std::function<bool()> m_stopped;
     std::size_t m_values = 0;     // every value so far, kept or split off
+    std::size_t m_maxMembers = static_cast<std::size_t>(-1);
+    bool m_failed = false;        // a value could not be placed
 };
 
 // `text` parsed by a JSON type of the nlohmann family (the caller's), or a

@@ -28,6 +28,7 @@ std::optional<PollAnswer> readPollAnswer(std::string text, const PollAnswerReade
         builder.split("jobs", kMaxValuesPerJob, takeJob);
         builder.split("acked", kMaxValuesBesideJobs, takeAck);
         builder.keepAtMost(kMaxValuesBesideJobs);
+        builder.membersAtMost(kMaxMembersPerObject);
         if (reader.stopped) builder.stopWhen(reader.stopped);
     });
     if (answer.rest.is_discarded()) return std::nullopt;

@@ -37,8 +37,9 @@ struct PollAnswerReader {
 
 // None when the text is not JSON, nests too deep, holds more values than
 // its size allows (jsonElementBudget), or when one job holds more than
-// kMaxValuesPerJob or the rest more than kMaxValuesBesideJobs values; and
-// when `stopped` said so before the end.
+// kMaxValuesPerJob or the rest more than kMaxValuesBesideJobs values, or an
+// object more than kMaxMembersPerObject members; and when `stopped` said so
+// before the end.
 std::optional<PollAnswer> readPollAnswer(std::string text, const PollAnswerReader& reader);
 
 } // namespace kamuro

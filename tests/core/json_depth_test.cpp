@@ -109,6 +109,11 @@ TEST(JsonDepth, ListsSplitOffAreHandedOverElementByElement)
         {R"({"jobs":[{"x":[2]},{"y":[3]}]})", 3, 10, "{}", R"([{"x":[2]},{"y":[3]}])", "each element counts alone"},
         {R"({"jobs":[1,2,3,4],"a":[1,2]})", 3, 4, R"({"a":[1,2]})", "[1,2,3,4]", "split values are not kept ones"},
         {R"({"jobs":[1],"a":[1,2,3]})", 3, 4, "discarded", "[1]", "kept values against their budget"},
+        {R"({"a":1,"b":2,"c":3})", 3, 10, R"({"a":1,"b":2,"c":3})", "[]", "three members"},
+        {R"({"a":1,"b":2,"c":3,"d":4})", 3, 10, "discarded", "[]", "four members against three"},
+        {R"({"a":{"b":2,"c":3,"d":[4,5,6,7]}})", 3, 10, R"({"a":{"b":2,"c":3,"d":[4,5,6,7]}})", "[]",
+         "elements of a list are no members"},
+        {R"({"jobs":[{"b":2,"c":3,"d":4,"e":5}]})", 9, 10, "discarded", "[]", "members of split elements too"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -116,6 +121,7 @@ TEST(JsonDepth, ListsSplitOffAreHandedOverElementByElement)
         const Json kept = parseLargeJsonWithin<Json>(c.text, kNoElementBudget, [&](JsonBuilder<Json>& builder) {
             builder.split("jobs", c.maxElementValues, [&](Json&& element) { taken.push_back(std::move(element)); });
             builder.keepAtMost(c.maxKept);
+            builder.membersAtMost(3);
         });
         EXPECT_EQ(kept.is_discarded() ? std::string("discarded") : kept.dump(), c.kept);
         EXPECT_EQ(taken.dump(), c.taken);

@@ -268,6 +268,35 @@ TEST(PollLoop, AnAnswerBeyondItsElementBudgetIsRefusedLikeATooDeepOne)
     }
 }
 
+TEST(PollLoop, AnObjectOfTooManyMembersIsRefusedLikeATooDeepOne)
+{
+    // Each member is looked up among those before it: one object of a
+    // quarter million members took some forty seconds.
+    struct Case {
+        std::size_t members;
+        bool accepted;
+    };
+    const Case kCases[] = {{kMaxMembersPerObject, true}, {kMaxMembersPerObject + 1, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.members);
+        std::string members;
+        for (std::size_t i = 0; i < c.members; ++i) members += (i ? "," : "") + Json(std::to_string(i)).dump() + ":0";
+        EngineRig rig;
+        rig.loadPaired();
+        rig.portal.queue(kPoll, Answer{200, R"({"device":{"config":{)" + members + "}}}"});
+        if (c.accepted) {
+            EXPECT_TRUE(rig.run(rig.engine->pollOnce(0)));
+            continue;
+        }
+        try {
+            rig.run(rig.engine->pollOnce(0));
+            ADD_FAILURE() << "the poll must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "KAMURO прислал непонятный ответ");
+        }
+    }
+}
+
 TEST(PollLoop, AStopRequestEndsTheReadingOfALargeAnswer)
 {
     // Read whole, a text of tens of millions of values holds the program
