@@ -200,7 +200,7 @@ private:
             parent.push_back(std::move(value));
             return parent.back();
         }
-        if (parent.size() >= m_maxMembers) {
+        if (parent.size() >= m_maxMembers && !parent.contains(m_key)) {
             m_failed = true;
             return parent;  // left unused: the parse ends at this value
         }

@@ -111,6 +111,7 @@ TEST(JsonDepth, ListsSplitOffAreHandedOverElementByElement)
         {R"({"jobs":[1],"a":[1,2,3]})", 3, 4, "discarded", "[1]", "kept values against their budget"},
         {R"({"a":1,"b":2,"c":3})", 3, 10, R"({"a":1,"b":2,"c":3})", "[]", "three members"},
         {R"({"a":1,"b":2,"c":3,"d":4})", 3, 10, "discarded", "[]", "four members against three"},
+        {R"({"a":1,"b":2,"c":3,"a":4})", 3, 10, R"({"a":4,"b":2,"c":3})", "[]", "a name again is no new member"},
         {R"({"a":{"b":2,"c":3,"d":[4,5,6,7]}})", 3, 10, R"({"a":{"b":2,"c":3,"d":[4,5,6,7]}})", "[]",
          "elements of a list are no members"},
         {R"({"jobs":[{"b":2,"c":3,"d":4,"e":5}]})", 9, 10, "discarded", "[]", "members of split elements too"},
