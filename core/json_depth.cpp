@@ -1,10 +1,22 @@
 #include "core/json_depth.h"
 
+#include <algorithm>
+
 namespace kamuro {
 
-bool jsonDepthWithin(std::string_view text, std::size_t limit)
+std::size_t jsonElementBudget(std::size_t bytes)
+{
+    return std::max(kMinJsonElements, bytes / kJsonBytesPerElement);
+}
+
+bool jsonWithin(std::string_view text, std::size_t maxDepth, std::size_t maxElements)
 {
     std::size_t depth = 0;
+    // Every value but the outermost and the first of each array or object
+    // follows a comma, so values are the commas, the filled containers and
+    // the outermost one.
+    std::size_t elements = 1;
+    bool opened = false;  // the last character that counts opened an array or object
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -16,22 +28,30 @@ bool jsonDepthWithin(std::string_view text, std::size_t limit)
             }
             continue;
         }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        if (opened && c != ']' && c != '}') ++elements;
+        opened = false;
         switch (c) {
         case '"':
             inString = true;
             break;
         case '[':
         case '{':
-            if (++depth > limit) return false;
+            if (++depth > maxDepth) return false;
+            opened = true;
             break;
         case ']':
         case '}':
             // An unbalanced close is the parser's to refuse.
             if (depth > 0) --depth;
             break;
+        case ',':
+            ++elements;
+            break;
         default:
             break;
         }
+        if (elements > maxElements) return false;
     }
     return true;
 }

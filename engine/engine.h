@@ -29,6 +29,7 @@
 #include "engine/host_api.h"
 #include "engine/limits.h"
 #include "engine/ordered_map.h"
+#include "engine/poll_answer.h"
 #include "engine/poll_watch.h"
 #include "engine/portal_job.h"
 #include "engine/records.h"
@@ -189,16 +190,20 @@ private:
     QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done,
                                                      AbortSignal request);
     QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
-    static Json parsePollAnswer(std::string text);
-    static std::vector<std::string> takeJobTexts(Json& answer);
+    // The answer's body read (readPollAnswer) against the result queue;
+    // fails with kPollNotJsonText when it is refused, is cancelled when a
+    // stop is requested while it is read.
+    PollAnswer parsePollAnswer(std::string text);
     // Says once in the log that a job without a usable id was left alone.
     void noteUnusableJob(const Json& job);
+    // Says in the log that a job is refused, as its id is ambiguous.
+    void noteRefusedJob(const Json& job);
     QCoro::Task<> applyPollAnswer(const Json& answer);
     QCoro::Task<> carryOut(PortalJob job, std::optional<PrinterEntry> printer,
                            std::optional<MachineEntry> machine);
     // The request and its answer: the answer's JSON, or none when the PC
     // turned out unpaired (a 401 included).
-    QCoro::Task<std::optional<Json>> exchangePoll(int wait, const std::vector<AckRecord>& done);
+    QCoro::Task<std::optional<PollAnswer>> exchangePoll(int wait, const std::vector<AckRecord>& done);
     // Results of the poll in flight are not waiting to be sent.
     void markInPoll(const std::vector<AckRecord>& done);
     std::size_t acksWaiting() const;

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "engine/failure_text.h"
+#include "engine/label_budget.h"
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
 #include "core/plural.h"
@@ -117,6 +118,7 @@ QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEn
     const int copies = labelCopies(job.payload);
     refuseTooManyLabels(job.payload, copies);
     const std::vector<LabelLayout> layouts = payloadLayouts(job.payload);
+    refuseOversizedLabels(layouts, *printer);
     // Room for the longest suffix a name gets below: "-{id}.tspl".
     const std::size_t suffixBytes = safeFileName(job.id).size() + std::string_view("-.tspl").size();
     const std::string baseName =

@@ -22,6 +22,19 @@ inline constexpr std::size_t kAcksPerPoll = 200;
 // Base64), and ten more MiB for everything around it.
 inline constexpr std::size_t kMaxPollAnswerBytes = 96u << 20;
 inline constexpr std::size_t kMaxAnswerBytes = 1u << 20;  // pairing, scan and repeat answers
+// Values of one job of a poll answer, and of the answer beside its jobs
+// (its configuration, workspace and the like; acknowledgements are read one
+// at a time). A label job of the 10,000 labels it may have, each a part
+// label of some 250 values, stays within the first; twelve printers and
+// thirty machines are about a thousand values.
+inline constexpr std::size_t kMaxValuesPerJob = 4'000'000;
+inline constexpr std::size_t kMaxValuesBesideJobs = 1u << 18;
+// Members of one object of a poll answer. Its objects are records of a few
+// named fields (a label primitive or a printer has about ten); the
+// parser looks each new member's name up among those before it, so four
+// million values in objects of this many members still read in about a
+// second.
+inline constexpr std::size_t kMaxMembersPerObject = 256;
 // Labels of one label job, its layouts times its copies.
 inline constexpr std::size_t kMaxLabelsPerJob = 10000;
 

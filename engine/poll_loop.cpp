@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "engine/job_ids.h"
 #include "engine/poll_watch.h"
 #include "engine/portal_texts.h"
 #include "core/json_depth.h"
 #include "core/text.h"
+#include "host/stop_request.h"
 
 namespace kamuro {
 
@@ -21,6 +23,24 @@ std::int64_t backoffMs(int failures)
 {
     const std::int64_t delay = 2000LL << std::min(5, failures - 1);
     return std::min<std::int64_t>(60000, delay);
+}
+
+// The member `key` of `object`, read in place (null when there is none): a
+// copy of a large member would cost as much again as the answer's nodes.
+const Json& memberOf(const Json& object, const char* key)
+{
+    static const Json kNone;
+    if (!object.is_object()) return kNone;
+    const auto found = object.find(key);
+    return found == object.end() ? kNone : *found;
+}
+
+// A member of a job as received, as JSON and cut short for a log line: a
+// hostile id may be long.
+std::string jobMemberText(const Json& job, const char* key)
+{
+    const Json& member = memberOf(job, key);
+    return utf16Prefix(compactJson(member), 80);
 }
 
 } // namespace
@@ -130,13 +150,18 @@ QCoro::Task<std::string> Engine::readPollBody(HttpReply& reply, const PollWatch&
     co_return text;
 }
 
-Json Engine::parsePollAnswer(std::string text)
+PollAnswer Engine::parsePollAnswer(std::string text)
 {
     // Taken by value: the text is gone before the answer is built from it.
-    Json answer = parseLargeJsonWithin<Json>(std::move(text));
-    if (answer.is_discarded()) throw Failure(kPollNotJsonText);
-    if (!answer.is_object()) return Json::object();
-    return answer;  // moved, never copied
+    PollAnswerReader reader;
+    reader.keepAck = [this](const std::string& id) { return m_results.contains(id); };
+    reader.unusableJob = [this](const Json& job) { noteUnusableJob(job); };
+    reader.stopped = [] { return host::stopRequested(); };
+    std::optional<PollAnswer> answer = readPollAnswer(std::move(text), reader);
+    // Cut short by a stop: not a failure, the loop ends.
+    if (!answer && host::stopRequested()) throw Cancelled();
+    if (!answer) throw Failure(kPollNotJsonText);
+    return std::move(*answer);
 }
 
 void Engine::markInPoll(const std::vector<AckRecord>& done)
@@ -153,7 +178,7 @@ std::size_t Engine::acksWaiting() const
     return m_results.size() - carried;
 }
 
-QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vector<AckRecord>& done)
+QCoro::Task<std::optional<PollAnswer>> Engine::exchangePoll(int wait, const std::vector<AckRecord>& done)
 {
     AbortSignal request;
     m_abort = request;
@@ -176,28 +201,8 @@ QCoro::Task<std::optional<Json>> Engine::exchangePoll(int wait, const std::vecto
     watch.finish();
     reply.reset();
     if (!paired()) co_return std::nullopt;
-    std::optional<Json> answer = parsePollAnswer(std::move(text));
+    std::optional<PollAnswer> answer = parsePollAnswer(std::move(text));
     co_return answer;
-}
-
-// The answer's jobs, each as its own text until its turn comes. A burst of
-// jobs parsed is tens of megabytes of small nodes; kept as nodes while the
-// batch is carried out, the journal entries and widgets made meanwhile land
-// between them, and once they are freed the holes stay in the heap for
-// good. Written back one job at a time, each freed as soon as it is text,
-// so no more than one job's nodes are alive at any moment after this.
-std::vector<std::string> Engine::takeJobTexts(Json& answer)
-{
-    std::vector<std::string> texts;
-    const auto found = answer.find("jobs");
-    if (found == answer.end() || !found->is_array()) return texts;
-    texts.reserve(found->size());
-    for (Json& item : *found) {
-        texts.push_back(compactJson(item));
-        item = Json();
-    }
-    answer.erase(found);
-    return texts;
 }
 
 QCoro::Task<bool> Engine::pollOnce(int wait)
@@ -215,7 +220,7 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     if (!paired()) co_return false;
     const std::vector<AckRecord> done = m_results.oldest(kAcksPerPoll);
     markInPoll(done);
-    std::optional<Json> exchanged;
+    std::optional<PollAnswer> exchanged;
     try {
         exchanged = co_await exchangePoll(wait, done);
     } catch (...) {
@@ -229,23 +234,27 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     // waits for the next poll.
     m_inPoll.clear();
     if (!exchanged) co_return false;
-    Json answer = std::move(*exchanged);
+    // The jobs stay texts until their turn: a burst of jobs parsed is tens of
+    // megabytes of small nodes; kept as nodes while the batch is carried
+    // out, the journal entries and widgets made meanwhile land between them,
+    // and once they are freed the holes stay in the heap for good.
+    PollAnswer answer = std::move(*exchanged);
     exchanged.reset();
-    std::vector<std::string> jobs = takeJobTexts(answer);
-    co_await applyPollAnswer(answer);
-    answer = Json();
-    for (std::string& text : jobs) {
+    co_await applyPollAnswer(answer.rest);
+    answer.rest = Json();
+    const AnswerJobIds& ids = answer.ids;
+    for (std::string& text : answer.jobs) {
         if (!paired()) co_return false;
         // A stop ends the batch between two jobs; the portal sends the rest
         // again, as they have no result.
         if (m_stopRequested) co_return true;
-        Json item = parseLargeJsonWithin<Json>(std::move(text));
+        // Written above from a value the answer's budget already admitted.
+        Json item = parseLargeJsonWithin<Json>(std::move(text), kNoElementBudget);
         text = std::string();
-        if (!hasUsableJobId(item)) {
-            noteUnusableJob(item);
-            continue;
-        }
+        const bool refused = ids.ambiguous(idText(memberOf(item, "id")));
+        if (refused) noteRefusedJob(item);
         PortalJob job = portalJobFromJson(std::move(item));
+        if (refused) job.refusal = kAmbiguousJobIdText;
         co_await handle(std::move(job));
     }
     if (!paired()) co_return false;
@@ -262,19 +271,21 @@ void Engine::noteUnusableJob(const Json& job)
     if (m_unusableJobs.count(fingerprint)) return;
     if (m_unusableJobs.size() >= kRemembered) m_unusableJobs.clear();
     m_unusableJobs.insert(fingerprint);
-    // Members as JSON, cut short: a hostile id may be long.
-    const auto member = [&job](const char* key) {
-        const auto found = job.is_object() ? job.find(key) : job.end();
-        return job.is_object() && found != job.end() ? utf16Prefix(compactJson(*found), 80) : std::string("null");
-    };
-    const std::string id = member("id");
+    const std::string id = jobMemberText(job, "id");
     m_log("job not carried out: its id " + (id == "null" ? std::string("is missing") : "is " + id) +
-          ", so its result could not be reported (kind " + member("kind") + ", title " + member("title") + ")");
+          ", so its result could not be reported (kind " + jobMemberText(job, "kind") + ", title " +
+          jobMemberText(job, "title") + ")");
+}
+
+void Engine::noteRefusedJob(const Json& job)
+{
+    m_log("job refused: its id " + jobMemberText(job, "id") + " cannot be told apart from another job's (kind " +
+          jobMemberText(job, "kind") + ", title " + jobMemberText(job, "title") + ")");
 }
 
 QCoro::Task<> Engine::applyPollAnswer(const Json& answer)
 {
-    const Json acked = answer.value("acked", Json());
+    const Json& acked = memberOf(answer, "acked");
     if (acked.is_array() && !acked.empty()) {
         std::vector<std::string> ids;
         ids.reserve(acked.size());
@@ -283,20 +294,20 @@ QCoro::Task<> Engine::applyPollAnswer(const Json& answer)
         co_await storeResults(std::move(writes));
     }
 
-    const Json device = answer.value("device", Json());
-    m_state.config = normalizeWorkshopConfig(device.is_object() ? device.value("config", Json()) : Json());
+    const Json& device = memberOf(answer, "device");
+    m_state.config = normalizeWorkshopConfig(memberOf(device, "config"));
 
-    const Json supportWa = answer.value("supportWa", Json());
+    const Json& supportWa = memberOf(answer, "supportWa");
     if (supportWa.is_string() && supportWa.get<std::string>() != m_state.supportWa) {
         m_state.supportWa = supportWa.get<std::string>();
         saveDetached("supportWa", supportWa);
     }
 
-    if (const Json workspace = answer.value("workspace", Json()); workspace.is_object()) {
+    if (const Json& workspace = memberOf(answer, "workspace"); workspace.is_object()) {
         m_state.workspace = workspaceFromJson(workspace);
     }
 
-    const Json name = device.is_object() ? device.value("name", Json()) : Json();
+    const Json& name = memberOf(device, "name");
     if (m_state.link && name.is_string() && !name.get<std::string>().empty() &&
         name.get<std::string>() != m_state.link->deviceName) {
         m_state.link->deviceName = name.get<std::string>();
@@ -387,6 +398,7 @@ QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printe
     try {
         // The job moves on whole: its payload (a machine file's Base64, say)
         // is not copied on the way.
+        if (job.refusal) throw Failure(*job.refusal);
         if (job.kind == "labels") {
             detail = co_await printJob(std::move(job), std::move(printer));
         } else {

@@ -16,6 +16,9 @@ struct PortalJob {
     std::optional<std::string> by;
     std::optional<std::string> at;     // when the portal sent it
     Json payload = Json::object();     // labels: layouts, copies, test; files: files
+    // Why the job is refused as it arrives: recorded and reported as its
+    // failure, and nothing of it is carried out.
+    std::optional<std::string> refusal;
 };
 
 // Takes what it can: members of the wrong type count as missing; an id that

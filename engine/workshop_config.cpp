@@ -95,7 +95,10 @@ PrinterEntry normalizePrinter(const Json& element)
     printer.conn.kind = connectionKind(conn);
     printer.conn.target = boundedPath(conn ? textField(*conn, "target") : nullptr);
     const Json* profile = field(element, "profile");
-    printer.profile = normalizePrinterProfile(profile ? *profile : Json());
+    // Both sides a reference: a conditional with a temporary would copy
+    // the profile, however large the answer made it.
+    static const Json kNoProfile;
+    printer.profile = normalizePrinterProfile(profile ? *profile : kNoProfile);
     if (printer.conn.kind == "pdf") {
         const std::string* pages = textField(element, "pdfPages");
         printer.pdfPages = pages && *pages == "a4" ? "a4" : "label";

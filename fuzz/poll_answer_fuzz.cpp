@@ -3,8 +3,9 @@
 // anywhere). The input is one or more answer bodies, each in a section of
 // its own ("@poll" lines between them, see sections.h), polled in order
 // within one engine. Properties, after every poll:
-// - a body that is JSON never fails the poll; one that is not fails it with
-//   the engine's own text;
+// - a body that is JSON within the answer's bounds (its depth, the members
+//   of an object; the value budgets need more text than the fuzzer makes)
+//   never fails the poll; any other fails it with the engine's own text;
 // - the engine is at rest (engine_harness.h) and the journal and result
 //   queue it stored read back as those in memory;
 // - across the whole input no job is carried out twice.
@@ -12,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include "core/json_depth.h"
+#include "engine/limits.h"
 #include "engine/portal_texts.h"
 #include "engine/result_queue.h"
 #include "fuzz/support/engine_harness.h"
@@ -56,10 +59,22 @@ void checkStored(const test::EngineRig& rig)
                "the stored results differ from the queue in memory");
 }
 
+// Whether no object of `value` has more members than an answer may.
+bool membersWithin(const Json& value)
+{
+    if (value.is_object() && value.size() > kMaxMembersPerObject) return false;
+    if (!value.is_structured()) return true;
+    for (const Json& element : value) {
+        if (!membersWithin(element)) return false;
+    }
+    return true;
+}
+
 void poll(test::EngineRig& rig, const std::string& body)
 {
     rig.portal.queue(kPoll, test::FakePortal::Answer{200, body});
-    const bool json = !Json::parse(body, nullptr, false).is_discarded();
+    const Json parsed = Json::parse(body, nullptr, false);
+    const bool json = !parsed.is_discarded() && jsonDepthWithin(body) && membersWithin(parsed);
     try {
         rig.run(rig.engine->pollOnce(0));
         FUZZ_CHECK(json, "a body that is not JSON was taken: " + body);

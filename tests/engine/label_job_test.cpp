@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/label_budget.h"
 #include "engine/safe_file_name.h"
 #include "printer/printer_reader.h"
+#include "core/text.h"
 #include "host/files.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -271,6 +273,93 @@ TEST(LabelJob, TooManyLabelsFailBeforeAnythingIsDrawn)
         }
         EXPECT_FALSE(rig.engine->printed("M"));
         EXPECT_TRUE(rig.host.files.empty());
+    }
+}
+
+// `count` layouts of `w` x `h` mm for `target`, `copies` each.
+PortalJob sizedJob(const std::string& target, double w, double h, int count, int copies)
+{
+    Json job = labelJobJson("L", target, count, copies);
+    for (Json& layout : job["payload"]["layouts"]) {
+        layout["w"] = w;
+        layout["h"] = h;
+    }
+    return portalJobFromJson(std::move(job));
+}
+
+TEST(LabelJob, LabelsNoLabelPrinterPrintsAreRefusedByTheirSize)
+{
+    // Printers of sampleConfig(): "win" ZPL 203 dpi, "net" TSPL 300 dpi,
+    // "dir" EZPL 203 dpi, "pdf".
+    struct Case {
+        const char* printer;
+        double w, h;
+        int layouts, copies;
+        const char* failure;  // none: within
+    };
+    const char* kTooWide = "Этикетка слишком большая: 1000 мм × 1000 мм — принтеры этикеток печатают не шире 216 мм";
+    const Case kCases[] = {
+        {"net", 1000, 1000, 1, 1, kTooWide},
+        {"win", 1000, 1000, 1, 1, kTooWide},
+        {"dir", 1000, 1000, 1, 1, kTooWide},
+        {"pdf", 1000, 1000, 1, 1, kTooWide},
+        {"net", 216.5, 230, 1, 1, "Этикетка слишком большая: 216,5 мм × 230 мм — принтеры этикеток печатают не шире 216 мм"},
+        {"net", 1000, 216, 1, 1, nullptr},  // fits across the head the other way
+        // 2592 x 12000 dots each: 3.1 billion together, 2.0 billion.
+        {"net", 216, 1000, 100, 1,
+         "Этикетки слишком большие: 100 этикеток, всего 21,6 м² — при 300 dpi одно задание печатает до 13,8 м²"},
+        {"net", 216, 1000, 64, 1, nullptr},
+        // 1728 x 8000 dots each.
+        {"win", 216, 1000, 145, 1,
+         "Этикетки слишком большие: 145 этикеток, всего 31,3 м² — при 203 dpi одно задание печатает до 31,2 м²"},
+        {"dir", 216, 1000, 144, 1, nullptr},
+        // The printer makes the copies: each layout is drawn once.
+        {"net", 216, 1000, 64, 50, nullptr},
+        // A PDF is drawn as vectors: only the width counts.
+        {"pdf", 216, 1000, 1000, 1, nullptr},
+    };
+    Rig rig;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.layouts) + " x " + std::to_string(c.copies) + " of " + numberText(c.w) + " x " +
+                     numberText(c.h) + " to " + c.printer);
+        Json layout = labelJobJson("L", c.printer)["payload"]["layouts"][0];
+        layout["w"] = c.w;
+        layout["h"] = c.h;
+        const std::vector<LabelLayout> layouts(std::size_t(c.layouts), layoutFromJson(layout));
+        const PrinterEntry printer = *rig.printer(c.printer);
+        if (!c.failure) {
+            EXPECT_NO_THROW(refuseOversizedLabels(layouts, printer));
+            continue;
+        }
+        try {
+            refuseOversizedLabels(layouts, printer);
+            ADD_FAILURE() << "must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), c.failure);
+        }
+    }
+}
+
+TEST(LabelJob, ALabelJobTooLargeFailsBeforeAnythingIsDrawn)
+{
+    // The job that took 90 s and 4 GB: 100 layouts of 1000 x 1000 mm, 11 KB.
+    for (const char* printer : {"net", "win", "dir", "pdf"}) {
+        SCOPED_TRACE(printer);
+        Rig rig;
+        try {
+            rig.print(sizedJob(printer, 1000, 1000, 100, 1), printer);
+            ADD_FAILURE() << "must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(),
+                         "Этикетка слишком большая: 1000 мм × 1000 мм — принтеры этикеток печатают не шире 216 мм");
+        }
+        EXPECT_FALSE(rig.engine->printed("L"));
+        EXPECT_TRUE(rig.host.files.empty());
+        EXPECT_TRUE(rig.host.sent.empty());
+        EXPECT_TRUE(rig.host.printed.empty());
+        EXPECT_EQ(rig.print(sizedJob(printer, 100, 70, 2, 3), printer).rfind("PDF", 0) == 0,
+                  std::string(printer) == "pdf")
+            << "an ordinary job on the same printer prints";
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_depth.h"
 #include "engine/async_event.h"
+#include "engine/job_ids.h"
 #include "engine/time_text.h"
+#include "host/stop_request.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -208,6 +211,156 @@ TEST(PollLoop, FailedPollAppliesNothing)
             EXPECT_EQ(failure.what(), c.error);
         }
         EXPECT_EQ(rig.engine->state().config.printers.size(), 4u);
+    }
+}
+
+// `open`, `zeros` zeros separated by commas and `close`, padded with
+// spaces after the first "{" to `bytes`.
+std::string paddedAnswer(const std::string& open, std::size_t zeros, const std::string& close, std::size_t bytes)
+{
+    std::string text = open;
+    text.reserve(std::max(bytes, open.size() + 2 * zeros + close.size()));
+    for (std::size_t i = 0; i < zeros; ++i) text += i == 0 ? "0" : ",0";
+    text += close;
+    if (text.size() < bytes) text.insert(1, bytes - text.size(), ' ');
+    return text;
+}
+
+TEST(PollLoop, AnAnswerBeyondItsElementBudgetIsRefusedLikeATooDeepOne)
+{
+    struct Case {
+        const char* why;
+        std::string open, close;
+        std::size_t around;  // the values of `open` and `close`
+        std::size_t budget;
+        std::size_t bytes;
+    };
+    const std::string kJob = R"({"jobs":[{"id":"J","kind":"files","target":"cnc","payload":{"files":[)";
+    const Case kCases[] = {
+        {"a small answer: the floor", R"({"acked":[)", "]}", 2, kMinJsonElements, 600000},
+        {"a larger answer: a value per four bytes", R"({"acked":[)", "]}", 2, (8u << 20) / 4, 8u << 20},
+        // The object, its members "workspace" and "name".
+        {"the answer beside its jobs", R"({"workspace":{"name":[)", "]}}", 3, kMaxValuesBesideJobs, 4u << 20},
+        // The job, its four members and "files".
+        {"one job", kJob, "]}}]}", 6, kMaxValuesPerJob, 20u << 20},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string within = paddedAnswer(c.open, c.budget - c.around, c.close, c.bytes);
+        const std::string beyond = paddedAnswer(c.open, c.budget - c.around + 1, c.close, c.bytes);
+        ASSERT_EQ(within.size(), beyond.size()) << "the padding sets the size";
+
+        EngineRig rig;
+        rig.host.state["config"] = Json{{"config", sampleConfig()}, {"workspace", nullptr}}.dump();
+        rig.loadPaired();
+        rig.portal.queue(kPoll, Answer{200, beyond});
+        rig.portal.queue(kPoll, Answer{200, within});
+        try {
+            rig.run(rig.engine->pollOnce(0));
+            ADD_FAILURE() << "one value beyond the budget must fail the poll";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "KAMURO прислал непонятный ответ");
+        }
+        EXPECT_EQ(rig.engine->state().config.printers.size(), 4u) << "nothing of it applied";
+        EXPECT_TRUE(rig.engine->state().journal.empty());
+        EXPECT_TRUE(rig.run(rig.engine->pollOnce(0))) << "just within: accepted";
+        EXPECT_EQ(rig.engine->state().config.printers.size(), 0u) << "and applied: it has no configuration";
+    }
+}
+
+TEST(PollLoop, AnObjectOfTooManyMembersIsRefusedLikeATooDeepOne)
+{
+    // Each member is looked up among those before it: one object of a
+    // quarter million members took some forty seconds.
+    struct Case {
+        std::size_t members;
+        bool accepted;
+    };
+    const Case kCases[] = {{kMaxMembersPerObject, true}, {kMaxMembersPerObject + 1, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.members);
+        std::string members;
+        for (std::size_t i = 0; i < c.members; ++i) members += (i ? "," : "") + Json(std::to_string(i)).dump() + ":0";
+        EngineRig rig;
+        rig.loadPaired();
+        rig.portal.queue(kPoll, Answer{200, R"({"device":{"config":{)" + members + "}}}"});
+        if (c.accepted) {
+            EXPECT_TRUE(rig.run(rig.engine->pollOnce(0)));
+            continue;
+        }
+        try {
+            rig.run(rig.engine->pollOnce(0));
+            ADD_FAILURE() << "the poll must fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "KAMURO прислал непонятный ответ");
+        }
+    }
+}
+
+TEST(PollLoop, AStopRequestEndsTheReadingOfALargeAnswer)
+{
+    // Read whole, a text of tens of millions of values holds the program
+    // for seconds.
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.queue(kPoll, Answer{200, paddedAnswer(R"({"acked":[)", 100000, "]}", 0)});
+    host::requestStop();
+    EXPECT_THROW(rig.run(rig.engine->pollOnce(0)), Cancelled);
+    host::clearStopRequest();
+    rig.portal.queue(kPoll, Answer{200, paddedAnswer(R"({"acked":[)", 100000, "]}", 0)});
+    EXPECT_TRUE(rig.run(rig.engine->pollOnce(0))) << "without the request it is read";
+}
+
+TEST(PollLoop, JobIdsThatCannotBeToldApartAreRefusedWithAResult)
+{
+    // Ids as written in the answer: numbers the parser holds as doubles
+    // cannot be told apart from their neighbours.
+    struct Case {
+        const char* why;
+        std::vector<std::string> ids;
+        std::vector<std::string> written;  // files of the jobs carried out
+        std::vector<std::pair<std::string, bool>> results;  // id, ok
+    };
+    const Case kCases[] = {
+        {"2^64 and 2^64 + 1 are one double", {"18446744073709551616", "18446744073709551617"}, {},
+         {{"18446744073709552000", false}}},
+        {"-0.0 reads as 0", {"-0.0", "0"}, {}, {{"0", false}}},
+        {"the same order the other way round", {"0", "-0.0"}, {}, {{"0", false}}},
+        {"a number and a text of the same digits", {"7", "\"7\""}, {}, {{"7", false}}},
+        {"one text twice", {"\"A\"", "\"A\""}, {}, {{"A", false}}},
+        {"a rounded number alone", {"18446744073709551616"}, {}, {{"18446744073709552000", false}}},
+        {"0 alone is carried out", {"0"}, {"j0.nc"}, {{"0", true}}},
+        {"whole numbers of 64 bits are exact", {"18446744073709551615", "18446744073709551614"},
+         {"j0.nc", "j1.nc"}, {{"18446744073709551615", true}, {"18446744073709551614", true}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EngineRig rig;
+        rig.loadPaired();
+        std::string jobs;
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            std::string job = filesJobJson("ID", "cnc", {{"j" + std::to_string(i) + ".nc", "G0\n"}}).dump();
+            job.replace(job.find(R"("ID")"), 4, c.ids[i]);
+            jobs += (i ? "," : "") + job;
+        }
+        Json config = {{"config", sampleConfig()}};
+        const std::string body = R"({"device":)" + config.dump() + R"(,"jobs":[)" + jobs + "]}";
+        rig.portal.queue(kPoll, Answer{200, body});
+        ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+
+        std::vector<std::string> written;
+        for (const auto& [path, bytes] : rig.host.files) written.push_back(path.substr(path.rfind('\\') + 1));
+        EXPECT_EQ(written, c.written);
+        std::vector<std::pair<std::string, bool>> results;
+        for (const AckRecord& ack : rig.engine->acks()) {
+            results.emplace_back(ack.id, ack.ok);
+            if (!ack.ok) EXPECT_EQ(ack.detail, kAmbiguousJobIdText);
+        }
+        EXPECT_EQ(results, c.results);
+        const std::size_t refusedLines = std::count_if(rig.logged.begin(), rig.logged.end(), [](const std::string& line) {
+            return line.rfind("job refused: its id ", 0) == 0;
+        });
+        EXPECT_EQ(refusedLines, c.written.empty() ? c.ids.size() : 0u) << "a line for every job refused";
     }
 }
 
