@@ -96,7 +96,6 @@ void Engine::saveDetached(std::string name, Json value)
 // GCC 12 mishandles temporaries that live across a co_await (a known
 // coroutine bug), so engine coroutines await plain calls on named values.
 QCoro::Task<> Engine::saveJournal() { return save("journal", listToJson(m_state.journal)); }
-QCoro::Task<> Engine::saveScans() { return save("scans", listToJson(m_scans)); }
 QCoro::Task<> Engine::saveLink() { return save("link", m_state.link ? toJson(*m_state.link) : Json()); }
 QCoro::Task<> Engine::savePrints() { return saveText("prints", m_prints.toJsonText()); }
 QCoro::Task<> Engine::saveWritten() { return saveText("written", m_written.toJsonText()); }
@@ -140,20 +139,29 @@ QCoro::Task<std::optional<Json>> Engine::readKey(const std::string& name)
     co_return value;
 }
 
-QCoro::Task<> Engine::storeResults(ResultQueue::Writes writes)
+QCoro::Task<> Engine::storePages(PageWrites writes)
 {
     for (auto& write : writes) co_await saveText(std::move(write.name), std::move(write.text));
 }
 
-QCoro::Task<> Engine::loadResults()
+QCoro::Task<> Engine::storeResults(ResultQueue::Writes writes) { return storePages(std::move(writes)); }
+
+QCoro::Task<std::vector<Json>> Engine::readPages(std::string base)
 {
     // Page after page until the end mark (null, or a missing or empty value).
     std::vector<Json> pages;
     for (;;) {
-        std::optional<Json> page = co_await readKey(ResultQueue::pageName(pages.size()));
+        std::optional<Json> page = co_await readKey(queuePageName(base, pages.size()));
         if (!page || !page->is_array()) break;
         pages.push_back(std::move(*page));
     }
+    co_return pages;
+}
+
+QCoro::Task<> Engine::loadResults()
+{
+    const std::string base = QueueRecord<AckRecord>::kName;
+    const std::vector<Json> pages = co_await readPages(base);
     m_results = ResultQueue::fromPages(pages);
 }
 
@@ -162,7 +170,10 @@ QCoro::Task<> Engine::loadKeys()
     if (auto link = co_await readKey("link")) m_state.link = linkFromJson(*link);
     if (auto journal = co_await readKey("journal")) m_state.journal = journalFromJson(*journal);
     co_await loadResults();
-    if (auto scans = co_await readKey("scans")) m_scans = scansFromJson(*scans);
+    // A queue stored whole before it was paged is its first page.
+    const std::string scans = QueueRecord<ScanRecord>::kName;
+    const std::vector<Json> scanPages = co_await readPages(scans);
+    m_scans = ScanQueue::fromPages(scanPages);
     if (auto prints = co_await readKey("prints")) {
         m_prints = OrderedMap::fromJson(*prints);
         m_prints.dropOldestBeyond(kPrintsLimit);

@@ -141,12 +141,14 @@ public:
     // One delivery, within kScanDeadlineMs; fails when no answer came.
     QCoro::Task<ScanResult> sendScan(ScanRecord record);
     // Delivers the queued scans oldest first, passing over those being
-    // delivered already; stops at the first failed delivery.
+    // delivered already; stops at the first failed delivery, and after a
+    // batch (kScansPerPoll, or kScanBatchMs on the clock) so that the poll,
+    // asking without waiting, comes between two batches.
     QCoro::Task<> flushScans();
 
     // --- private state, read-only for views and tests ---
     std::vector<AckRecord> acks() const { return m_results.all(); }
-    const std::vector<ScanRecord>& scans() const { return m_scans; }
+    std::vector<ScanRecord> scans() const { return m_scans.all(); }
     const OrderedMap& prints() const { return m_prints; }
     const OrderedMap& written() const { return m_written; }
     const OrderedMap& allowed() const { return m_allowed; }
@@ -167,7 +169,10 @@ private:
     // Writes the result queue's pages, in the order given.
     QCoro::Task<> storeResults(ResultQueue::Writes writes);
     QCoro::Task<> loadResults();
-    QCoro::Task<> saveScans();
+    // Writes a paged queue's pages, in the order given.
+    QCoro::Task<> storePages(PageWrites writes);
+    // The stored pages of the queue `base`, until its end mark.
+    QCoro::Task<std::vector<Json>> readPages(std::string base);
     QCoro::Task<> saveLink();
     QCoro::Task<> savePrints();
     QCoro::Task<> saveWritten();
@@ -200,9 +205,12 @@ private:
 
     // Scan queue steps (scans.cpp).
     class ScanInFlight;
-    bool scanQueued(const std::string& clientId) const;
-    // Removes the scan from the queue; false when it was not there.
-    bool dropScan(const std::string& clientId);
+    bool scanQueued(const std::string& clientId) const { return m_scans.contains(clientId); }
+    // Removes the scan from the queue and stores that; false when it was not there.
+    QCoro::Task<bool> dropScan(std::string clientId);
+    // After pairing: scans kept from a pairing with another workspace are
+    // dropped (and the log says so); those of this workspace wait to be sent.
+    QCoro::Task<> dropScansOfOtherWorkspaces();
 
     // Label jobs (label_job.cpp).
     QCoro::Task<std::string> printPdf(const PortalJob& job, const PrinterEntry& printer,
@@ -221,7 +229,7 @@ private:
 
     EngineState m_state;
     ResultQueue m_results;  // "acks": results not yet accepted by the portal
-    std::vector<ScanRecord> m_scans;
+    ScanQueue m_scans;  // "scans": scans not yet delivered
     OrderedMap m_prints;
     OrderedMap m_written;
     OrderedMap m_allowed;

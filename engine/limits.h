@@ -35,5 +35,10 @@ inline constexpr std::int64_t kBodyCheckMs = 5000;           // how often the bo
 // scan at once; one that has not within this time is kept in the scan
 // queue and sent again after a later successful poll.
 inline constexpr std::int64_t kScanDeadlineMs = 30000;
+// A flush of queued scans after a poll ends after this many deliveries, or
+// once it has run this long, and the next poll asks without waiting: a
+// queue of thousands drains in batches with the jobs in between.
+inline constexpr std::size_t kScansPerPoll = 20;
+inline constexpr std::int64_t kScanBatchMs = 2000;
 
 } // namespace kamuro

@@ -439,7 +439,9 @@ QCoro::Task<> Engine::unlink(bool revoked)
     m_state.link.reset();
     m_state.revoked = revoked;
     ResultQueue::Writes emptied = m_results.clear();
-    m_scans.clear();
+    // Scans made before the portal refused the credential are kept, with
+    // the workspace they were made for: pairing again with it sends them.
+    PageWrites scansEmptied = revoked ? PageWrites() : m_scans.clear();
     // The request in flight and the window learn of it even when the store
     // fails below.
     if (m_abort) m_abort->abort();
@@ -448,7 +450,7 @@ QCoro::Task<> Engine::unlink(bool revoked)
         co_await m_host.secretSet(std::nullopt);
         co_await saveLink();
         co_await storeResults(std::move(emptied));
-        co_await saveScans();
+        co_await storePages(std::move(scansEmptied));
     } catch (...) {
         failure = std::current_exception();
     }

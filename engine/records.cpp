@@ -155,16 +155,34 @@ std::optional<AckRecord> ackFromJson(const Json& value)
                      textOr(value, "at"), boolOf(value, "uncertain").value_or(false)};
 }
 
-Json toJson(const ScanRecord& scan)
+Json scanRequestJson(const ScanRecord& scan)
 {
     return Json{{"clientId", scan.clientId}, {"raw", scan.raw}, {"action", scan.action}, {"at", scan.at}};
+}
+
+Json toJson(const ScanRecord& scan)
+{
+    Json json = scanRequestJson(scan);
+    if (!scan.workspace.empty()) json["workspace"] = scan.workspace;
+    return json;
 }
 
 std::optional<ScanRecord> scanFromJson(const Json& value)
 {
     if (!value.is_object() || !textOf(value, "clientId")) return std::nullopt;
     return ScanRecord{textOr(value, "clientId"), textOr(value, "raw"), textOr(value, "action", "done"),
-                      textOr(value, "at")};
+                      textOr(value, "at"), textOr(value, "workspace")};
+}
+
+std::string workspaceKey(const LinkRecord& link)
+{
+    const Json& workspace = link.workspace;
+    std::string identity;
+    if (workspace.is_object()) {
+        identity = idText(workspace.value("id", Json()));
+        if (identity.empty()) identity = textOr(workspace, "name");
+    }
+    return link.server + "#" + identity;
 }
 
 Json toJson(const WorkspaceInfo& workspace)

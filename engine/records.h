@@ -86,11 +86,21 @@ struct ScanRecord {
     std::string raw;
     std::string action;
     std::string at;
+    // The workspace the PC was paired with when the scan was made
+    // (workspaceKey), empty when it was not paired. Stored, never sent.
+    std::string workspace = {};
 
     bool operator==(const ScanRecord&) const = default;
 };
 Json toJson(const ScanRecord& scan);
+// What the scan request carries: the record without its workspace.
+Json scanRequestJson(const ScanRecord& scan);
 std::optional<ScanRecord> scanFromJson(const Json& value);
+
+// What tells one workspace from another across pairings: the portal's
+// address and the workspace record's `id`, or its `name` when it has none.
+// A new pairing makes a new device, so the device id cannot tell it.
+std::string workspaceKey(const LinkRecord& link);
 
 struct WorkspaceInfo {
     std::optional<Json> name, codeTemplate, labelSize;  // each as received
