@@ -275,6 +275,59 @@ TEST(Scan, ScansKeptAfterARefusedCredentialGoOnlyToTheirWorkspace)
     }
 }
 
+// 2,000 scans queued while offline: each writes one page of the queue at
+// most, however long the queue has grown. Back online, the queue drains in
+// batches with a poll between two, so a job that arrives meanwhile is
+// carried out long before the drain ends.
+TEST(Scan, AnOfflineQueueCostsAPagePerScanAndItsDrainLetsJobsThrough)
+{
+    constexpr int kScans = 2000;
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.answer(kScan, Answer{.noAnswer = true});
+    std::size_t most = 0;
+    for (int n = 0; n < kScans; ++n) {
+        const std::size_t before = rig.host.writtenBytes;
+        ASSERT_TRUE(rig.run(rig.engine->scan("0012x" + std::to_string(1000 + n))).queued);
+        most = std::max(most, rig.host.writtenBytes - before);
+    }
+    const std::size_t recordBytes = compactJson(toJson(rig.engine->scans().back())).size();
+    EXPECT_LE(most, (ScanQueue::kPageSize + 1) * (recordBytes + 1)) << "one page of scans";
+    RecordProperty("queueBytesWritten", std::to_string(rig.host.writtenBytes));
+    ASSERT_EQ(rig.engine->scans().size(), std::size_t(kScans));
+
+    rig.portal.answer(kScan, Answer{200, "{}"});
+    Json config = Json::object();
+    config["device"]["config"] = sampleConfig();
+    rig.portal.answer("api/device/poll", Answer{200, config.dump()});
+    Json withJob = config;
+    withJob["jobs"] = Json::array({labelJobJson("J1", "net")});
+    int delivered = 0;
+    rig.portal.afterStatus = [&](const std::string& path) {
+        if (path != kScan) return;
+        ++delivered;
+        if (delivered == 100) rig.portal.queue("api/device/poll", Answer{200, withJob.dump()});
+        // Drained: the loop waits on a poll that does not answer.
+        if (delivered == kScans) rig.portal.answer("api/device/poll", Answer{.silent = true});
+    };
+    // The scans still queued when the job's result was settled.
+    std::optional<std::size_t> queuedWhenDone;
+    auto unsubscribe = rig.engine->on([&](const EngineState& state) {
+        const bool settled = !state.journal.empty() && state.journal.front().status != "working";
+        if (settled && !queuedWhenDone) queuedWhenDone = state.waiting.scans;
+    });
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.engine->scans().empty(); });
+    unsubscribe();
+    ASSERT_TRUE(queuedWhenDone);
+    EXPECT_GT(*queuedWhenDone, std::size_t(kScans) - 200) << "the job went before the queue drained";
+    ASSERT_EQ(rig.engine->state().journal.size(), 1u);
+    EXPECT_EQ(rig.engine->state().journal.front().status, "done");
+    EXPECT_TRUE(rig.engine->scans().empty());
+    EXPECT_EQ(delivered, kScans);
+    EXPECT_TRUE(storedRaws(rig.host).empty());
+}
+
 TEST(Scan, UnpairedScanIsQueuedWithoutARequest)
 {
     EngineRig rig;
