@@ -8,6 +8,7 @@
 #include "engine/time_text.h"
 #include "engine/timer_sleep.h"
 #include "core/base64.h"
+#include "core/line_writer.h"
 #include "core/json_depth.h"
 #include "core/text.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kInterruptedText =
     "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
 
 // The default log: standard error, a line at a time.
-void logToStandardError(const std::string& line) { std::cerr << line << std::endl; }
+void logToStandardError(const std::string& line) { writeLine(std::cerr, line); }
 
 } // namespace
 
