@@ -96,7 +96,7 @@ void Engine::saveDetached(std::string name, Json value)
 
 // GCC 12 mishandles temporaries that live across a co_await (a known
 // coroutine bug), so engine coroutines await plain calls on named values.
-QCoro::Task<> Engine::saveJournal() { return save("journal", listToJson(m_state.journal)); }
+QCoro::Task<> Engine::saveJournal() { return saveText("journal", boundJournal(m_state.journal)); }
 QCoro::Task<> Engine::saveLink() { return save("link", m_state.link ? toJson(*m_state.link) : Json()); }
 QCoro::Task<> Engine::savePrints() { return saveText("prints", m_prints.toJsonText()); }
 QCoro::Task<> Engine::saveWritten() { return saveText("written", m_written.toJsonText()); }
@@ -190,8 +190,9 @@ QCoro::Task<> Engine::loadKeys()
         const Json workspace = config->value("workspace", Json());
         if (workspace.is_object()) m_state.workspace = workspaceFromJson(workspace);
     }
-    // The journal keeps its newest entries even if a file held more.
-    if (m_state.journal.size() > kJournalLimit) m_state.journal.resize(kJournalLimit);
+    // Within its limits even if the file held more (or longer texts), as
+    // stored before the journal had a size in bytes.
+    boundJournal(m_state.journal);
 }
 
 QCoro::Task<> Engine::load()

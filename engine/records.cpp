@@ -1,6 +1,7 @@
 #include "engine/records.h"
 #include "engine/portal_job.h"
 
+#include "engine/limits.h"
 #include "core/text.h"
 
 #include <unordered_set>
@@ -137,6 +138,39 @@ std::optional<JournalEntry> journalEntryFromJson(const Json& value)
     }
     entry.kept = boolOf(value, "kept");
     return entry;
+}
+
+void cutJournalTexts(JournalEntry& entry)
+{
+    const auto cut = [](std::string& text, std::size_t units) { text = utf16Shortened(text, units); };
+    const auto cutOptional = [&cut](std::optional<std::string>& text) {
+        if (text) cut(*text, kJournalTextLimit);
+    };
+    cut(entry.target, kJournalTextLimit);
+    cut(entry.targetName, kJournalTextLimit);
+    cutOptional(entry.title);
+    cutOptional(entry.by);
+    cutOptional(entry.sentAt);
+    cut(entry.detail, kJournalDetailLimit);
+}
+
+std::string boundJournal(std::vector<JournalEntry>& journal)
+{
+    std::string text = "[";
+    std::vector<JournalEntry> kept;
+    bool full = false;  // once an entry is left out, so are all older ones
+    for (JournalEntry& entry : journal) {
+        cutJournalTexts(entry);
+        std::string one = compactJson(toJson(entry));
+        const std::size_t grown = text.size() + one.size() + 2;  // with "," and "]"
+        full = full || (!kept.empty() && (kept.size() >= kJournalLimit || grown > kJournalBytesLimit));
+        if (full && entry.status != "working") continue;
+        if (!kept.empty()) text += ',';
+        text += one;
+        kept.push_back(std::move(entry));
+    }
+    journal = std::move(kept);
+    return text + "]";
 }
 
 Json toJson(const AckRecord& ack)

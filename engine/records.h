@@ -68,6 +68,15 @@ struct JournalEntry {
 };
 Json toJson(const JournalEntry& entry);
 std::optional<JournalEntry> journalEntryFromJson(const Json& value);  // none without a text id
+// Cuts the entry's texts to their stored lengths (kJournalTextLimit,
+// kJournalDetailLimit). The id is never cut: the entry is found by it.
+void cutJournalTexts(JournalEntry& entry);
+// Keeps the journal, newest first, within its limits and returns its stored
+// text, each entry made text once: texts cut, then the newest entries, at
+// most kJournalLimit of them in at most kJournalBytesLimit of text. The
+// newest entry and every "working" one stay whatever their size: their jobs
+// have yet to settle and be reported.
+std::string boundJournal(std::vector<JournalEntry>& journal);
 
 struct AckRecord {
     std::string id;

@@ -106,7 +106,7 @@ QCoro::Task<> FakeHost::write(std::string name, std::string text)
 {
     failIf("write:" + name);
     writes.push_back(name);
-    writtenBytes += text.size();
+    writtenBytes[name] += text.size();
     state[name] = text;
     co_return;
 }

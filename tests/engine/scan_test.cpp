@@ -275,6 +275,14 @@ TEST(Scan, ScansKeptAfterARefusedCredentialGoOnlyToTheirWorkspace)
     }
 }
 
+// What the scan queue's pages have cost in writes so far.
+std::size_t queueBytesWritten(const FakeHost& host)
+{
+    std::size_t bytes = 0;
+    for (const auto& [name, written] : host.writtenBytes) bytes += name.rfind("scans", 0) == 0 ? written : 0;
+    return bytes;
+}
+
 // 2,000 scans queued while offline: each writes one page of the queue at
 // most, however long the queue has grown. Back online, the queue drains in
 // batches with a poll between two, so a job that arrives meanwhile is
@@ -287,13 +295,13 @@ TEST(Scan, AnOfflineQueueCostsAPagePerScanAndItsDrainLetsJobsThrough)
     rig.portal.answer(kScan, Answer{.noAnswer = true});
     std::size_t most = 0;
     for (int n = 0; n < kScans; ++n) {
-        const std::size_t before = rig.host.writtenBytes;
+        const std::size_t before = queueBytesWritten(rig.host);
         ASSERT_TRUE(rig.run(rig.engine->scan("0012x" + std::to_string(1000 + n))).queued);
-        most = std::max(most, rig.host.writtenBytes - before);
+        most = std::max(most, queueBytesWritten(rig.host) - before);
     }
     const std::size_t recordBytes = compactJson(toJson(rig.engine->scans().back())).size();
     EXPECT_LE(most, (ScanQueue::kPageSize + 1) * (recordBytes + 1)) << "one page of scans";
-    RecordProperty("queueBytesWritten", std::to_string(rig.host.writtenBytes));
+    RecordProperty("queueBytesWritten", std::to_string(queueBytesWritten(rig.host)));
     ASSERT_EQ(rig.engine->scans().size(), std::size_t(kScans));
 
     rig.portal.answer(kScan, Answer{200, "{}"});
