@@ -77,6 +77,9 @@ struct EngineDeps {
     Log log = {};        // empty: standard error
 };
 
+// What a scan that waits in the queue says.
+inline constexpr const char* kScanQueuedText = "Нет связи — скан сохранён, уйдёт сам";
+
 // What the scanner view shows for one scan.
 struct ScanResult {
     std::string raw;

@@ -17,8 +17,6 @@ namespace kamuro {
 
 namespace {
 
-constexpr const char* kQueuedText = "Нет связи — скан сохранён, уйдёт сам";
-
 // "pc-", the time in base 36, "-", 8 random base-36 characters.
 std::string newClientId(std::int64_t nowMs)
 {
@@ -170,7 +168,7 @@ QCoro::Task<ScanResult> Engine::scan(std::string text, std::string action)
         co_await storePages(std::move(again));
     }
     emit();
-    co_return ScanResult{record.raw, record.at, true, kQueuedText, true};
+    co_return ScanResult{record.raw, record.at, true, kScanQueuedText, true};
 }
 
 QCoro::Task<> Engine::dropScansOfOtherWorkspaces()
