@@ -235,7 +235,7 @@ QCoro::Task<> Engine::flushScans()
         const auto next = std::find_if(oldest.begin(), oldest.end(), [&](const ScanRecord& scan) {
             return m_scansInFlight.count(scan.clientId) == 0;
         });
-        if (next == oldest.end()) co_return;
+        if (next == oldest.end() || m_stopRequested) co_return;
         if (sent == kScansPerPoll || m_now() - started >= kScanBatchMs) {
             // The rest after the next poll, which jobs may be waiting for.
             m_kicked = true;

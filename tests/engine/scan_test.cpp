@@ -336,6 +336,22 @@ TEST(Scan, AnOfflineQueueCostsAPagePerScanAndItsDrainLetsJobsThrough)
     EXPECT_TRUE(storedRaws(rig.host).empty());
 }
 
+// A stop ends a drain between two scans: the rest stay queued for the next start.
+TEST(Scan, AStopEndsTheDrainBetweenTwoScans)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.answer(kScan, Answer{.noAnswer = true});
+    for (const char* raw : {"A1", "A2", "A3"}) rig.run(rig.engine->scan(raw));
+    rig.portal.answer(kScan, Answer{200, "{}"});
+    rig.portal.afterStatus = [&](const std::string& path) {
+        if (path == kScan) rig.engine->stop();
+    };
+    rig.run(rig.engine->pollOnce(0));
+    EXPECT_EQ(sentRaws(rig.portal), (std::vector<std::string>{"A1", "A2", "A3", "A1"}));
+    EXPECT_EQ(storedRaws(rig.host), (std::vector<std::string>{"A2", "A3"}));
+}
+
 TEST(Scan, UnpairedScanIsQueuedWithoutARequest)
 {
     EngineRig rig;
