@@ -96,7 +96,7 @@ void Engine::saveDetached(std::string name, Json value)
 
 // GCC 12 mishandles temporaries that live across a co_await (a known
 // coroutine bug), so engine coroutines await plain calls on named values.
-QCoro::Task<> Engine::saveJournal() { return saveText("journal", boundJournal(m_state.journal)); }
+QCoro::Task<> Engine::saveJournal() { return saveText("journal", journalText(m_state.journal)); }
 QCoro::Task<> Engine::saveLink() { return save("link", m_state.link ? toJson(*m_state.link) : Json()); }
 QCoro::Task<> Engine::savePrints() { return saveText("prints", m_prints.toJsonText()); }
 QCoro::Task<> Engine::saveWritten() { return saveText("written", m_written.toJsonText()); }

@@ -349,7 +349,7 @@ QCoro::Task<> Engine::handle(PortalJob job)
         entry.dpi = printer->profile.dpi;
     }
     m_state.journal.insert(m_state.journal.begin(), std::move(entry));
-    if (m_state.journal.size() > kJournalLimit) m_state.journal.resize(kJournalLimit);
+    boundJournal(m_state.journal);
     m_state.working = job.id;
 
     try {

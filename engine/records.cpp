@@ -154,23 +154,26 @@ void cutJournalTexts(JournalEntry& entry)
     cut(entry.detail, kJournalDetailLimit);
 }
 
-std::string boundJournal(std::vector<JournalEntry>& journal)
+void boundJournal(std::vector<JournalEntry>& journal)
 {
-    std::string text = "[";
     std::vector<JournalEntry> kept;
-    bool full = false;  // once an entry is left out, so are all older ones
+    std::size_t bytes = 2;  // "[" and "]"
+    bool full = false;      // once an entry is left out, so are all older ones
     for (JournalEntry& entry : journal) {
         cutJournalTexts(entry);
-        std::string one = compactJson(toJson(entry));
-        const std::size_t grown = text.size() + one.size() + 2;  // with "," and "]"
+        const std::size_t grown = bytes + compactJson(toJson(entry)).size() + (kept.empty() ? 0 : 1);
         full = full || (!kept.empty() && (kept.size() >= kJournalLimit || grown > kJournalBytesLimit));
         if (full && entry.status != "working") continue;
-        if (!kept.empty()) text += ',';
-        text += one;
+        bytes = grown;
         kept.push_back(std::move(entry));
     }
     journal = std::move(kept);
-    return text + "]";
+}
+
+std::string journalText(std::vector<JournalEntry>& journal)
+{
+    for (JournalEntry& entry : journal) cutJournalTexts(entry);
+    return compactJson(listToJson(journal));
 }
 
 Json toJson(const AckRecord& ack)

@@ -71,12 +71,14 @@ std::optional<JournalEntry> journalEntryFromJson(const Json& value);  // none wi
 // Cuts the entry's texts to their stored lengths (kJournalTextLimit,
 // kJournalDetailLimit). The id is never cut: the entry is found by it.
 void cutJournalTexts(JournalEntry& entry);
-// Keeps the journal, newest first, within its limits and returns its stored
-// text, each entry made text once: texts cut, then the newest entries, at
-// most kJournalLimit of them in at most kJournalBytesLimit of text. The
-// newest entry and every "working" one stay whatever their size: their jobs
-// have yet to settle and be reported.
-std::string boundJournal(std::vector<JournalEntry>& journal);
+// Keeps the journal, newest first, within its limits, as an entry joins it:
+// texts cut, then the newest entries, at most kJournalLimit of them in at
+// most kJournalBytesLimit of text. The newest entry and every "working" one
+// stay whatever their size: their jobs have yet to settle and be reported.
+// Settling never drops an entry, so a result is always queued from it.
+void boundJournal(std::vector<JournalEntry>& journal);
+// The journal's stored text, its texts cut first.
+std::string journalText(std::vector<JournalEntry>& journal);
 
 struct AckRecord {
     std::string id;

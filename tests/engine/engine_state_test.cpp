@@ -170,6 +170,30 @@ TEST(EngineState, AStoredJournalOfLongTextsIsReadAndCut)
     EXPECT_EQ(journal.back().title, std::string(kJournalTextLimit - 1, 'T') + "…");
 }
 
+// A stored journal beyond the bound in bytes whose old entry was still
+// "working": the entry stays, is settled as interrupted and its result is
+// queued, though older than what the bound keeps.
+TEST(EngineState, AnInterruptedEntryBeyondTheBoundIsSettledAndReported)
+{
+    Json stored = Json::array();
+    for (int n = 0; n < 300; ++n) {
+        stored.push_back(Json{{"id", "J" + std::to_string(n)}, {"kind", "labels"}, {"target", "p"},
+                              {"targetName", "p"}, {"status", n == 250 ? "working" : "done"},
+                              {"detail", std::string(kJournalDetailLimit, 'd')}, {"at", "x"}, {"test", false}});
+    }
+    EngineRig rig;
+    rig.host.state["journal"] = stored.dump();
+    rig.loadPaired();
+    const auto& journal = rig.engine->state().journal;
+    EXPECT_LT(journal.size(), 200u) << "the bound in bytes holds";
+    EXPECT_LE(rig.host.state["journal"].size(), kJournalBytesLimit + 2 * kJournalDetailLimit);
+    EXPECT_EQ(journal.back().id, "J250");
+    EXPECT_EQ(journal.back().status, "failed");
+    EXPECT_EQ(journal.back().detail, kInterrupted);
+    ASSERT_EQ(rig.engine->acks().size(), 1u);
+    EXPECT_EQ(rig.engine->acks()[0].id, "J250");
+}
+
 TEST(EngineState, FailedWriteWhileSettlingEndsTheLoad)
 {
     EngineRig rig;
