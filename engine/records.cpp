@@ -160,9 +160,10 @@ void boundJournal(std::vector<JournalEntry>& journal)
     std::size_t bytes = 2;  // "[" and "]"
     bool full = false;      // once an entry is left out, so are all older ones
     for (JournalEntry& entry : journal) {
+        if (kept.size() == kJournalLimit) break;
         cutJournalTexts(entry);
         const std::size_t grown = bytes + compactJson(toJson(entry)).size() + (kept.empty() ? 0 : 1);
-        full = full || (!kept.empty() && (kept.size() >= kJournalLimit || grown > kJournalBytesLimit));
+        full = full || (!kept.empty() && grown > kJournalBytesLimit);
         if (full && entry.status != "working") continue;
         bytes = grown;
         kept.push_back(std::move(entry));

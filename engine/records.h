@@ -73,8 +73,9 @@ std::optional<JournalEntry> journalEntryFromJson(const Json& value);  // none wi
 void cutJournalTexts(JournalEntry& entry);
 // Keeps the journal, newest first, within its limits, as an entry joins it:
 // texts cut, then the newest entries, at most kJournalLimit of them in at
-// most kJournalBytesLimit of text. The newest entry and every "working" one
-// stay whatever their size: their jobs have yet to settle and be reported.
+// most kJournalBytesLimit of text. Within the count the newest entry and
+// every "working" one stay whatever their size: their jobs have yet to
+// settle and be reported.
 // Settling never drops an entry, so a result is always queued from it.
 void boundJournal(std::vector<JournalEntry>& journal);
 // The journal's stored text, its texts cut first.
