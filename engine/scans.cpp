@@ -1,6 +1,9 @@
 // Station scans: every scan is stored in the queue on disk first, then
 // delivered; it leaves the queue once the portal has answered it, and a scan
 // that got no answer is delivered, in order, after a later successful poll.
+// Each scan remembers the workspace it was made for: when the portal refuses
+// the credential the queue stays, and the next pairing sends it on to the
+// same workspace or drops it for another.
 
 #include "engine/engine.h"
 
@@ -188,7 +191,12 @@ QCoro::Task<> Engine::dropScansOfOtherWorkspaces()
     m_log("scans dropped: " + std::to_string(others.size()) + " made for workspace " + otherWorkspace +
           ", now paired with " + workspace);
     PageWrites writes = m_scans.erase(others);
-    co_await storePages(std::move(writes));
+    try {
+        co_await storePages(std::move(writes));
+    } catch (const std::exception&) {
+        // The pairing stands: the pages are written without them at the
+        // queue's next change.
+    }
     emit();
 }
 
