@@ -194,8 +194,8 @@ QCoro::Task<> Engine::dropScansOfOtherWorkspaces()
     try {
         co_await storePages(std::move(writes));
     } catch (const std::exception&) {
-        // The pairing stands: the pages are written without them at the
-        // queue's next change.
+        // The pairing stands; each page is written without them when it
+        // next changes.
     }
     emit();
 }
