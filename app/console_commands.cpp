@@ -6,13 +6,14 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "core/line_writer.h"
 #include "core/text.h"
 
 namespace kamuro::shell {
 
 namespace {
 
-void say(const std::string& line) { std::cout << line << std::endl; }
+void say(const std::string& line) { writeLine(std::cout, line); }
 
 // Runs one engine operation and prints how it ended.
 template <typename Operation>

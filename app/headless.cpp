@@ -7,6 +7,7 @@
 #include "app/exit_backstop.h"
 #include "app/headless_report.h"
 #include "app/stop_signals.h"
+#include "core/line_writer.h"
 
 namespace kamuro::shell {
 
@@ -14,8 +15,7 @@ namespace {
 
 void printLines(const std::vector<std::string>& lines)
 {
-    // Flushed line by line: scripts and tests read this as it happens.
-    for (const auto& line : lines) std::cout << line << std::endl;
+    for (const auto& line : lines) writeLine(std::cout, line);
 }
 
 } // namespace
@@ -36,9 +36,10 @@ QCoro::Task<StartOutcome> startEngine(Engine& engine, CommandLine line)
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    if (outcome != StartOutcome::Started)
-        std::cerr << (outcome == StartOutcome::PairingFailed ? "pairing failed: " : "cannot start: ") << failure
-                  << std::endl;
+    if (outcome != StartOutcome::Started) {
+        const std::string what = outcome == StartOutcome::PairingFailed ? "pairing failed: " : "cannot start: ";
+        writeLine(std::cerr, what + failure);
+    }
     co_return outcome;
 }
 
@@ -65,7 +66,7 @@ QCoro::Task<int> runHeadless(Engine& engine, CommandLine line)
         co_await engine.run();
     }
     unsubscribe();
-    std::cout << "stopped" << std::endl;
+    writeLine(std::cout, "stopped");
     co_return 0;
 }
 

@@ -136,6 +136,51 @@ std::string utf16Prefix(std::string_view utf8, std::size_t units)
     return toUtf8(toUtf16(utf8.substr(0, i)));
 }
 
+std::string utf16Shortened(std::string_view utf8, std::size_t units)
+{
+    if (utf16Length(utf8) <= units) return std::string(utf8);
+    return utf16Prefix(utf8, units - 1) + "…";
+}
+
+namespace {
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
+void appendEscape(std::string& out, const char* prefix, unsigned value, int digits)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+} // namespace
+
+std::string escapedLine(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = decodeUtf8(text, i);
+        const bool malformed = c == kReplacement && text.substr(start, i - start) != "\xEF\xBF\xBD";
+        if (malformed) {
+            appendEscape(out, "\\x", static_cast<unsigned char>(text[start]), 2);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (isControl(c)) {
+            if (c <= 0x7F) appendEscape(out, "\\x", unsigned(c), 2);
+            else appendEscape(out, "\\u", unsigned(c), 4);
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
 std::string utf8Prefix(std::string_view utf8, std::size_t bytes)
 {
     if (utf8.size() <= bytes) return std::string(utf8);

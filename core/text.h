@@ -20,6 +20,18 @@ std::size_t utf16Length(std::string_view utf8);
 // pair stops before the pair, so the result is always valid UTF-8.
 std::string utf16Prefix(std::string_view utf8, std::size_t units);
 
+// At most `units` UTF-16 code units (`units` >= 1): the text as it is when
+// it fits, else its first `units` - 1 and "…", so a stored text stays short
+// and a cut one says so.
+std::string utf16Shortened(std::string_view utf8, std::size_t units);
+
+// One line as it may be printed or logged: control characters written out,
+// so that no text from outside can end the line, start a fake one or drive
+// the terminal. C0 controls and DEL become \n, \r, \t or \xHH (\x1b), C1
+// controls and the line and paragraph separators \uHHHH (\u0085,
+// \u2028), a byte that is not UTF-8 \xHH; the rest stays byte for byte.
+std::string escapedLine(std::string_view text);
+
 // The longest prefix of at most `bytes` bytes that ends on a character
 // boundary (a multi-byte character is never split).
 std::string utf8Prefix(std::string_view utf8, std::size_t bytes);

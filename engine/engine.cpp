@@ -9,6 +9,7 @@
 #include "engine/time_text.h"
 #include "engine/timer_sleep.h"
 #include "core/base64.h"
+#include "core/line_writer.h"
 #include "core/json_depth.h"
 #include "core/text.h"
 
@@ -21,7 +22,7 @@ constexpr const char* kInterruptedText =
     "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
 
 // The default log: standard error, a line at a time.
-void logToStandardError(const std::string& line) { std::cerr << line << std::endl; }
+void logToStandardError(const std::string& line) { writeLine(std::cerr, line); }
 
 std::int64_t steadyNowMs()
 {
@@ -103,8 +104,7 @@ void Engine::saveDetached(std::string name, Json value)
 
 // GCC 12 mishandles temporaries that live across a co_await (a known
 // coroutine bug), so engine coroutines await plain calls on named values.
-QCoro::Task<> Engine::saveJournal() { return save("journal", listToJson(m_state.journal)); }
-QCoro::Task<> Engine::saveScans() { return save("scans", listToJson(m_scans)); }
+QCoro::Task<> Engine::saveJournal() { return saveText("journal", journalText(m_state.journal)); }
 QCoro::Task<> Engine::saveLink() { return save("link", m_state.link ? toJson(*m_state.link) : Json()); }
 QCoro::Task<> Engine::savePrints() { return saveText("prints", m_prints.toJsonText()); }
 QCoro::Task<> Engine::saveWritten() { return saveText("written", m_written.toJsonText()); }
@@ -148,20 +148,29 @@ QCoro::Task<std::optional<Json>> Engine::readKey(const std::string& name)
     co_return value;
 }
 
-QCoro::Task<> Engine::storeResults(ResultQueue::Writes writes)
+QCoro::Task<> Engine::storePages(PageWrites writes)
 {
     for (auto& write : writes) co_await saveText(std::move(write.name), std::move(write.text));
 }
 
-QCoro::Task<> Engine::loadResults()
+QCoro::Task<> Engine::storeResults(ResultQueue::Writes writes) { return storePages(std::move(writes)); }
+
+QCoro::Task<std::vector<Json>> Engine::readPages(std::string base)
 {
     // Page after page until the end mark (null, or a missing or empty value).
     std::vector<Json> pages;
     for (;;) {
-        std::optional<Json> page = co_await readKey(ResultQueue::pageName(pages.size()));
+        std::optional<Json> page = co_await readKey(queuePageName(base, pages.size()));
         if (!page || !page->is_array()) break;
         pages.push_back(std::move(*page));
     }
+    co_return pages;
+}
+
+QCoro::Task<> Engine::loadResults()
+{
+    const std::string base = QueueRecord<AckRecord>::kName;
+    const std::vector<Json> pages = co_await readPages(base);
     m_results = ResultQueue::fromPages(pages);
 }
 
@@ -170,7 +179,10 @@ QCoro::Task<> Engine::loadKeys()
     if (auto link = co_await readKey("link")) m_state.link = linkFromJson(*link);
     if (auto journal = co_await readKey("journal")) m_state.journal = journalFromJson(*journal);
     co_await loadResults();
-    if (auto scans = co_await readKey("scans")) m_scans = scansFromJson(*scans);
+    // A queue stored whole before it was paged is its first page.
+    const std::string scans = QueueRecord<ScanRecord>::kName;
+    const std::vector<Json> scanPages = co_await readPages(scans);
+    m_scans = ScanQueue::fromPages(scanPages);
     if (auto prints = co_await readKey("prints")) {
         m_prints = OrderedMap::fromJson(*prints);
         m_prints.dropOldestBeyond(kPrintsLimit);
@@ -186,8 +198,9 @@ QCoro::Task<> Engine::loadKeys()
         const Json workspace = config->value("workspace", Json());
         if (workspace.is_object()) m_state.workspace = workspaceFromJson(workspace);
     }
-    // The journal keeps its newest entries even if a file held more.
-    if (m_state.journal.size() > kJournalLimit) m_state.journal.resize(kJournalLimit);
+    // Within its limits even if the file held more (or longer texts), as
+    // stored before the journal had a size in bytes.
+    boundJournal(m_state.journal);
 }
 
 QCoro::Task<> Engine::load()

@@ -83,6 +83,9 @@ struct EngineDeps {
     Clock monotonic = {};
 };
 
+// What a scan that waits in the queue says.
+inline constexpr const char* kScanQueuedText = "Нет связи — скан сохранён, уйдёт сам";
+
 // What the scanner view shows for one scan.
 struct ScanResult {
     std::string raw;
@@ -147,12 +150,14 @@ public:
     // One delivery, within kScanDeadlineMs; fails when no answer came.
     QCoro::Task<ScanResult> sendScan(ScanRecord record);
     // Delivers the queued scans oldest first, passing over those being
-    // delivered already; stops at the first failed delivery.
+    // delivered already; stops at the first failed delivery, and after a
+    // batch (kScansPerPoll, or kScanBatchMs on the clock) so that the poll,
+    // asking without waiting, comes between two batches.
     QCoro::Task<> flushScans();
 
     // --- private state, read-only for views and tests ---
     std::vector<AckRecord> acks() const { return m_results.all(); }
-    const std::vector<ScanRecord>& scans() const { return m_scans; }
+    std::vector<ScanRecord> scans() const { return m_scans.all(); }
     const OrderedMap& prints() const { return m_prints; }
     const OrderedMap& written() const { return m_written; }
     const OrderedMap& allowed() const { return m_allowed; }
@@ -173,7 +178,10 @@ private:
     // Writes the result queue's pages, in the order given.
     QCoro::Task<> storeResults(ResultQueue::Writes writes);
     QCoro::Task<> loadResults();
-    QCoro::Task<> saveScans();
+    // Writes a paged queue's pages, in the order given.
+    QCoro::Task<> storePages(PageWrites writes);
+    // The stored pages of the queue `base`, until its end mark.
+    QCoro::Task<std::vector<Json>> readPages(std::string base);
     QCoro::Task<> saveLink();
     QCoro::Task<> savePrints();
     QCoro::Task<> saveWritten();
@@ -210,9 +218,12 @@ private:
 
     // Scan queue steps (scans.cpp).
     class ScanInFlight;
-    bool scanQueued(const std::string& clientId) const;
-    // Removes the scan from the queue; false when it was not there.
-    bool dropScan(const std::string& clientId);
+    bool scanQueued(const std::string& clientId) const { return m_scans.contains(clientId); }
+    // Removes the scan from the queue and stores that; false when it was not there.
+    QCoro::Task<bool> dropScan(std::string clientId);
+    // After pairing: scans kept from a pairing with another workspace are
+    // dropped (and the log says so); those of this workspace wait to be sent.
+    QCoro::Task<> dropScansOfOtherWorkspaces();
 
     // Label jobs (label_job.cpp).
     QCoro::Task<std::string> printPdf(const PortalJob& job, const PrinterEntry& printer,
@@ -232,7 +243,7 @@ private:
 
     EngineState m_state;
     ResultQueue m_results;  // "acks": results not yet accepted by the portal
-    std::vector<ScanRecord> m_scans;
+    ScanQueue m_scans;  // "scans": scans not yet delivered
     OrderedMap m_prints;
     OrderedMap m_written;
     OrderedMap m_allowed;

@@ -9,6 +9,15 @@ namespace kamuro {
 
 // Stored state.
 inline constexpr std::size_t kJournalLimit = 300;
+// A journal entry's texts that come from outside (title, by, target and its
+// name, the time sent), and its detail, in UTF-16 code units; a cut text
+// ends in "…". The window shows a title on one line, a detail in a few.
+inline constexpr std::size_t kJournalTextLimit = 200;
+inline constexpr std::size_t kJournalDetailLimit = 2000;
+// The stored journal as text. Every job writes it twice (created, settled),
+// so twice this is what one job costs in journal writes at most, however
+// long the history: 300 ordinary entries take about 120 KB of it.
+inline constexpr std::size_t kJournalBytesLimit = 256u << 10;
 inline constexpr std::size_t kPrintsLimit = 20;
 // The kept printer files together, as Base64 text: a restart reads them all
 // back at once, and every label job writes them all again.
@@ -52,5 +61,10 @@ inline constexpr std::int64_t kScanDeadlineMs = 30000;
 // both at once, and one that has not within this time fails like a portal
 // that cannot be reached.
 inline constexpr std::int64_t kRequestDeadlineMs = 30000;
+// A flush of queued scans after a poll ends after this many deliveries, or
+// once it has run this long, and the next poll asks without waiting: a
+// queue of thousands drains in batches with the jobs in between.
+inline constexpr std::size_t kScansPerPoll = 20;
+inline constexpr std::int64_t kScanBatchMs = 2000;
 
 } // namespace kamuro

@@ -360,7 +360,7 @@ QCoro::Task<> Engine::handle(PortalJob job)
         entry.dpi = printer->profile.dpi;
     }
     m_state.journal.insert(m_state.journal.begin(), std::move(entry));
-    if (m_state.journal.size() > kJournalLimit) m_state.journal.resize(kJournalLimit);
+    boundJournal(m_state.journal);
     m_state.working = job.id;
 
     try {
@@ -463,7 +463,9 @@ QCoro::Task<> Engine::unlink(bool revoked)
     m_state.link.reset();
     m_state.revoked = revoked;
     ResultQueue::Writes emptied = m_results.clear();
-    m_scans.clear();
+    // Scans made before the portal refused the credential are kept, with
+    // the workspace they were made for: pairing again with it sends them.
+    PageWrites scansEmptied = revoked ? PageWrites() : m_scans.clear();
     // The request in flight and the window learn of it even when the store
     // fails below.
     if (m_abort) m_abort->abort();
@@ -472,7 +474,7 @@ QCoro::Task<> Engine::unlink(bool revoked)
         co_await m_host.secretSet(std::nullopt);
         co_await saveLink();
         co_await storeResults(std::move(emptied));
-        co_await saveScans();
+        co_await storePages(std::move(scansEmptied));
     } catch (...) {
         failure = std::current_exception();
     }

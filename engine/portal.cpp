@@ -158,6 +158,7 @@ QCoro::Task<> Engine::pair(std::string code, std::string server)
     m_state.link = link;
     m_state.revoked = false;
     co_await saveLink();
+    co_await dropScansOfOtherWorkspaces();
     emit();
     kick();
 }

@@ -1,6 +1,7 @@
 #include "engine/records.h"
 #include "engine/portal_job.h"
 
+#include "engine/limits.h"
 #include "core/text.h"
 
 #include <unordered_set>
@@ -139,6 +140,43 @@ std::optional<JournalEntry> journalEntryFromJson(const Json& value)
     return entry;
 }
 
+void cutJournalTexts(JournalEntry& entry)
+{
+    const auto cut = [](std::string& text, std::size_t units) { text = utf16Shortened(text, units); };
+    const auto cutOptional = [&cut](std::optional<std::string>& text) {
+        if (text) cut(*text, kJournalTextLimit);
+    };
+    cut(entry.target, kJournalTextLimit);
+    cut(entry.targetName, kJournalTextLimit);
+    cutOptional(entry.title);
+    cutOptional(entry.by);
+    cutOptional(entry.sentAt);
+    cut(entry.detail, kJournalDetailLimit);
+}
+
+void boundJournal(std::vector<JournalEntry>& journal)
+{
+    std::vector<JournalEntry> kept;
+    std::size_t bytes = 2;  // "[" and "]"
+    bool full = false;      // once an entry is left out, so are all older ones
+    for (JournalEntry& entry : journal) {
+        if (kept.size() == kJournalLimit) break;
+        cutJournalTexts(entry);
+        const std::size_t grown = bytes + compactJson(toJson(entry)).size() + (kept.empty() ? 0 : 1);
+        full = full || (!kept.empty() && grown > kJournalBytesLimit);
+        if (full && entry.status != "working") continue;
+        bytes = grown;
+        kept.push_back(std::move(entry));
+    }
+    journal = std::move(kept);
+}
+
+std::string journalText(std::vector<JournalEntry>& journal)
+{
+    for (JournalEntry& entry : journal) cutJournalTexts(entry);
+    return compactJson(listToJson(journal));
+}
+
 Json toJson(const AckRecord& ack)
 {
     Json json{{"id", ack.id}, {"ok", ack.ok}, {"detail", ack.detail}, {"at", ack.at}};
@@ -155,16 +193,34 @@ std::optional<AckRecord> ackFromJson(const Json& value)
                      textOr(value, "at"), boolOf(value, "uncertain").value_or(false)};
 }
 
-Json toJson(const ScanRecord& scan)
+Json scanRequestJson(const ScanRecord& scan)
 {
     return Json{{"clientId", scan.clientId}, {"raw", scan.raw}, {"action", scan.action}, {"at", scan.at}};
+}
+
+Json toJson(const ScanRecord& scan)
+{
+    Json json = scanRequestJson(scan);
+    if (!scan.workspace.empty()) json["workspace"] = scan.workspace;
+    return json;
 }
 
 std::optional<ScanRecord> scanFromJson(const Json& value)
 {
     if (!value.is_object() || !textOf(value, "clientId")) return std::nullopt;
     return ScanRecord{textOr(value, "clientId"), textOr(value, "raw"), textOr(value, "action", "done"),
-                      textOr(value, "at")};
+                      textOr(value, "at"), textOr(value, "workspace")};
+}
+
+std::string workspaceKey(const LinkRecord& link)
+{
+    const Json& workspace = link.workspace;
+    std::string identity;
+    if (workspace.is_object()) {
+        identity = idText(workspace.value("id", Json()));
+        if (identity.empty()) identity = textOr(workspace, "name");
+    }
+    return link.server + "#" + identity;
 }
 
 Json toJson(const WorkspaceInfo& workspace)

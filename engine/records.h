@@ -69,6 +69,18 @@ struct JournalEntry {
 };
 Json toJson(const JournalEntry& entry);
 std::optional<JournalEntry> journalEntryFromJson(const Json& value);  // none without a text id
+// Cuts the entry's texts to their stored lengths (kJournalTextLimit,
+// kJournalDetailLimit). The id is never cut: the entry is found by it.
+void cutJournalTexts(JournalEntry& entry);
+// Keeps the journal, newest first, within its limits, as an entry joins it:
+// texts cut, then the newest entries, at most kJournalLimit of them in at
+// most kJournalBytesLimit of text. Within the count the newest entry and
+// every "working" one stay whatever their size: their jobs have yet to
+// settle and be reported.
+// Settling never drops an entry, so a result is always queued from it.
+void boundJournal(std::vector<JournalEntry>& journal);
+// The journal's stored text, its texts cut first.
+std::string journalText(std::vector<JournalEntry>& journal);
 
 struct AckRecord {
     std::string id;
@@ -87,11 +99,21 @@ struct ScanRecord {
     std::string raw;
     std::string action;
     std::string at;
+    // The workspace the PC was paired with when the scan was made
+    // (workspaceKey), empty when it was not paired. Stored, never sent.
+    std::string workspace = {};
 
     bool operator==(const ScanRecord&) const = default;
 };
 Json toJson(const ScanRecord& scan);
+// What the scan request carries: the record without its workspace.
+Json scanRequestJson(const ScanRecord& scan);
 std::optional<ScanRecord> scanFromJson(const Json& value);
+
+// What tells one workspace from another across pairings: the portal's
+// address and the workspace record's `id`, or its `name` when it has none.
+// A new pairing makes a new device, so the device id cannot tell it.
+std::string workspaceKey(const LinkRecord& link);
 
 struct WorkspaceInfo {
     std::optional<Json> name, codeTemplate, labelSize;  // each as received

@@ -1,6 +1,9 @@
 // Station scans: every scan is stored in the queue on disk first, then
 // delivered; it leaves the queue once the portal has answered it, and a scan
 // that got no answer is delivered, in order, after a later successful poll.
+// Each scan remembers the workspace it was made for: when the portal refuses
+// the credential the queue stays, and the next pairing sends it on to the
+// same workspace or drops it for another.
 
 #include "engine/engine.h"
 
@@ -16,8 +19,6 @@
 namespace kamuro {
 
 namespace {
-
-constexpr const char* kQueuedText = "Нет связи — скан сохранён, уйдёт сам";
 
 // "pc-", the time in base 36, "-", 8 random base-36 characters.
 std::string newClientId(std::int64_t nowMs)
@@ -116,29 +117,28 @@ private:
     std::string m_clientId;
 };
 
-bool Engine::scanQueued(const std::string& clientId) const
+QCoro::Task<bool> Engine::dropScan(std::string clientId)
 {
-    return std::any_of(m_scans.begin(), m_scans.end(),
-                       [&](const ScanRecord& scan) { return scan.clientId == clientId; });
-}
-
-bool Engine::dropScan(const std::string& clientId)
-{
-    return std::erase_if(m_scans, [&](const ScanRecord& scan) { return scan.clientId == clientId; }) > 0;
+    if (!scanQueued(clientId)) co_return false;
+    const std::vector<std::string> keys{clientId};
+    PageWrites writes = m_scans.erase(keys);
+    co_await storePages(std::move(writes));
+    co_return true;
 }
 
 QCoro::Task<ScanResult> Engine::scan(std::string text, std::string action)
 {
     const std::int64_t now = m_now();
     ScanRecord record{newClientId(now), trimText(text), std::move(action), isoTime(now)};
+    if (paired()) record.workspace = workspaceKey(*m_state.link);
     // Stored before anything is sent: a request that never ends, a quit or
     // an update installing cannot lose the scan.
-    m_scans.push_back(record);
+    PageWrites writes = m_scans.push(record);
     try {
-        co_await saveScans();
+        co_await storePages(std::move(writes));
     } catch (const std::exception&) {
         // Not stored, so not kept: the worker is told and scans again.
-        dropScan(record.clientId);
+        m_scans.withdraw(record.clientId);
         emit();
         throw;
     }
@@ -155,25 +155,49 @@ QCoro::Task<ScanResult> Engine::scan(std::string text, std::string action)
     }
     if (!*alive) co_return result;
     if (delivered) {
-        if (dropScan(record.clientId)) {
-            try {
-                co_await saveScans();
-            } catch (const std::exception&) {
-                // Still stored: sent once more later, which the portal
-                // counts as the same scan (its clientId).
-            }
+        try {
+            co_await dropScan(record.clientId);
+        } catch (const std::exception&) {
+            // Still stored: sent once more later, which the portal
+            // counts as the same scan (its clientId).
         }
         emit();
         co_return result;
     }
-    // A 401 unpaired the PC and emptied the queue: this scan waits for the
-    // next pairing all the same.
+    // An unpairing meanwhile emptied the queue: this scan waits for the next
+    // pairing all the same.
     if (!scanQueued(record.clientId)) {
-        m_scans.push_back(record);
-        co_await saveScans();
+        PageWrites again = m_scans.push(record);
+        co_await storePages(std::move(again));
     }
     emit();
-    co_return ScanResult{record.raw, record.at, true, kQueuedText, true};
+    co_return ScanResult{record.raw, record.at, true, kScanQueuedText, true};
+}
+
+QCoro::Task<> Engine::dropScansOfOtherWorkspaces()
+{
+    if (!m_state.link) co_return;
+    const std::string workspace = workspaceKey(*m_state.link);
+    std::vector<std::string> others;
+    std::string otherWorkspace;
+    for (const ScanRecord& scan : m_scans.all()) {
+        if (scan.workspace.empty() || scan.workspace == workspace) continue;
+        others.push_back(scan.clientId);
+        otherWorkspace = scan.workspace;
+    }
+    if (others.empty()) co_return;
+    // Another workspace would count them against its own parts, or refuse
+    // them as "other_workspace": they are of no use there.
+    m_log("scans dropped: " + std::to_string(others.size()) + " made for workspace " + otherWorkspace +
+          ", now paired with " + workspace);
+    PageWrites writes = m_scans.erase(others);
+    try {
+        co_await storePages(std::move(writes));
+    } catch (const std::exception&) {
+        // The pairing stands; each page is written without them when it
+        // next changes.
+    }
+    emit();
 }
 
 QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
@@ -183,7 +207,7 @@ QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
     AbortSignal request;
     ScanInFlight inFlight(*this, record.clientId, request);
     RequestDeadline deadline(m_sleep, request, kScanDeadlineMs);
-    HttpRequest post = portalRequest("api/device/scan", compactJson(toJson(record)), true);
+    HttpRequest post = portalRequest("api/device/scan", compactJson(scanRequestJson(record)), true);
     std::unique_ptr<HttpReply> reply;
     std::string text;
     try {
@@ -210,13 +234,21 @@ QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
 QCoro::Task<> Engine::flushScans()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    for (;;) {
+    const std::int64_t started = m_now();
+    for (std::size_t sent = 0;; ++sent) {
         // The oldest scan nobody is delivering: a scan just typed, or one a
         // stalled direct delivery still holds, is not sent twice at once.
-        const auto next = std::find_if(m_scans.begin(), m_scans.end(), [&](const ScanRecord& scan) {
+        // Among the oldest (in flight + 1) scans there is one if any.
+        const std::vector<ScanRecord> oldest = m_scans.oldest(m_scansInFlight.size() + 1);
+        const auto next = std::find_if(oldest.begin(), oldest.end(), [&](const ScanRecord& scan) {
             return m_scansInFlight.count(scan.clientId) == 0;
         });
-        if (next == m_scans.end()) co_return;
+        if (next == oldest.end() || m_stopRequested) co_return;
+        if (sent == kScansPerPoll || m_now() - started >= kScanBatchMs) {
+            // The rest after the next poll, which jobs may be waiting for.
+            m_kicked = true;
+            co_return;
+        }
         const ScanRecord record = *next;
         try {
             co_await sendScan(record);
@@ -225,7 +257,7 @@ QCoro::Task<> Engine::flushScans()
         }
         if (!*alive) co_return;
         // Found by its id: an unpairing meanwhile may have emptied the queue.
-        if (dropScan(record.clientId)) co_await saveScans();
+        co_await dropScan(record.clientId);
         emit();
     }
 }

@@ -146,7 +146,18 @@ void ScannerView::setState(const EngineState& state)
 void ScannerView::entered()
 {
     m_active = true;
+    showWaiting();
     m_field->setFocus();
+}
+
+void ScannerView::showWaiting()
+{
+    const std::vector<ScanRecord> waiting = m_engine.scans();
+    const std::size_t shown = std::min(waiting.size(), std::size_t(kShownResults));
+    // Oldest first, each on top of the one before; ticket 0 takes no answer.
+    for (auto scan = waiting.end() - std::ptrdiff_t(shown); scan != waiting.end(); ++scan) {
+        addLine(Line{0, ScanResult{scan->raw, scan->at, true, kScanQueuedText, true}, false});
+    }
 }
 
 void ScannerView::left()
@@ -190,14 +201,13 @@ void ScannerView::takeField()
     m_field->clear();
     if (code.isEmpty()) return;
     const std::uint64_t ticket = m_nextTicket++;
-    addLine(ticket, code.toStdString());
+    addLine(Line{ticket, ScanResult{code.toStdString(), {}, true, kSendingText, false}});
     QCoro::connect(scanCode(m_engine, code.toStdString()), this,
                    [this, ticket](const ScanResult& result) { answerLine(ticket, result); });
 }
 
-void ScannerView::addLine(std::uint64_t ticket, const std::string& code)
+void ScannerView::addLine(Line line)
 {
-    Line line{ticket, ScanResult{code, {}, true, kSendingText, false}};
     line.label = resultLine(line.result);
     m_lines->insertWidget(0, line.label);
     m_shown.push_front(std::move(line));

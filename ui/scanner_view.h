@@ -39,6 +39,8 @@ public:
     explicit ScannerView(Engine& engine, QWidget* parent = nullptr);
     ~ScannerView() override;
 
+    // Lists the scans still waiting in the engine's queue (made offline, or
+    // before the portal refused the credential) as waiting, newest on top.
     void entered() override;
     // Forgets the typed text and the listed results; scans already handed
     // over still complete in the engine, their lines are not shown.
@@ -63,7 +65,8 @@ private:
 
     void setState(const EngineState& state);
     void takeField();
-    void addLine(std::uint64_t ticket, const std::string& code);
+    void addLine(Line line);
+    void showWaiting();
     void answerLine(std::uint64_t ticket, const ScanResult& result);
     void clearLines();
     void fieldLostFocus(const QEvent* event);

@@ -94,5 +94,51 @@ TEST(Text, NumbersRoundAndBase36)
     EXPECT_EQ(base36(std::numeric_limits<std::int64_t>::min()), "-1y2p0ij32e8e8");
 }
 
+TEST(Text, ShortenedTextsEndInAnEllipsis)
+{
+    struct Case {
+        std::string text;
+        std::size_t units;
+        std::string shortened;
+    };
+    const Case kCases[] = {
+        {"Заказ 12", 8, "Заказ 12"},             // fits: as it is
+        {"Заказ 123", 8, "Заказ 1…"},            // 7 units and the ellipsis
+        {"ab\U0001F600cd", 4, "ab…"},           // a surrogate pair is never split
+        {"ab\U0001F600cd", 5, "ab\U0001F600…"},
+        {std::string(300000, 'x'), 200, std::string(199, 'x') + "…"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.shortened);
+        EXPECT_EQ(utf16Shortened(c.text, c.units), c.shortened);
+        EXPECT_LE(utf16Length(utf16Shortened(c.text, c.units)), c.units);
+    }
+}
+
+// Printed lines: what could end a line, start another or drive a terminal
+// is written out; everything else stays byte for byte.
+TEST(Text, EscapedLinesHoldNoControls)
+{
+    struct Case {
+        const char* why;
+        std::string text;
+        std::string escaped;
+    };
+    const Case kCases[] = {
+        {"a fake line after a newline", "E1\nconnection: revoked\x1b[2J", "E1\\nconnection: revoked\\x1b[2J"},
+        {"carriage return and tab", "a\rb\tc", "a\\rb\\tc"},
+        {"NUL, BEL and DEL", std::string("a\0b\x07" "c\x7f", 6), "a\\x00b\\x07c\\x7f"},
+        {"C1 controls: NEL and CSI", "a\u0085b\u009bc", "a\\u0085b\\u009bc"},
+        {"line and paragraph separators", "a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+        {"bytes that are not UTF-8", "a\x9b\xff" "b", "a\\x9b\\xffb"},
+        {"text stays as it is", "job 7 labels → Zebra: done — C:\\Станки \uFFFD \u00A0",
+         "job 7 labels → Zebra: done — C:\\Станки \uFFFD \u00A0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(escapedLine(c.text), c.escaped);
+    }
+}
+
 } // namespace
 } // namespace kamuro

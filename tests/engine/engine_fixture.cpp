@@ -111,6 +111,7 @@ QCoro::Task<> FakeHost::write(std::string name, std::string text)
 {
     failIf("write:" + name);
     writes.push_back(name);
+    writtenBytes[name] += text.size();
     state[name] = text;
     co_return;
 }

@@ -60,6 +60,7 @@ public:
     std::vector<Sent> sent;
     std::vector<std::string> opened;
     std::vector<std::string> writes;           // state names in write order
+    std::map<std::string, std::size_t> writtenBytes;  // state name -> text written under it, all writes
     int fileWrites = 0;
     // Operation name ("write:journal", "secretSet", "tcpSend", "open", ...)
     // -> the failure text it throws.

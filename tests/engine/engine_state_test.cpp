@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/limits.h"
+#include "engine/portal_job.h"
 #include "engine/time_text.h"
+#include "core/text.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -101,6 +104,94 @@ TEST(EngineState, InterruptedJobsSettleAsFailedAndAreReported)
     EXPECT_EQ(rig.engine->acks()[1].id, "F1");
     EXPECT_EQ(rig.host.stored("journal")[0]["status"], "failed");
     EXPECT_EQ(rig.host.stored("acks").size(), 2u);
+}
+
+// Jobs whose texts come long (a `by` of 300 KB, an id of 10 KB): the
+// journal's texts are cut with "…", its text stays within its bound, and
+// what one job costs in journal writes stays the same however many came
+// before it.
+TEST(EngineState, TheJournalStaysBoundedAndEachJobCostsLittleToWrite)
+{
+    struct Case {
+        const char* name;
+        std::size_t byUnits, idUnits;
+        std::size_t kept;  // entries the journal keeps after 300 jobs
+    };
+    const Case kCases[] = {
+        {"ordinary texts", 6, 0, kJournalLimit},
+        {"a by of 300 KB", 300000, 0, kJournalLimit},
+        {"ids of 10 KB", 10, 10000, kJournalBytesLimit / 10100},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.load();  // not paired: no result is queued, only the journal is written
+        std::size_t most = 0;
+        for (int n = 0; n < 300; ++n) {
+            Json job = labelJobJson(std::string(c.idUnits, 'j') + std::to_string(n), "nowhere");
+            job["by"] = std::string(c.byUnits, 'b');
+            job["title"] = "Заказ " + std::to_string(n);
+            const std::size_t before = rig.host.writtenBytes["journal"];
+            rig.run(rig.engine->handle(portalJobFromJson(job)));
+            most = std::max(most, rig.host.writtenBytes["journal"] - before);
+        }
+        EXPECT_LE(most, 2 * kJournalBytesLimit) << "two writes of a bounded journal";
+        EXPECT_LE(rig.host.state["journal"].size(), kJournalBytesLimit);
+        const auto& journal = rig.engine->state().journal;
+        EXPECT_NEAR(double(journal.size()), double(c.kept), 2.0);
+        EXPECT_EQ(rig.host.stored("journal").size(), journal.size());
+        EXPECT_EQ(journal.front().title, "Заказ 299");
+        EXPECT_EQ(journal.front().status, "failed");
+        const std::string by = journal.front().by.value_or("");
+        EXPECT_LE(utf16Length(by), kJournalTextLimit);
+        if (c.byUnits > kJournalTextLimit) EXPECT_EQ(by, std::string(kJournalTextLimit - 1, 'b') + "…");
+        RecordProperty(std::string("journalBytesPerJob, ") + c.name, std::to_string(most));
+    }
+}
+
+// A journal stored before it had a bound in bytes, with 320 entries whose
+// titles are 30,000 characters long, is read: its 300 newest entries with
+// their titles cut.
+TEST(EngineState, AStoredJournalOfLongTextsIsReadAndCut)
+{
+    Json stored = Json::array();
+    for (int n = 0; n < 320; ++n) {
+        stored.push_back(Json{{"id", "J" + std::to_string(n)}, {"kind", "labels"}, {"target", "p"},
+                              {"targetName", "p"}, {"title", std::string(30000, 'T')}, {"status", "done"},
+                              {"detail", "ok"}, {"at", "2026-12-13T09:00:00.000Z"}, {"test", false}});
+    }
+    EngineRig rig;
+    rig.host.state["journal"] = stored.dump();
+    rig.loadPaired();
+    const auto& journal = rig.engine->state().journal;
+    ASSERT_EQ(journal.size(), kJournalLimit);
+    EXPECT_EQ(journal.front().id, "J0");
+    EXPECT_EQ(journal.back().id, "J299");
+    EXPECT_EQ(journal.back().title, std::string(kJournalTextLimit - 1, 'T') + "…");
+}
+
+// A stored journal beyond the bound in bytes whose old entry was still
+// "working": the entry stays, is settled as interrupted and its result is
+// queued, though older than what the bound keeps.
+TEST(EngineState, AnInterruptedEntryBeyondTheBoundIsSettledAndReported)
+{
+    Json stored = Json::array();
+    for (int n = 0; n < 300; ++n) {
+        stored.push_back(Json{{"id", "J" + std::to_string(n)}, {"kind", "labels"}, {"target", "p"},
+                              {"targetName", "p"}, {"status", n == 250 ? "working" : "done"},
+                              {"detail", std::string(kJournalDetailLimit, 'd')}, {"at", "x"}, {"test", false}});
+    }
+    EngineRig rig;
+    rig.host.state["journal"] = stored.dump();
+    rig.loadPaired();
+    const auto& journal = rig.engine->state().journal;
+    EXPECT_LT(journal.size(), 200u) << "the bound in bytes holds";
+    EXPECT_LE(rig.host.state["journal"].size(), kJournalBytesLimit + 2 * kJournalDetailLimit);
+    EXPECT_EQ(journal.back().id, "J250");
+    EXPECT_EQ(journal.back().status, "failed");
+    EXPECT_EQ(journal.back().detail, kInterrupted);
+    ASSERT_EQ(rig.engine->acks().size(), 1u);
+    EXPECT_EQ(rig.engine->acks()[0].id, "J250");
 }
 
 TEST(EngineState, FailedWriteWhileSettlingEndsTheLoad)

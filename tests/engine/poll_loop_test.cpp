@@ -570,11 +570,11 @@ TEST(PollLoop, RevokedCredentialUnpairsAndKeepsTheJournal)
     EXPECT_TRUE(state.revoked);
     EXPECT_EQ(state.journal.size(), 1u);
     EXPECT_TRUE(rig.engine->acks().empty());
-    EXPECT_TRUE(rig.engine->scans().empty());
+    EXPECT_EQ(rig.engine->scans().size(), 1u) << "scans wait for pairing again";
     EXPECT_FALSE(rig.host.secret);
     EXPECT_EQ(rig.host.stored("link"), Json());
     EXPECT_EQ(rig.host.stored("acks"), Json::array());
-    EXPECT_EQ(rig.host.stored("scans"), Json::array());
+    EXPECT_EQ(rig.host.stored("scans").size(), 1u);
     EXPECT_FALSE(rig.run(rig.engine->pollOnce(0))) << "nothing is sent while unpaired";
     EXPECT_EQ(rig.portal.requestsTo(kPoll).size(), 1u);
 }

@@ -29,26 +29,28 @@ std::vector<std::string> names(const ResultQueue::Writes& writes)
 
 // A state store: what the pages hold after writes, read back as the engine
 // reads them (page after page until one that is null or missing).
-struct Store {
+template <typename Queue>
+struct BasicStore {
     std::map<std::string, std::string> texts;
 
-    void apply(const ResultQueue::Writes& writes, std::size_t count = SIZE_MAX)
+    void apply(const PageWrites& writes, std::size_t count = SIZE_MAX)
     {
         for (std::size_t i = 0; i < writes.size() && i < count; ++i) texts[writes[i].name] = writes[i].text;
     }
-    ResultQueue read() const
+    Queue read() const
     {
         std::vector<Json> pages;
         for (;;) {
-            const auto found = texts.find(ResultQueue::pageName(pages.size()));
+            const auto found = texts.find(Queue::pageName(pages.size()));
             if (found == texts.end()) break;
             Json page = Json::parse(found->second);  // every page and end mark is JSON
             if (page.is_null()) break;
             pages.push_back(std::move(page));
         }
-        return ResultQueue::fromPages(pages);
+        return Queue::fromPages(pages);
     }
 };
+using Store = BasicStore<ResultQueue>;
 
 TEST(ResultQueue, UpToOnePageIsTheOneListUnderAcks)
 {
@@ -190,6 +192,63 @@ TEST(ResultQueue, AStopAfterAnyWriteLosesNoQueuedResult)
             }
             for (const auto& [id, r] : got) EXPECT_TRUE(earlier.count(id) || id == "job-501") << id;
         }
+    }
+}
+
+ScanRecord scan(int n) { return ScanRecord{"pc-" + std::to_string(n), "0012x003x1", "done", "x", "w"}; }
+
+std::vector<std::string> clientIds(const std::vector<ScanRecord>& records)
+{
+    std::vector<std::string> out;
+    for (const auto& record : records) out.push_back(record.clientId);
+    return out;
+}
+
+// A queue stored whole as one long list (as scans were before paging) is
+// read as it is, and its first change spreads it over full pages from the
+// back: cut after any of those writes, every scan is still read back; once
+// done, each later scan writes one page.
+TEST(ScanQueue, AQueueStoredWholeIsSpreadOverPagesAtItsFirstChange)
+{
+    using Change = std::function<PageWrites(ScanQueue&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        std::vector<std::string> added, removed;
+    };
+    const Case kCases[] = {
+        {"a new scan", [](ScanQueue& q) { return q.push(scan(2001)); }, {"pc-2001"}, {}},
+        {"the oldest delivered", [](ScanQueue& q) { return q.erase({"pc-1"}); }, {}, {"pc-1"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ScanRecord> whole;
+        for (int n = 1; n <= 2000; ++n) whole.push_back(scan(n));
+        BasicStore<ScanQueue> before;
+        before.texts["scans"] = compactJson(listToJson(whole));
+        ScanQueue queue = before.read();
+        ASSERT_EQ(queue.size(), 2000u);
+        const PageWrites writes = c.change(queue);
+        EXPECT_EQ(writes.front(), (PageWrite{"scans-" + std::to_string(queue.pageCount()), "null"}));
+        EXPECT_EQ(writes.back().name, "scans");
+        for (std::size_t cut = 0; cut <= writes.size(); ++cut) {
+            SCOPED_TRACE("after write " + std::to_string(cut));
+            BasicStore<ScanQueue> store = before;
+            store.apply(writes, cut);
+            const std::vector<std::string> got = clientIds(store.read().all());
+            const std::set<std::string> read(got.begin(), got.end());
+            for (const ScanRecord& record : whole) {
+                const bool removed = std::count(c.removed.begin(), c.removed.end(), record.clientId) > 0;
+                if (!removed || cut < writes.size()) ASSERT_TRUE(read.count(record.clientId)) << record.clientId;
+            }
+            if (cut == writes.size()) EXPECT_EQ(got, clientIds(queue.all()));
+        }
+        EXPECT_EQ(queue.pageCount(), (queue.size() + 99) / 100);
+        for (const PageWrite& write : writes) EXPECT_LE(Json::parse(write.text).size(), ScanQueue::kPageSize);
+        before.apply(writes);
+        const PageWrites next = queue.push(scan(3000));
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(clientIds(before.read().all()).size() + 1, queue.size());
     }
 }
 

@@ -215,20 +215,141 @@ TEST(Scan, AFlushNeverSendsAScanThatIsBeingDelivered)
     EXPECT_TRUE(storedRaws(rig.host).empty());
 }
 
-TEST(Scan, RevokedWhileScanningUnpairsAndKeepsThatScan)
+// Scans made before the portal refused the credential wait for the next
+// pairing: sent when it is with the same workspace, dropped with a log line
+// when it is with another. A scan stored without a workspace (made while
+// not paired, or stored by an earlier version) goes to whichever comes.
+TEST(Scan, ScansKeptAfterARefusedCredentialGoOnlyToTheirWorkspace)
+{
+    struct Case {
+        const char* name;
+        std::string server;
+        std::string workspace;  // of the new pairing answer
+        std::vector<std::string> sent;
+        std::vector<std::string> logged;
+    };
+    const std::string base = "https://portal.test/kamuro/app/";
+    const std::vector<std::string> all{"OLD", "S1", "S2", "S3", "S4", "S5", "S6"};
+    const Case kCases[] = {
+        {"the same workspace", base, R"({"name":"Цех","plan":"pro"})", all, {}},
+        {"another workspace", base, R"({"name":"Другой цех"})", {"OLD"},
+         {"scans dropped: 6 made for workspace " + base + "#Цех, now paired with " + base + "#Другой цех"}},
+        {"the same name on another portal", "https://other.test/", R"({"name":"Цех"})", {"OLD"},
+         {"scans dropped: 6 made for workspace " + base + "#Цех, now paired with https://other.test/#Цех"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.host.state["scans"] = R"([{"clientId":"pc-old-1","raw":"OLD","action":"done","at":"x"}])";
+        rig.loadPaired();
+        rig.portal.answer(kScan, Answer{.noAnswer = true});
+        for (const char* raw : {"S1", "S2", "S3", "S4", "S5"}) EXPECT_TRUE(rig.run(rig.engine->scan(raw)).queued);
+        rig.portal.queue(kScan, Answer{401, ""});
+        const ScanResult refused = rig.run(rig.engine->scan("S6"));
+        EXPECT_TRUE(refused.queued);
+        EXPECT_EQ(refused.text, kQueued);
+        EXPECT_FALSE(rig.engine->state().link);
+        EXPECT_TRUE(rig.engine->state().revoked);
+        EXPECT_EQ(storedRaws(rig.host), all) << "kept on disk while not paired";
+
+        // A restart in between: the scans and their workspace come from the store.
+        rig.restart();
+        rig.load();
+        const std::size_t before = rig.portal.requests.size();
+        // The fake portal names requests to another address by their whole URL.
+        const std::string prefix = c.server == base ? "" : c.server;
+        rig.portal.queue(prefix + "api/device/pair",
+                         Answer{200, R"({"device":{"id":"dev-8","name":"ПК"},"key":"k","workspace":)" + c.workspace + "}"});
+        rig.run(rig.engine->pair("123456", c.server));
+        EXPECT_EQ(rig.logged, c.logged);
+        rig.portal.answer(kScan, Answer{200, "{}"});
+        ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+        std::vector<std::string> sent;
+        for (std::size_t i = before; i < rig.portal.requests.size(); ++i) {
+            if (rig.portal.requests[i].path == prefix + kScan) sent.push_back(rig.portal.requests[i].body.value("raw", ""));
+            EXPECT_FALSE(rig.portal.requests[i].body.contains("workspace")) << "the workspace is never sent";
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_TRUE(rig.engine->scans().empty());
+        EXPECT_TRUE(storedRaws(rig.host).empty());
+    }
+}
+
+// What the scan queue's pages have cost in writes so far.
+std::size_t queueBytesWritten(const FakeHost& host)
+{
+    std::size_t bytes = 0;
+    for (const auto& [name, written] : host.writtenBytes) bytes += name.rfind("scans", 0) == 0 ? written : 0;
+    return bytes;
+}
+
+// 2,000 scans queued while offline: each writes one page of the queue at
+// most, however long the queue has grown. Back online, the queue drains in
+// batches with a poll between two, so a job that arrives meanwhile is
+// carried out long before the drain ends.
+TEST(Scan, AnOfflineQueueCostsAPagePerScanAndItsDrainLetsJobsThrough)
+{
+    constexpr int kScans = 2000;
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.answer(kScan, Answer{.noAnswer = true});
+    std::size_t most = 0;
+    for (int n = 0; n < kScans; ++n) {
+        const std::size_t before = queueBytesWritten(rig.host);
+        ASSERT_TRUE(rig.run(rig.engine->scan("0012x" + std::to_string(1000 + n))).queued);
+        most = std::max(most, queueBytesWritten(rig.host) - before);
+    }
+    const std::size_t recordBytes = compactJson(toJson(rig.engine->scans().back())).size();
+    EXPECT_LE(most, (ScanQueue::kPageSize + 1) * (recordBytes + 1)) << "one page of scans";
+    RecordProperty("queueBytesWritten", std::to_string(queueBytesWritten(rig.host)));
+    ASSERT_EQ(rig.engine->scans().size(), std::size_t(kScans));
+
+    rig.portal.answer(kScan, Answer{200, "{}"});
+    Json config = Json::object();
+    config["device"]["config"] = sampleConfig();
+    rig.portal.answer("api/device/poll", Answer{200, config.dump()});
+    Json withJob = config;
+    withJob["jobs"] = Json::array({labelJobJson("J1", "net")});
+    int delivered = 0;
+    rig.portal.afterStatus = [&](const std::string& path) {
+        if (path != kScan) return;
+        ++delivered;
+        if (delivered == 100) rig.portal.queue("api/device/poll", Answer{200, withJob.dump()});
+        // Drained: the loop waits on a poll that does not answer.
+        if (delivered == kScans) rig.portal.answer("api/device/poll", Answer{.silent = true});
+    };
+    // The scans still queued when the job's result was settled.
+    std::optional<std::size_t> queuedWhenDone;
+    auto unsubscribe = rig.engine->on([&](const EngineState& state) {
+        const bool settled = !state.journal.empty() && state.journal.front().status != "working";
+        if (settled && !queuedWhenDone) queuedWhenDone = state.waiting.scans;
+    });
+    auto loop = rig.engine->run();
+    rig.clock.runUntil([&] { return rig.engine->scans().empty(); });
+    unsubscribe();
+    ASSERT_TRUE(queuedWhenDone);
+    EXPECT_GT(*queuedWhenDone, std::size_t(kScans) - 200) << "the job went before the queue drained";
+    ASSERT_EQ(rig.engine->state().journal.size(), 1u);
+    EXPECT_EQ(rig.engine->state().journal.front().status, "done");
+    EXPECT_TRUE(rig.engine->scans().empty());
+    EXPECT_EQ(delivered, kScans);
+    EXPECT_TRUE(storedRaws(rig.host).empty());
+}
+
+// A stop ends a drain between two scans: the rest stay queued for the next start.
+TEST(Scan, AStopEndsTheDrainBetweenTwoScans)
 {
     EngineRig rig;
-    rig.host.state["scans"] = R"([{"clientId":"pc-old-1","raw":"OLD","action":"done","at":"x"}])";
     rig.loadPaired();
-    rig.portal.queue(kScan, Answer{401, ""});
-    const ScanResult result = rig.run(rig.engine->scan("NEW"));
-    EXPECT_TRUE(result.queued);
-    EXPECT_EQ(result.text, kQueued);
-    EXPECT_FALSE(rig.engine->state().link);
-    EXPECT_TRUE(rig.engine->state().revoked);
-    ASSERT_EQ(rig.engine->scans().size(), 1u);
-    EXPECT_EQ(rig.engine->scans()[0].raw, "NEW");
-    EXPECT_EQ(storedRaws(rig.host), std::vector<std::string>{"NEW"});
+    rig.portal.answer(kScan, Answer{.noAnswer = true});
+    for (const char* raw : {"A1", "A2", "A3"}) rig.run(rig.engine->scan(raw));
+    rig.portal.answer(kScan, Answer{200, "{}"});
+    rig.portal.afterStatus = [&](const std::string& path) {
+        if (path == kScan) rig.engine->stop();
+    };
+    rig.run(rig.engine->pollOnce(0));
+    EXPECT_EQ(sentRaws(rig.portal), (std::vector<std::string>{"A1", "A2", "A3", "A1"}));
+    EXPECT_EQ(storedRaws(rig.host), (std::vector<std::string>{"A2", "A3"}));
 }
 
 TEST(Scan, UnpairedScanIsQueuedWithoutARequest)

@@ -198,6 +198,44 @@ TEST(ScannerView, CodesTypedWhileThePortalStallsSurviveAQuit)
     EXPECT_TRUE(storedCodes(rig).empty());
 }
 
+// Scans typed before the portal refused the credential are kept: once the
+// PC is paired again with the same workspace, the tab lists them as
+// waiting, newest on top, until the next poll sends them.
+TEST(ScannerView, ScansKeptAfterARefusedCredentialShowAsWaiting)
+{
+    ScanDesk desk;
+    auto& [rig, view, field] = desk;
+    rig.portal.answer(kScan, FakePortal::Answer{.noAnswer = true});
+    std::vector<std::string> typed;
+    for (int i = 1; i <= 5; ++i) typed.push_back(code(i));
+    for (const std::string& typedCode : typed) scanKeys(field, typedCode);
+    EXPECT_TRUE(eventually([&] { return !view->sending(); }));
+    rig.portal.queue(kScan, FakePortal::Answer{401, ""});
+    typed.push_back(code(6));
+    scanKeys(field, typed.back());
+    EXPECT_TRUE(eventually([&] { return !rig.engine->state().link; }));
+    view->left();  // the pairing screen takes the window
+
+    rig.portal.queue("api/device/pair",
+                     FakePortal::Answer{200, R"({"device":{"id":"d2","name":"ПК"},"key":"k","workspace":{"name":"Цех"}})"});
+    rig.run(rig.engine->pair("123456", rig.portal.base()));
+    view->entered();
+    const QList<QLabel*> lines = resultLines(*view);
+    ASSERT_EQ(lines.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(shownText(lines[i]), QString::fromStdString(typed[5 - i]) + QStringLiteral(" — ") +
+                                           QString::fromUtf8(kScanQueuedText));
+    }
+    EXPECT_EQ(rig.engine->state().waiting.scans, 6u);
+
+    rig.portal.answer(kScan, FakePortal::Answer{200, R"({"box":{"code":"B-7"}})"});
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    EXPECT_TRUE(storedCodes(rig).empty());
+    view->left();
+    view->entered();
+    EXPECT_TRUE(resultLines(*view).isEmpty()) << "sent: no longer waiting";
+}
+
 // The field takes the focus back after a click elsewhere, but not when the
 // keyboard moved it on: a person using Tab, Shift+Tab or a shortcut must be
 // able to leave the field.
