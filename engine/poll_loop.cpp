@@ -59,6 +59,11 @@ void Engine::stop()
     m_stopRequested = true;
     if (m_abort) m_abort->abort();
     if (m_wake) m_wake->abort();
+    // A scan request waiting on the portal ends too (each is in the stored
+    // queue already). Copied first: an ended request leaves the map.
+    std::vector<AbortSignal> scans;
+    for (const auto& [clientId, request] : m_scansInFlight) scans.push_back(request);
+    for (AbortSignal& request : scans) request.abort();
 }
 
 void Engine::kick()

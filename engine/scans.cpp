@@ -234,7 +234,7 @@ QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
 QCoro::Task<> Engine::flushScans()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const std::int64_t started = m_now();
+    const std::int64_t started = m_monotonic();
     for (std::size_t sent = 0;; ++sent) {
         // The oldest scan nobody is delivering: a scan just typed, or one a
         // stalled direct delivery still holds, is not sent twice at once.
@@ -244,7 +244,7 @@ QCoro::Task<> Engine::flushScans()
             return m_scansInFlight.count(scan.clientId) == 0;
         });
         if (next == oldest.end() || m_stopRequested) co_return;
-        if (sent == kScansPerPoll || m_now() - started >= kScanBatchMs) {
+        if (sent == kScansPerPoll || m_monotonic() - started >= kScanBatchMs) {
             // The rest after the next poll, which jobs may be waiting for.
             m_kicked = true;
             co_return;

@@ -352,6 +352,31 @@ TEST(Scan, AStopEndsTheDrainBetweenTwoScans)
     EXPECT_EQ(storedRaws(rig.host), (std::vector<std::string>{"A2", "A3"}));
 }
 
+TEST(Scan, AStopEndsAScanThatWaitsForThePortal)
+{
+    // Waiting out the scan's deadline would hold the exit for 30 s.
+    EngineRig rig;
+    rig.loadPaired();
+    rig.portal.answer(kScan, Answer{.noAnswer = true});
+    rig.run(rig.engine->scan("A1"));
+    rig.portal.answer(kScan, Answer{.silent = true});
+    rig.portal.afterStatus = [](const std::string&) {};
+    bool ended = false;
+    auto flush = [&]() -> QCoro::Task<> {
+        co_await rig.engine->pollOnce(0);
+        ended = true;
+    };
+    auto task = flush();
+    drainEvents();
+    ASSERT_FALSE(ended) << "the scan waits on the portal";
+    rig.engine->stop();
+    drainEvents();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(rig.clock.now(), FakeClock::kStart) << "no deadline was waited out";
+    EXPECT_EQ(storedRaws(rig.host), std::vector<std::string>{"A1"});
+    rig.clock.finishAll();
+}
+
 TEST(Scan, UnpairedScanIsQueuedWithoutARequest)
 {
     EngineRig rig;
