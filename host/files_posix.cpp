@@ -35,10 +35,39 @@ bool isFolder(const std::string& path)
     return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Creates `path` or empties it, then writes all the bytes. Answers 0 or the
-// errno of the failing call. A link standing at `path` is refused (ELOOP), so
-// the bytes never land outside the folder.
-int writeWholeFile(const std::string& path, std::string_view bytes)
+// Makes a file's bytes durable before a rename makes its name point at them:
+// after a power cut the target is then the old file or the whole new one,
+// never an empty one. Answers 0 or the errno of the failed sync.
+int syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A file system that has no sync (some network shares) keeps the
+        // bytes as it can; the write itself succeeded.
+        return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+    }
+    return 0;
+}
+
+// Makes the names in `folder` durable: a file renamed into place is there
+// after a power cut. A folder that cannot be opened for reading (a drop
+// folder) is left to the file system: the new file is complete and visible.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+enum class Durability { Kept, Synced };
+
+// Creates `path` or empties it, then writes all the bytes (and syncs them
+// when asked). Answers 0 or the errno of the failing call. A link standing at
+// `path` is refused (ELOOP), so the bytes never land outside the folder.
+int writeWholeFile(const std::string& path, std::string_view bytes, Durability durability)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
@@ -54,6 +83,12 @@ int writeWholeFile(const std::string& path, std::string_view bytes)
             return code;
         }
         done += static_cast<std::size_t>(n);
+    }
+    if (durability == Durability::Synced) {
+        if (const int code = syncFile(fd); code != 0) {
+            ::close(fd);
+            return code;
+        }
     }
     // A network file system may report a failed write only at close.
     if (::close(fd) != 0 && errno != EINTR)
@@ -124,7 +159,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 
     const std::string target = joinPath(folder, name, PathStyle::Posix);
     const std::string temporary = joinPath(folder, temporaryFileName(name), PathStyle::Posix);
-    if (const int code = writeWholeFile(temporary, bytes); code != 0)
+    if (const int code = writeWholeFile(temporary, bytes, Durability::Synced); code != 0)
         failWithOsError(code);  // the temporary file stays; the next write of the name replaces it
     // The rename replaces the target in one step: readers see the old bytes
     // or the new ones, never a part.
@@ -133,6 +168,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
         ::unlink(temporary.c_str());
         failWithOsError(code);
     }
+    syncFolder(folder);
     return target;
 }
 
@@ -152,7 +188,7 @@ DirCheck checkDirService(std::string_view dir)
     if (!isFolder(folder))
         return DirCheck{false, false, std::nullopt};
     const std::string probe = joinPath(folder, kProbeFileName, PathStyle::Posix);
-    if (const int code = writeWholeFile(probe, kProbeFileContent); code != 0)
+    if (const int code = writeWholeFile(probe, kProbeFileContent, Durability::Kept); code != 0)
         return DirCheck{true, false, osErrorText(code)};
     ::unlink(probe.c_str());
     return DirCheck{true, true, std::nullopt};

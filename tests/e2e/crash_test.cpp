@@ -9,7 +9,6 @@
 #include <csignal>
 #include <iostream>
 #include <random>
-#include <thread>
 
 #include "tests/e2e/job_stream.h"
 
@@ -28,23 +27,11 @@ TEST(CrashSafety, KilledAgentNeverDeliversTwiceAndLosesNothing)
     ASSERT_TRUE(stand.startAgent().waitForLine("connection: online"));
     JobStream stream(stand, stand.folder("labels"), stand.folder("cnc"), numberFromEnvironment("KAMURO_CRASH_JOBS", 1000));
 
-    int kills = 0;
-    std::uniform_int_distribution<int> pause(5, 250);
-    // About one kill for every 7.5 jobs: a thousand jobs see more than a
-    // hundred kills before the last is added.
-    std::uniform_int_distribution<int> batch(3, 12);
-    while (kills < minKills || !stream.allAcked()) {
-        stream.addSome(batch(random));
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-        if (kills >= minKills && stream.allAdded()) {
-            std::this_thread::sleep_for(200ms);  // let it finish in peace
-            continue;
-        }
+    const int kills = stream.run(random, minKills, [&] {
         stand.agent().signal(SIGKILL);
         stand.agent().wait(10s);
-        ++kills;
         stand.startAgent("");
-    }
+    });
     stand.stopAgent();
 
     stream.expectStateFilesParse(stand.folder("agent-data"));

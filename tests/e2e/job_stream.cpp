@@ -184,6 +184,27 @@ void JobStream::addSome(int count)
     }
 }
 
+int JobStream::run(std::mt19937& random, int minStops, const std::function<void()>& stop)
+{
+    constexpr int kPatientWaits = 600;  // of 200 ms and more
+    int stops = 0;
+    int waits = 0;
+    std::uniform_int_distribution<int> pause(5, 250);
+    std::uniform_int_distribution<int> batch(3, 12);
+    while ((stops < minStops || !allAcked()) && waits < kPatientWaits) {
+        addSome(batch(random));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        if (stops >= minStops && allAdded()) {
+            std::this_thread::sleep_for(200ms);  // let it finish in peace
+            ++waits;
+            continue;
+        }
+        stop();
+        ++stops;
+    }
+    return stops;
+}
+
 bool JobStream::allAcked()
 {
     const Json latest = m_stand.get("/admin/results")["latest"];
@@ -193,16 +214,16 @@ bool JobStream::allAcked()
     return allAdded();
 }
 
-int JobStream::expectStateFilesParse(const std::filesystem::path& dataFolder)
+StateFiles JobStream::expectStateFilesParse(const std::filesystem::path& dataFolder)
 {
-    int parsed = 0;
+    StateFiles tally;
     for (const auto& entry : std::filesystem::directory_iterator(dataFolder)) {
         if (entry.path().extension() != ".json") continue;
         const bool good = !Json::parse(readFile(entry.path()), nullptr, false).is_discarded();
         EXPECT_TRUE(good) << entry.path() << " does not parse";
-        parsed += good;
+        ++(good ? tally.parsed : tally.unreadable);
     }
-    return parsed;
+    return tally;
 }
 
 Deliveries JobStream::expectDeliveredOnce()
@@ -224,15 +245,14 @@ Deliveries JobStream::expectDeliveredOnce()
 int JobStream::expectOutputsOfDoneJobs()
 {
     const Json latest = m_stand.get("/admin/results")["latest"];
-    int missing = 0;
     for (const auto& [id, kind] : m_kinds) {
         if (kind == "net" || !latest.contains(id) || latest[id]["result"]["ok"] != true) continue;
         const std::string bytes = readFile(kind == "dir" ? m_labels / labelFileName(id) : m_cnc / fileName(id));
         const bool whole = kind == "dir" ? occurrences(bytes, printedMark(id)) == 1 : bytes == fileBytes(id);
-        missing += !whole;
-        EXPECT_TRUE(whole) << id << " was reported done but its output holds " << bytes.size() << " bytes";
+        if (!whole && m_missingOutputs.insert(id).second)
+            ADD_FAILURE() << id << " was reported done but its output holds " << bytes.size() << " bytes";
     }
-    return missing;
+    return int(m_missingOutputs.size());
 }
 
 Outcomes JobStream::expectOneFinalResultEach()

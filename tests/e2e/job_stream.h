@@ -7,8 +7,11 @@
 // machine folder.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,11 @@ struct Deliveries {
     int duplicates = 0;
 };
 
+struct StateFiles {
+    int parsed = 0;
+    int unreadable = 0;
+};
+
 struct Outcomes {
     int lost = 0;    // no acknowledged result
     int cutOff = 0;  // ended with the restart text
@@ -41,17 +49,20 @@ public:
     JobStream(Stand& stand, std::filesystem::path labels, std::filesystem::path cnc, int total);
     ~JobStream();
 
-    void addSome(int count);
-    int added() const { return m_added; }
+    // Adds the jobs in random batches after random pauses, calling `stop`
+    // after each batch (it leaves the agent started again) until `minStops`
+    // stops were made and every job was added, about one stop for every 7.5
+    // jobs; then waits, for two minutes at most, for every result to be
+    // acknowledged. Answers the number of stops.
+    int run(std::mt19937& random, int minStops, const std::function<void()>& stop);
     int total() const { return m_total; }
-    bool allAdded() const { return m_added == m_total; }
-    bool allAcked();
 
     // Each check adds a test failure for what it finds and answers its tally.
-    int expectStateFilesParse(const std::filesystem::path& dataFolder);
+    StateFiles expectStateFilesParse(const std::filesystem::path& dataFolder);
     Deliveries expectDeliveredOnce();
     // Every file job and folder label job whose result the portal got as
-    // done has its output in place, whole.
+    // done has its output in place, whole. Answers how many jobs so far were
+    // found without it (each is reported once).
     int expectOutputsOfDoneJobs();
     Outcomes expectOneFinalResultEach();
     // Temporary files left by a stop carry the name of their target, so the
@@ -60,6 +71,10 @@ public:
 
 private:
     class Printer;
+    void addSome(int count);
+    bool allAdded() const { return m_added == m_total; }
+    bool allAcked();
+
     class FolderWatch;
 
     Stand& m_stand;
@@ -68,6 +83,7 @@ private:
     int m_total;
     int m_added = 0;
     std::map<std::string, std::string> m_kinds;  // job id -> "net", "dir" or "cnc"
+    std::set<std::string> m_missingOutputs;
     std::unique_ptr<Printer> m_printer;
     std::unique_ptr<FolderWatch> m_labelWatch;
     std::unique_ptr<FolderWatch> m_cncWatch;
