@@ -118,6 +118,9 @@ DWORD writeWholeFile(const std::wstring& path, std::string_view bytes)
             return ::GetLastError();
         done += written;
     }
+    // The bytes reach the disk before the rename names them: NTFS journals
+    // the rename, not the data, so a power cut could leave the target empty.
+    (void)::FlushFileBuffers(file.get());
     if (!file.close())
         return ::GetLastError();
     return 0;

@@ -202,6 +202,12 @@ int JobStream::run(std::mt19937& random, int minStops, const std::function<void(
         stop();
         ++stops;
     }
+    if (waits == kPatientWaits) {
+        std::cout << "the jobs did not all end; the agent's last lines:" << std::endl;
+        const auto lines = m_stand.agent().lines();
+        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
+            std::cout << "  " << lines[i] << std::endl;
+    }
     return stops;
 }
 

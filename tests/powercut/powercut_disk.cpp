@@ -43,11 +43,11 @@ PowercutDisk::~PowercutDisk()
 {
     if (!m_process) return;
     m_process->signal(SIGTERM);
-    if (!m_process->wait(10s)) {
-        // A program still working in the folder holds the mount: let it go
-        // when that program does.
-        ::umount2(m_mountPoint.c_str(), MNT_DETACH);
-    }
+    m_process->wait(10s);
+    // Unmounting on SIGTERM fails while a program still works in the folder,
+    // and a file system that ended otherwise leaves a dead mount: either
+    // goes once nothing uses it.
+    ::umount2(m_mountPoint.c_str(), MNT_DETACH);
 }
 
 void PowercutDisk::command(const std::string& line)

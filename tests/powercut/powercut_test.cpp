@@ -65,7 +65,7 @@ TEST(PowerCut, AgentOnADiskThatLosesUnsyncedWritesDeliversEveryJobOnce)
     });
     // One cut more once everything is acknowledged: every output must be on the disk.
     cutPower();
-    ASSERT_TRUE(stand.startAgent("").waitForLine("connection: online")) << "the agent does not start after the last cut";
+    EXPECT_TRUE(stand.startAgent("").waitForLine("connection: online")) << "the agent does not start after the last cut";
     stand.stopAgent();
 
     const Deliveries deliveries = stream.expectDeliveredOnce();
