@@ -85,7 +85,22 @@ bool SingleInstance::heldWithoutWindow() const { return QFile::exists(m_withoutW
 
 bool SingleInstance::takeLock()
 {
-    return m_lock.tryLock(0) || (leftUnderOurNumber() && m_lock.removeStaleLockFile() && m_lock.tryLock(0));
+    return m_lock.tryLock(0) ||
+           ((leftUnderOurNumber() || leftUnwritten()) && m_lock.removeStaleLockFile() && m_lock.tryLock(0));
+}
+
+bool SingleInstance::leftUnwritten()
+{
+    // A copy killed between creating the lock file and writing its number
+    // into it leaves a file that names no process, which QLockFile never
+    // takes for stale: the agent would never start again. A live copy writes
+    // its number right after creating the file; one that has not after a
+    // pause never will.
+    qint64 pid = 0;
+    QString host, application;
+    if (m_lock.getLockInfo(&pid, &host, &application)) return false;
+    QThread::msleep(kConnectPauseMs);
+    return QFile::exists(m_lock.fileName()) && !m_lock.getLockInfo(&pid, &host, &application);
 }
 
 bool SingleInstance::leftUnderOurNumber()

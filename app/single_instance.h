@@ -39,6 +39,7 @@ public:
 private:
     bool takeLock();
     bool leftUnderOurNumber();
+    bool leftUnwritten();
     void listen(std::function<void()> onLaterStart);
 
     QString m_name;

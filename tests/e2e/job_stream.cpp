@@ -297,6 +297,9 @@ int JobStream::expectTemporariesNamed(const std::vector<std::filesystem::path>& 
     const std::regex temporary(R"(^\..+\.kamuro-part$|^.+\.tmp$)");
     for (const auto& folder : folders) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            // Only files are ours: a kill while Qt's local server starts
+            // leaves the temporary folder of its socket.
+            if (!entry.is_regular_file()) continue;
             const std::string name = entry.path().filename().string();
             if (name[0] == '.' || name.ends_with(".tmp")) {
                 ++temporaries;

@@ -116,6 +116,18 @@ TEST(SingleInstance, ReleasedOrCrashedCopiesLeaveTheClaimFree)
     EXPECT_TRUE(again.claim([] {}));
 }
 
+TEST(SingleInstance, AnEmptyLockFileDoesNotHoldTheClaim)
+{
+    // Left by a copy killed between creating the lock file and writing its
+    // number into it.
+    QTemporaryDir dir;
+    QFile left(dir.filePath(QStringLiteral("instance.lock")));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    SingleInstance after(dir.path());
+    EXPECT_TRUE(after.claimWithoutWindow());
+}
+
 // Run as a child process by the test above: takes the lock and ends
 // without giving it up, as a copy that was killed does.
 TEST(SingleInstance, DISABLED_HoldTheLockAndEnd)
