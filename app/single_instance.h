@@ -39,7 +39,6 @@ public:
 private:
     bool takeLock();
     bool leftUnderOurNumber();
-    bool leftUnwritten();
     void listen(std::function<void()> onLaterStart);
 
     QString m_name;
