@@ -35,6 +35,21 @@ bool askToShow(const QString& name)
     return false;
 }
 
+// Whether the lock file at `path` names no process, and still does not after
+// a pause: left by a copy killed between creating the file and writing its
+// number into it. QLockFile never takes such a file for stale (or only after
+// its stale time), so the agent would not start. A live copy writes its
+// number right after creating the file.
+bool leftUnwritten(const QString& path)
+{
+    QLockFile lock(path);
+    qint64 pid = 0;
+    QString host, application;
+    if (!QFile::exists(path) || lock.getLockInfo(&pid, &host, &application)) return false;
+    QThread::msleep(kConnectPauseMs);
+    return QFile::exists(path) && !lock.getLockInfo(&pid, &host, &application);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataDir)
@@ -85,7 +100,14 @@ bool SingleInstance::heldWithoutWindow() const { return QFile::exists(m_withoutW
 
 bool SingleInstance::takeLock()
 {
-    return m_lock.tryLock(0) || (leftUnderOurNumber() && m_lock.removeStaleLockFile() && m_lock.tryLock(0));
+    if (m_lock.tryLock(0)) return true;
+    // Qt guards the removal of a stale lock with a second lock file beside
+    // it; a copy killed while taking that one leaves it empty, and every
+    // start is refused until Qt takes it for stale half a minute later.
+    const QString removalLock = m_lock.fileName() + QStringLiteral(".rmlock");
+    if (leftUnwritten(removalLock) && QFile::remove(removalLock) && m_lock.tryLock(0)) return true;
+    return (leftUnderOurNumber() || leftUnwritten(m_lock.fileName())) && m_lock.removeStaleLockFile() &&
+           m_lock.tryLock(0);
 }
 
 bool SingleInstance::leftUnderOurNumber()

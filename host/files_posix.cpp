@@ -38,6 +38,35 @@ bool isFolder(const std::string& path)
     return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Makes a file's bytes durable before a rename makes its name point at them:
+// after a power cut the target is then the old file or the whole new one,
+// never an empty one. Answers 0 or the errno of the failed sync.
+int syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A file system that has no sync (some network shares) keeps the
+        // bytes as it can; the write itself succeeded.
+        return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+    }
+    return 0;
+}
+
+// Makes the names in `folder` durable: a file renamed into place is there
+// after a power cut. A folder that cannot be opened for reading (a drop
+// folder) is left to the file system: the new file is complete and visible.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+enum class Durability { Kept, Synced };
+
 // Whether something other than a regular file stands at `path` (a link
 // among them); nothing there is no refusal.
 bool holdsNonRegular(const std::string& path)
@@ -46,11 +75,11 @@ bool holdsNonRegular(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-// Creates `path` or empties it, then writes all the bytes. Answers none or
-// the failure text. Only a regular file is written: a link standing at
+// Creates `path` or empties it, then writes all the bytes (and syncs them
+// when asked). Answers none or the failure text. Only a regular file is written: a link standing at
 // `path` is refused, so the bytes never land outside the folder, and a FIFO,
 // a device or a folder is refused at once instead of waited on.
-std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes)
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes, Durability durability)
 {
     OpenedFile target = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, LinkAtPath::Refused, 0666);
     if (target.notRegular)
@@ -71,6 +100,11 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
         }
         done += static_cast<std::size_t>(n);
     }
+    if (durability == Durability::Synced) {
+        if (const int code = syncFile(target.file.get()); code != 0)
+            return osErrorText(code);
+    }
+    // A network file system may report a failed write only at close.
     if (const int code = target.file.close(); code != 0)
         return osErrorText(code);
     return std::nullopt;
@@ -136,7 +170,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
 
     const std::string target = joinPath(folder, name, PathStyle::Posix);
     const std::string temporary = joinPath(folder, temporaryFileName(name), PathStyle::Posix);
-    if (const auto failure = writeWholeFile(temporary, bytes))
+    if (const auto failure = writeWholeFile(temporary, bytes, Durability::Synced))
         throw HostError(*failure);  // the temporary file stays; the next write of the name replaces it
     // The rename would not open what stands at the name, but a FIFO, a
     // folder or a link planted there is not ours to replace either.
@@ -151,6 +185,7 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
         ::unlink(temporary.c_str());
         failWithOsError(code);
     }
+    syncFolder(folder);
     return target;
 }
 
@@ -170,7 +205,7 @@ DirCheck checkDirService(std::string_view dir)
     if (!isFolder(folder))
         return DirCheck{false, false, std::nullopt};
     const std::string probe = joinPath(folder, kProbeFileName, PathStyle::Posix);
-    if (const auto failure = writeWholeFile(probe, kProbeFileContent))
+    if (const auto failure = writeWholeFile(probe, kProbeFileContent, Durability::Kept))
         return DirCheck{true, false, *failure};
     ::unlink(probe.c_str());
     return DirCheck{true, true, std::nullopt};

@@ -91,6 +91,9 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
             return osErrorText(static_cast<int>(::GetLastError()));
         done += written;
     }
+    // The bytes reach the disk before the rename names them: NTFS journals
+    // the rename, not the data, so a power cut could leave the target empty.
+    (void)::FlushFileBuffers(file.get());
     if (!file.close())
         return osErrorText(static_cast<int>(::GetLastError()));
     return std::nullopt;

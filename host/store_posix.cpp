@@ -128,7 +128,13 @@ void makeFolder(const std::string& path)
         return;
     }
     if (errno != ENOENT) throwOsError(errno);
-    if (::mkdir(path.c_str(), kFolderMode) != 0 && errno != EEXIST) throwOsError(errno);
+    if (::mkdir(path.c_str(), kFolderMode) != 0) {
+        if (errno != EEXIST) throwOsError(errno);
+        return;
+    }
+    // A new folder's name is in its parent: until the parent is synced, a
+    // power cut takes the folder away with every state file renamed into it.
+    syncFolder(parentFolder(path));
 }
 
 std::string trimAsciiSpace(const std::string& text)
@@ -219,7 +225,8 @@ void secretSet(const std::string& dataDir, const std::optional<std::string>& val
     ensureDataDir(dataDir);
     const std::string path = joinPath(dataDir, kSecretFile, PathStyle::Posix);
     if (!value) {
-        (void)::unlink(path.c_str());
+        // Synced so that a forgotten credential stays forgotten after a power cut.
+        if (::unlink(path.c_str()) == 0) syncFolder(dataDir);
         return;
     }
     replaceFileSafely(path, seal(*value, binding()));

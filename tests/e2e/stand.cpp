@@ -81,10 +81,11 @@ ChildProcess& Stand::startAgent(const std::string& code)
         post("/admin/codes", {{"code", code}});
         arguments.insert(arguments.end(), {"--server", serverUrl(), "--pair", code});
     }
+    const auto dataFolder = m_dataFolder.empty() ? folder("agent-data") : m_dataFolder;
     const std::string path = folder("bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     m_agent = std::make_unique<ChildProcess>(
         agentProgram(), arguments,
-        std::map<std::string, std::string>{{"KAMURO_DATA_DIR", folder("agent-data").string()}, {"PATH", path}});
+        std::map<std::string, std::string>{{"KAMURO_DATA_DIR", dataFolder.string()}, {"PATH", path}});
     return *m_agent;
 }
 

@@ -28,6 +28,9 @@ public:
     // with an empty code, as it was (its data folder is kept between starts).
     ChildProcess& startAgent(const std::string& code = "123456");
     ChildProcess& agent() { return *m_agent; }
+    // The agent's data folder (KAMURO_DATA_DIR): folder("agent-data") unless
+    // set here; a folder set here is left for the agent to create.
+    void setDataFolder(const std::filesystem::path& path) { m_dataFolder = path; }
     void stopAgent();
 
     Json get(const std::string& path);
@@ -49,6 +52,7 @@ private:
     std::filesystem::path m_root;
     std::unique_ptr<ChildProcess> m_portal;
     std::unique_ptr<ChildProcess> m_agent;
+    std::filesystem::path m_dataFolder;
     int m_port = 0;
 };
 

@@ -25,6 +25,27 @@ bool processUntil(Predicate done)
     return done();
 }
 
+// A copy killed while holding the lock: its lock file stays behind. The copy
+// is this test program again, running SingleInstance.DISABLED_HoldTheLockAndEnd.
+void leaveLockOfAKilledCopy(const QString& dir)
+{
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAMURO_LOCK_DIR"), dir);
+    copy.setProcessEnvironment(environment);
+    copy.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=SingleInstance.DISABLED_HoldTheLockAndEnd")});
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    ASSERT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
+}
+
+void leaveEmptyFile(const QString& path)
+{
+    QFile left(path);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+}
+
 TEST(SingleInstance, ALaterStartHandsOverAndTheFirstIsAsked)
 {
     QTemporaryDir dir;
@@ -83,17 +104,7 @@ TEST(SingleInstance, ReleasedOrCrashedCopiesLeaveTheClaimFree)
         EXPECT_TRUE(next.claim([] {}));
     }
 
-    // A copy killed while holding the lock: its lock file stays behind. The
-    // copy is this test program again, running the test below.
-    QProcess copy;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KAMURO_LOCK_DIR"), dir.path());
-    copy.setProcessEnvironment(environment);
-    copy.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=SingleInstance.DISABLED_HoldTheLockAndEnd")});
-    ASSERT_TRUE(copy.waitForFinished(60000));
-    ASSERT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
+    leaveLockOfAKilledCopy(dir.path());
     ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("instance.lock"))));
     const QString lockPath = dir.filePath(QStringLiteral("instance.lock"));
     QFile left(lockPath);
@@ -114,6 +125,29 @@ TEST(SingleInstance, ReleasedOrCrashedCopiesLeaveTheClaimFree)
     left.close();
     SingleInstance again(dir.path());
     EXPECT_TRUE(again.claim([] {}));
+}
+
+TEST(SingleInstance, LockFilesLeftHalfWrittenByAKilledCopyDoNotHoldTheClaim)
+{
+    // Killed between creating a lock file and writing its number into it:
+    // the lock itself, or the one Qt takes while it removes a stale lock.
+    struct Case {
+        const char* name;
+        bool killedHolder;
+        const char* emptyFile;
+    };
+    const Case kCases[] = {
+        {"an empty lock", false, "instance.lock"},
+        {"a stale lock and an empty removal lock", true, "instance.lock.rmlock"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        if (c.killedHolder) leaveLockOfAKilledCopy(dir.path());
+        leaveEmptyFile(dir.filePath(QString::fromLatin1(c.emptyFile)));
+        SingleInstance after(dir.path());
+        EXPECT_TRUE(after.claimWithoutWindow());
+    }
 }
 
 // Run as a child process by the test above: takes the lock and ends
