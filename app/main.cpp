@@ -1,29 +1,26 @@
-// kamuro-cex: the workshop agent.
+// kamuro-cex: the workshop agent with its window and tray icon. Without a
+// window (--headless) it hands over to kamuro-cex-agent.
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
-#include <memory>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include "host/host_error.h"
+#include "host/installer.h"
 #endif
 
-#include <QCoreApplication>
-#include <QCoro/QCoroTask>
-
 #include "app/command_line.h"
-#include "app/headless.h"
-#include "app/single_instance.h"
-#include "app/host_choice.h"
+#include "app/run_agent.h"
 #include "app/update_step.h"
 #include "app/window_app.h"
-#include "engine/engine.h"
 #include "host/heap.h"
 #include "host/native_services.h"
 #include "host/process.h"
 #include "host/selftest.h"
-#include "host/store.h"
 
 namespace {
 
@@ -33,34 +30,26 @@ constexpr const char* kNoDisplayText =
     "kamuro-cex: нет экрана для окна (DISPLAY не задан); без окна: kamuro-cex --headless "
     "[--pair КОД] [--server АДРЕС]";
 
-constexpr const char* kAnotherCopyText =
-    "kamuro-cex: с этой папкой данных уже работает другая копия программы (окно или --headless): %1 — "
-    "задания принимает она; запускайте только одну";
-
-int runAgent(int argc, char** argv, const shell::CommandLine& line)
+// The agent without a window is a program of its own that links no window
+// library: this one maps Qt Gui and Qt Widgets and their dependencies at
+// start, whether a window is made or not, which is most of an idle agent's
+// resident memory. The same process goes on as kamuro-cex-agent (same id,
+// same arguments), so a service manager or a test that started
+// `kamuro-cex --headless` still holds the agent. Where that program cannot
+// be started, and on Windows, the agent runs in this program.
+int runWithoutWindow(int argc, char** argv, const shell::CommandLine& line)
 {
-    QCoreApplication app(argc, argv);
-    const std::string dataDir = host::dataDirService();
-    host::ensureDataDir(dataDir);
-    // One writer of the state files: two agents on one folder would both
-    // carry out a job the portal sends again.
-    shell::SingleInstance instance(QString::fromStdString(dataDir));
-    if (!instance.claimWithoutWindow()) {
-        std::cerr << QString::fromUtf8(kAnotherCopyText).arg(QString::fromStdString(dataDir)).toStdString()
-                  << std::endl;
-        return 1;
+#ifndef _WIN32
+    std::filesystem::path agent = shell::kAgentProgram;
+    try {
+        agent = std::filesystem::path(host::currentExecutable()).parent_path() / shell::kAgentProgram;
+        host::relaunch(agent.string(), host::programArguments(argc, argv));
+    } catch (const host::HostError& failure) {
+        std::cerr << "kamuro-cex: " << agent.string() << " cannot be started (" << failure.what()
+                  << "); the agent runs in this program" << std::endl;
     }
-    host::NativeServices services(dataDir);
-    std::unique_ptr<HostApi> hostApi = shell::makeHost(line, services, dataDir);
-    Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
-    int exitCode = 0;
-    auto agent = shell::runHeadless(engine, line);
-    agent.then([&exitCode](int code) {
-        exitCode = code;
-        QCoreApplication::exit(code);
-    });
-    if (!agent.isReady()) app.exec();
-    return exitCode;
+#endif
+    return shell::runAgent(argc, argv, line);
 }
 
 // Without a platform chosen and without a display, Qt would abort; say how
@@ -93,9 +82,9 @@ int main(int argc, char** argv)
         return host::selfTestMain(services, line.selfTestDir, std::cout);
     }
     if (line.updateStep) return update::runUpdateStep(argc, argv);
-    for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
     try {
-        if (line.headless) return runAgent(argc, argv, line);
+        if (line.headless) return runWithoutWindow(argc, argv, line);
+        for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
         if (!hasDisplay()) {
             std::cerr << kNoDisplayText << std::endl;
             return 2;

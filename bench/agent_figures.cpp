@@ -1,9 +1,13 @@
 // The running agent's figures, measured against portal-sim on 127.0.0.1:
 //   build/bench/kamuro_agent_figures [--idle-seconds 300]
+//   build/bench/kamuro_agent_figures --resident-only [--idle-seconds 10]
 // start: process start -> first poll request at the portal (10 starts);
 // latency: a one-label job added while the agent long-polls -> its bytes at a
 // loopback network printer (50 jobs); idle: resident memory and CPU time of
-// the paired agent long-polling for the given time.
+// the paired agent long-polling for the given time. --resident-only: the
+// resident memory of a freshly paired agent long-polling (no job), and where
+// it is: the mappings of /proc/PID/smaps by file, largest first.
+// KAMURO_E2E_AGENT names another build of the program to measure.
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -104,13 +109,61 @@ void measureIdle(Stand& stand, int seconds)
               << rssAfter / 1024.0 << " MB, CPU time " << (cpuAfter - cpuBefore) << " s" << std::endl;
 }
 
+// Resident kB of each mapped file (or "[heap]", "" for anonymous memory).
+std::map<std::string, long> residentByMapping(int pid)
+{
+    std::map<std::string, long> resident;
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string mapping;
+    for (std::string line; std::getline(smaps, line);) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "Rss:") {
+            long kb = 0;
+            fields >> kb;
+            resident[mapping] += kb;
+        } else if (first.find('-') != std::string::npos && first.back() != ':') {
+            std::string perms, offset, device, inode;
+            fields >> perms >> offset >> device >> inode;
+            std::getline(fields >> std::ws, mapping);
+        }
+    }
+    return resident;
+}
+
+void measureResident(int seconds)
+{
+    Stand stand;
+    ChildProcess& agent = stand.startAgent();
+    agent.waitForLine("connection: online");
+    const std::string device = stand.deviceId();
+    while (stand.get("/admin/devices/" + device)["heldPolls"] != 1) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto [rss, cpu] = usage(agent.pid());
+    std::vector<std::pair<long, std::string>> mappings;
+    for (const auto& [name, kb] : residentByMapping(agent.pid())) mappings.push_back({kb, name});
+    std::sort(mappings.rbegin(), mappings.rend());
+    std::cout << "paired, long-polling, " << seconds << " s after the first poll: resident " << rss / 1024.0
+              << " MiB (" << rss << " kB), CPU time " << cpu << " s" << std::endl;
+    for (std::size_t i = 0; i < mappings.size() && i < 25; ++i)
+        std::cout << "  " << mappings[i].first << " kB  " << (mappings[i].second.empty() ? "(anonymous)" : mappings[i].second)
+                  << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int idleSeconds = 300;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--idle-seconds") idleSeconds = std::stoi(argv[i + 1]);
+    bool residentOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--idle-seconds" && i + 1 < argc) idleSeconds = std::stoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--resident-only") residentOnly = true;
+    }
+    if (residentOnly) {
+        measureResident(idleSeconds);
+        return 0;
     }
     measureStart();
     Stand stand;

@@ -4,7 +4,9 @@
 //   language detection names, within the reader's caps, or is refused with a
 //   text the preview can show;
 // - every label image survives the ZPL bitmap compression and expansion
-//   the writer and the reader use (the first label: the others are alike).
+//   the writer and the reader use (the first label: the others are alike);
+// - the outline (printer_file_parse) agrees: the same sizes, copies and
+//   warnings, and a refusal with the same text unless drawing alone failed.
 
 #include <string>
 
@@ -54,6 +56,34 @@ void checkContents(const PrinterFileContents& contents, const std::string& detec
     if (first.row > 0 && first.h > 0) FUZZ_CHECK(expanded == first.data, "the ZPL bitmap data does not read back");
 }
 
+// The outline of a file that read: the labels' sizes, copies and warnings.
+void checkOutlineAgrees(std::string_view bytes, int dpi, const PrinterFileContents& contents)
+{
+    const PrinterFileOutline outline = outlinePrinterFile(bytes, dpi);
+    FUZZ_CHECK(outline.lang == contents.lang && outline.copies == contents.copies &&
+                   outline.warnings == contents.warnings && outline.labels.size() == contents.labels.size(),
+               "the outline differs from the file read");
+    for (std::size_t i = 0; i < outline.labels.size(); ++i)
+        FUZZ_CHECK(outline.labels[i] == (PrinterFileOutline::Size{contents.labels[i].w, contents.labels[i].h}),
+                   "label " + std::to_string(i) + " has another size in the outline");
+}
+
+// A file refused while reading: its outline fails with the same text. One
+// refused by a symbol's own drawing failure may outline either way, as the
+// read stopped there and the outline goes on past it.
+void checkOutlineRefuses(std::string_view bytes, int dpi, const std::string& failure)
+{
+    const bool reading = failure == "not_a_printer_file" || failure == "no_labels" ||
+                         failure.starts_with("printer file:") || failure.starts_with("bitmap:");
+    if (!reading) return;
+    try {
+        outlinePrinterFile(bytes, dpi);
+        FUZZ_CHECK(false, "the outline read a file refused with " + failure);
+    } catch (const Failure& outlined) {
+        FUZZ_CHECK(outlined.what() == failure, std::string(outlined.what()) + " / " + failure);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -65,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const PrinterFileContents contents = readPrinterFile(bytes, dpi);
         FUZZ_CHECK(detected.has_value(), "read without a language");
         checkContents(contents, *detected, dpi);
+        checkOutlineAgrees(bytes, dpi, contents);
     } catch (const Failure& failure) {
+        checkOutlineRefuses(bytes, dpi, failure.what());
         FUZZ_CHECK(detected || std::string(failure.what()) == "not_a_printer_file", failure.what());
         FUZZ_CHECK(fuzz::isUtf8(previewFailureText(failure.what())), failure.what());
     }

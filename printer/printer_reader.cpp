@@ -202,6 +202,17 @@ void ReadBudget::chargeDrawing(std::int64_t dots)
     if (m_drawnDots > reader_limits::kMaxDrawnDots) throw Failure("printer file: too much to draw");
 }
 
+MonoBitmap labelImage(std::int64_t w, std::int64_t h, ReadDepth depth)
+{
+    // A side below 0 is refused by the bitmap itself, at either depth.
+    if (depth == ReadDepth::Images || w < 0 || h < 0) return MonoBitmap(static_cast<int>(w), static_cast<int>(h));
+    MonoBitmap outline;
+    outline.w = static_cast<int>(w);
+    outline.h = static_cast<int>(h);
+    outline.row = (outline.w + 7) / 8;
+    return outline;
+}
+
 void ReadBudget::countCode(std::size_t qrBytes)
 {
     if (++m_codes > reader_limits::kMaxCodes)
@@ -273,12 +284,30 @@ std::optional<std::string> detectPrinterLanguage(std::string_view bytes)
     return std::nullopt;
 }
 
-PrinterFileContents readPrinterFile(std::string_view bytes, int dpi)
+namespace {
+
+PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth)
 {
     std::optional<std::string> lang = detectPrinterLanguage(bytes);
     if (!lang) throw Failure("not_a_printer_file");
-    if (*lang == "zpl") return readZplFile(bytes);
-    return readTsplEzplFile(bytes, *lang, dotsPerMm(dpi));
+    if (*lang == "zpl") return readZplFile(bytes, depth);
+    return readTsplEzplFile(bytes, *lang, dotsPerMm(dpi), depth);
+}
+
+} // namespace
+
+PrinterFileContents readPrinterFile(std::string_view bytes, int dpi)
+{
+    return readAtDepth(bytes, dpi, ReadDepth::Images);
+}
+
+PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi)
+{
+    PrinterFileContents contents = readAtDepth(bytes, dpi, ReadDepth::Outline);
+    PrinterFileOutline outline{std::move(contents.lang), {}, std::move(contents.copies), std::move(contents.warnings)};
+    outline.labels.reserve(contents.labels.size());
+    for (const MonoBitmap& label : contents.labels) outline.labels.push_back({label.w, label.h});
+    return outline;
 }
 
 void blitInverted(MonoBitmap& bitmap, std::string_view bytes, int x, int y, int rowBytes, int rows)

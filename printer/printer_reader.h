@@ -27,6 +27,25 @@ struct PrinterFileContents {
 // the millimetre sizes of TSPL and EZPL.
 PrinterFileContents readPrinterFile(std::string_view bytes, int dpi = 203);
 
+// What a file holds, read as readPrinterFile reads it but without making or
+// drawing any image: every command is parsed and every cap of
+// reader_limits checked as there, only symbols are neither encoded nor
+// drawn, so its cost follows the file's length, not its labels' size. A
+// file readPrinterFile reads gives the same sizes, copies and warnings here;
+// a file it refuses fails here with the same text, or reads when only
+// drawing it failed (a symbol's own failure).
+struct PrinterFileOutline {
+    struct Size {
+        int w = 0, h = 0;  // dots
+        bool operator==(const Size&) const = default;
+    };
+    std::string lang;
+    std::vector<Size> labels;
+    std::vector<int> copies;
+    std::vector<std::string> warnings;
+};
+PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi = 203);
+
 // "zpl", "tspl", "ezpl", or nothing, from the first 400 bytes.
 std::optional<std::string> detectPrinterLanguage(std::string_view bytes);
 
@@ -49,9 +68,13 @@ inline constexpr long long kMaxHexBytes = kMaxImageDots / 8;  // expandZplHex ou
 // unassigned and all others as the character of the same number.
 std::string decodeWindows1252(std::string_view bytes);
 
-// The readers of each language; bytes are read as windows-1252 text.
-PrinterFileContents readZplFile(std::string_view text);
-PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm);
+// The readers of each language; bytes are read as windows-1252 text. With
+// ReadDepth::Outline (outlinePrinterFile) the labels come back with their
+// sizes and no dots (`data` empty).
+enum class ReadDepth { Images, Outline };
+PrinterFileContents readZplFile(std::string_view text, ReadDepth depth = ReadDepth::Images);
+PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm,
+                                     ReadDepth depth = ReadDepth::Images);
 
 // The inverse of compressZplHex: rowBytes x rows bytes; empty when either is
 // 0 or less. Throws Failure above reader_limits::kMaxHexBytes.

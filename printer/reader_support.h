@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "printer/printer_reader.h"
 #include "render/mono_bitmap.h"
 
 namespace kamuro::reading {
@@ -31,6 +32,11 @@ std::optional<double> leadingReal(std::string_view text, std::size_t* used);
 std::int64_t satAdd(std::int64_t a, std::int64_t b);
 std::int64_t satMul(std::int64_t a, std::int64_t b);
 int clampToInt(std::int64_t value);
+
+// The white image of a label of w x h dots (the budget's makeImage has
+// checked the size), or with ReadDepth::Outline its size alone: `data` is
+// left empty and nothing may be drawn on it.
+MonoBitmap labelImage(std::int64_t w, std::int64_t h, ReadDepth depth);
 
 // Dots of the w x h rectangle at (x, y) that lie inside the bitmap.
 std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w,

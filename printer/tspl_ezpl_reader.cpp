@@ -118,8 +118,8 @@ std::optional<std::string> quotedToEnd(std::string_view text)
 
 class TsplEzplReader {
 public:
-    TsplEzplReader(std::string_view bytes, bool ezpl, int dotsPerMm)
-        : m_bytes(bytes), m_ezpl(ezpl), m_dotsPerMm(dotsPerMm)
+    TsplEzplReader(std::string_view bytes, bool ezpl, int dotsPerMm, ReadDepth depth)
+        : m_bytes(bytes), m_ezpl(ezpl), m_dotsPerMm(dotsPerMm), m_depth(depth)
     {
     }
 
@@ -215,7 +215,7 @@ private:
         m_budget.countCode(text.size());
         std::int64_t side = satMul(kMaxQrModules, cell);
         m_budget.chargeDrawing(reading::clippedArea(image, x, y, side, side));
-        drawQr(image, clampToInt(x), clampToInt(y), clampToInt(cell), text);
+        if (draws()) drawQr(image, clampToInt(x), clampToInt(y), clampToInt(cell), text);
     }
 
     // x,y,"128",height,readable,rotation,narrow,wide,"data"
@@ -243,7 +243,7 @@ private:
         MonoBitmap& image = currentImage();
         m_budget.countCode();
         m_budget.chargeDrawing(reading::clippedArea(image, left, top, std::numeric_limits<std::int64_t>::max(), height));
-        drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow), *data);
+        if (draws()) drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow), *data);
     }
 
     // "PRINT m[,n]": the label is printed m x n times.
@@ -325,8 +325,9 @@ private:
         std::size_t taken = static_cast<std::uint64_t>(declared) < available ? static_cast<std::size_t>(declared) : available;
         MonoBitmap& image = currentImage();
         m_budget.chargeDrawing(reading::clippedArea(image, x, y, satMul(rowBytes, 8), rows));
-        reading::blitInvertedClipped(image, m_bytes.substr(std::min(dataStart, m_bytes.size()), taken), x, y,
-                                     rowBytes, rows);
+        if (draws())
+            reading::blitInvertedClipped(image, m_bytes.substr(std::min(dataStart, m_bytes.size()), taken), x, y,
+                                         rowBytes, rows);
         std::size_t after = std::min(dataStart, m_bytes.size()) + taken;
         std::size_t lf = m_bytes.find('\n', after);
         m_pos = lf == std::string_view::npos ? m_bytes.size() : lf + 1;
@@ -345,10 +346,13 @@ private:
         if (!m_image) {
             std::int64_t w = sizeDots(m_widthMm), h = sizeDots(m_lengthMm);
             m_budget.makeImage(w, h);
-            m_image.emplace(static_cast<int>(w), static_cast<int>(h));
+            m_image.emplace(reading::labelImage(w, h, m_depth));
         }
         return *m_image;
     }
+
+    // An outline reads every command and draws nothing.
+    bool draws() const { return m_depth == ReadDepth::Images; }
 
     void endLabel()
     {
@@ -361,6 +365,7 @@ private:
     std::string_view m_bytes;
     bool m_ezpl;
     int m_dotsPerMm;
+    ReadDepth m_depth;
     std::size_t m_pos = 0;
     double m_widthMm = 0, m_lengthMm = 0;
     std::optional<MonoBitmap> m_image;
@@ -371,10 +376,11 @@ private:
 
 } // namespace
 
-PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm)
+PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm,
+                                     ReadDepth depth)
 {
     if (lang != "tspl" && lang != "ezpl") throw Failure("not_a_printer_file");
-    return TsplEzplReader(bytes, lang == "ezpl", dotsPerMm).run();
+    return TsplEzplReader(bytes, lang == "ezpl", dotsPerMm, depth).run();
 }
 
 } // namespace kamuro

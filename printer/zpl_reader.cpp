@@ -219,7 +219,10 @@ enum class Pending { None, Qr, Code128 };
 // One label block being carried out, command by command.
 class ZplLabel {
 public:
-    ZplLabel(MonoBitmap& image, reading::ReadBudget& budget) : m_image(image), m_budget(budget) {}
+    ZplLabel(MonoBitmap& image, reading::ReadBudget& budget, ReadDepth depth)
+        : m_image(image), m_budget(budget), m_draws(depth == ReadDepth::Images)
+    {
+    }
 
     void command(std::string_view name, std::string_view params)
     {
@@ -277,11 +280,12 @@ private:
             std::int64_t top = satAdd(m_y, satMul(2, m_module));
             std::int64_t side = satMul(kMaxQrModules, m_module);
             m_budget.chargeDrawing(reading::clippedArea(m_image, m_x, top, side, side));
-            drawQr(m_image, clampToInt(m_x), clampToInt(top), clampToInt(m_module), text);
+            if (m_draws) drawQr(m_image, clampToInt(m_x), clampToInt(top), clampToInt(m_module), text);
         } else {
             m_budget.countCode();
             m_budget.chargeDrawing(reading::clippedArea(m_image, m_x, m_y, kFarRight, m_height));
-            drawCode128(m_image, clampToInt(m_x), clampToInt(m_y), clampToInt(m_height), clampToInt(m_module), raw);
+            if (m_draws)
+                drawCode128(m_image, clampToInt(m_x), clampToInt(m_y), clampToInt(m_height), clampToInt(m_module), raw);
         }
     }
 
@@ -310,6 +314,7 @@ private:
                     [&](std::int64_t row, std::int64_t n, std::string_view digits) {
                         std::int64_t from = std::max(row, r0), to = std::min(row + n, r1);
                         m_budget.chargeDrawing(rowWork * (1 + std::max<std::int64_t>(to - from, 0)));
+                        if (!m_draws) return;
                         for (std::int64_t r = from; r < to; ++r) drawHexRow(r, digits, firstDigit, c0, c1);
                     });
         hex.run(data);
@@ -331,6 +336,7 @@ private:
 
     MonoBitmap& m_image;
     reading::ReadBudget& m_budget;
+    bool m_draws;  // false for an outline: the field's data is read, nothing is drawn
     std::int64_t m_x = 0, m_y = 0;  // field origin
     std::int64_t m_barModule = 2, m_barHeight = 10;
     Pending m_pending = Pending::None;
@@ -362,7 +368,7 @@ void runPieces(std::string_view block, ZplLabel& label)
     carryOut(block.size());
 }
 
-void readBlock(std::string_view block, PrinterFileContents& out, reading::ReadBudget& budget)
+void readBlock(std::string_view block, PrinterFileContents& out, reading::ReadBudget& budget, ReadDepth depth)
 {
     std::int64_t width = numberAfter(block, "^PW").value_or(0);
     std::int64_t length = numberAfter(block, "^LL").value_or(0);
@@ -373,8 +379,8 @@ void readBlock(std::string_view block, PrinterFileContents& out, reading::ReadBu
     }
     budget.makeImage(width, length);
     budget.addLabel();
-    MonoBitmap image(static_cast<int>(width), static_cast<int>(length));
-    ZplLabel label(image, budget);
+    MonoBitmap image = reading::labelImage(width, length, depth);
+    ZplLabel label(image, budget, depth);
     runPieces(block, label);
     out.labels.push_back(std::move(image));
     out.copies.push_back(clampToInt(numberAfter(block, "^PQ").value_or(1)));
@@ -399,7 +405,7 @@ std::vector<std::uint8_t> expandZplHex(std::string_view text, int rowBytes, int 
     return bytes;
 }
 
-PrinterFileContents readZplFile(std::string_view text)
+PrinterFileContents readZplFile(std::string_view text, ReadDepth depth)
 {
     PrinterFileContents out;
     out.lang = "zpl";
@@ -412,7 +418,7 @@ PrinterFileContents readZplFile(std::string_view text)
         if (start == std::string_view::npos) break;
         std::size_t end = text.find("^XZ", start + 3);
         if (end == std::string_view::npos) break;
-        readBlock(text.substr(start, end + 3 - start), out, budget);
+        readBlock(text.substr(start, end + 3 - start), out, budget, depth);
         pos = end + 3;
     }
     if (out.labels.empty()) throw Failure("no_labels");

@@ -167,6 +167,19 @@ def poll_answer_seeds():
                                                             "data": "Ж"}})])]), raw=True)
 
 
+def poll_answer_parse_seeds():
+    # Each answer of the poll_answer seeds on its own.
+    folder = os.path.join(ROOT, "poll_answer")
+    for name in sorted(os.listdir(folder)):
+        if not name.startswith("seed-"):
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            answers = f.read().split(b"\n@poll\n")
+        for i, body in enumerate(answers):
+            suffix = "" if len(answers) == 1 else "-" + str(i + 1)
+            write("poll_answer_parse", name[len("seed-"):] + suffix, body, raw=True)
+
+
 def state_load_seeds():
     link = {"server": "https://portal.test/kamuro/app/", "deviceId": "d1", "deviceName": "ПК у пилы",
             "workspace": {"name": "Цех"}}
@@ -244,6 +257,7 @@ layout_seeds()
 part_label_seeds()
 config_seeds()
 poll_answer_seeds()
+poll_answer_parse_seeds()
 state_load_seeds()
 host_command_seeds()
 base64_pbm_seeds()

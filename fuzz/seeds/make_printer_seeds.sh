@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes the seeds of the printer-file target: small labels printed by our
+# Writes the seeds of the printer-file targets (printer_file and
+# printer_file_parse): small labels printed by our
 # own generator (kamuro-tool print) in each language with the profile
 # settings that change the commands, plus a few hand-written files that use
 # what the generator never writes (inches, ^FH with another indicator,
@@ -41,4 +42,7 @@ printf 'SIZE 2 mm,1 mm\r\nCLS\r\nBITMAP 0,0,2,2,0,\xff\x00\xf0\x0f\r\nPRINT 2,3\
 printf 'SIZE 4 mm,4 mm\nCLS\nQRCODE 0,0,M,2,M,0,M2,S7,"B0003a\\[L]b"\nBARCODE 0,0,"128",10,0,0,1,1,"A1"\nPRINT 1\n' \
   > "$out/seed-tspl-codes"
 printf '^Q2,1\n^W2\n^L\nQ0,0,2,2\n\xff\x00\xf0\x0f\nE\n^P4\n^L\nE\n' > "$out/seed-ezpl-tiny"
+# The parse-only target reads the same files.
+mkdir -p "$root/fuzz/corpus/printer_file_parse"
+cp "$out"/seed-* "$root/fuzz/corpus/printer_file_parse/"
 ls "$out" | wc -l

@@ -3,7 +3,8 @@
 # kamuro-cex-setup-{version}.exe in the build folder (target
 # kamuro_installer).
 #
-# It stages kamuro-cex.exe, kamuro-tool.exe, the DLLs they load, Qt's
+# It stages kamuro-cex.exe, kamuro-cex-agent.exe (the agent without a window,
+# a console program), kamuro-tool.exe, the DLLs they load, Qt's
 # plugins, Qt's Russian catalogue and the compiler's run time.
 
 find_program(KAMURO_MAKENSIS makensis)
@@ -19,7 +20,7 @@ set(KAMURO_INSTALLER "${KAMURO_INSTALLER}" PARENT_SCOPE)
 
 # Everything lands in the root of the program folder.
 install(FILES "${KAMURO_ICO_FILE}" DESTINATION .)
-set(_programs kamuro-cex kamuro-tool)
+set(_programs kamuro-cex kamuro-cex-agent kamuro-tool)
 if(KAMURO_WINDOWS_DEPS)
   # The mingw-w64 build: the prefix's DLLs (with the compiler's run time)
   # and the Qt plugins the program loads, as they are copied into bin/ for

@@ -16,7 +16,7 @@ lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1 || fail "lin
 cat "$work/lintian"
 
 check "files" "$(printf '%s\n' \
-    ./usr/bin/kamuro-cex ./usr/bin/kamuro-tool \
+    ./usr/bin/kamuro-cex ./usr/bin/kamuro-cex-agent ./usr/bin/kamuro-tool \
     ./usr/lib/systemd/user/kamuro-cex.service \
     ./usr/share/applications/ru.kamuro.cex.desktop \
     ./usr/share/doc/kamuro-cex/changelog.gz ./usr/share/doc/kamuro-cex/copyright \

@@ -1,0 +1,53 @@
+#include "app/run_agent.h"
+
+#include <iostream>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+
+#include "app/headless.h"
+#include "app/host_choice.h"
+#include "app/single_instance.h"
+#include "engine/engine.h"
+#include "host/native_services.h"
+#include "host/store.h"
+
+namespace kamuro::shell {
+
+namespace {
+
+constexpr const char* kAnotherCopyText =
+    "kamuro-cex: с этой папкой данных уже работает другая копия программы (окно или --headless): %1 — "
+    "задания принимает она; запускайте только одну";
+
+} // namespace
+
+int runAgent(int argc, char** argv, const CommandLine& line)
+{
+    for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
+    QCoreApplication app(argc, argv);
+    const std::string dataDir = host::dataDirService();
+    host::ensureDataDir(dataDir);
+    // One writer of the state files: two agents on one folder would both
+    // carry out a job the portal sends again.
+    SingleInstance instance(QString::fromStdString(dataDir));
+    if (!instance.claimWithoutWindow()) {
+        std::cerr << QString::fromUtf8(kAnotherCopyText).arg(QString::fromStdString(dataDir)).toStdString()
+                  << std::endl;
+        return 1;
+    }
+    host::NativeServices services(dataDir);
+    std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
+    Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    int exitCode = 0;
+    auto agent = runHeadless(engine, line);
+    agent.then([&exitCode](int code) {
+        exitCode = code;
+        QCoreApplication::exit(code);
+    });
+    if (!agent.isReady()) app.exec();
+    return exitCode;
+}
+
+} // namespace kamuro::shell
