@@ -9,6 +9,7 @@
 #include "app/headless.h"
 #include "app/host_choice.h"
 #include "app/single_instance.h"
+#include "core/line_writer.h"
 #include "engine/engine.h"
 #include "host/native_services.h"
 #include "host/store.h"
@@ -25,7 +26,7 @@ constexpr const char* kAnotherCopyText =
 
 int runAgent(int argc, char** argv, const CommandLine& line)
 {
-    for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
+    for (const auto& unknown : line.unknown) writeLine(std::cerr, "kamuro-cex: unknown argument " + unknown);
     QCoreApplication app(argc, argv);
     const std::string dataDir = host::dataDirService();
     host::ensureDataDir(dataDir);
@@ -33,8 +34,7 @@ int runAgent(int argc, char** argv, const CommandLine& line)
     // carry out a job the portal sends again.
     SingleInstance instance(QString::fromStdString(dataDir));
     if (!instance.claimWithoutWindow()) {
-        std::cerr << QString::fromUtf8(kAnotherCopyText).arg(QString::fromStdString(dataDir)).toStdString()
-                  << std::endl;
+        writeLine(std::cerr, QString::fromUtf8(kAnotherCopyText).arg(QString::fromStdString(dataDir)).toStdString());
         return 1;
     }
     host::NativeServices services(dataDir);
