@@ -8,9 +8,11 @@
 
 #include "app/headless.h"
 #include "app/host_choice.h"
+#include "app/job_memory.h"
 #include "app/single_instance.h"
 #include "core/line_writer.h"
 #include "engine/engine.h"
+#include "host/heap.h"
 #include "host/native_services.h"
 #include "host/store.h"
 
@@ -40,6 +42,9 @@ int runAgent(int argc, char** argv, const CommandLine& line)
     host::NativeServices services(dataDir);
     std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    // A job of millions of values leaves a hundred megabytes freed but
+    // resident; the agent has no views to wait for and hands it back at once.
+    releaseMemoryAfterJobs(engine, host::returnFreedHeap);
     int exitCode = 0;
     auto agent = runHeadless(engine, line);
     agent.then([&exitCode](int code) {
