@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/run_agent.h"
+#include "core/line_writer.h"
 #include "host/heap.h"
 #include "host/process.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
         return shell::runAgent(argc, argv, line);
     } catch (const std::exception& failure) {
         // No data folder can be named or made.
-        std::cerr << "cannot start: " << failure.what() << std::endl;
+        writeLine(std::cerr, std::string("cannot start: ") + failure.what());
         return 1;
     }
 }

@@ -4,15 +4,18 @@
 // hundreds of jobs the resident size grew far above a fresh start's with the
 // same journal. After each job the freed heap is handed back to the system.
 
+#include <functional>
+
 namespace kamuro {
 class Engine;
 }
 
 namespace kamuro::shell {
 
-// From now on, each time the engine's `working` goes back to none the freed
-// memory is released soon (ui/freed_memory.h; jobs in a row join one
-// release). `engine` must outlive the program's event loop.
-void releaseMemoryAfterJobs(Engine& engine);
+// From now on, each time the engine's `working` goes back to none,
+// `release` runs: the window's joins jobs in a row into one release a
+// moment later (ui/freed_memory.h), the agent's hands the heap back at once.
+// `engine` must outlive the program's event loop.
+void releaseMemoryAfterJobs(Engine& engine, std::function<void()> release);
 
 } // namespace kamuro::shell

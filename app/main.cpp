@@ -17,6 +17,7 @@
 #include "app/run_agent.h"
 #include "app/update_step.h"
 #include "app/window_app.h"
+#include "core/line_writer.h"
 #include "host/heap.h"
 #include "host/native_services.h"
 #include "host/process.h"
@@ -45,8 +46,8 @@ int runWithoutWindow(int argc, char** argv, const shell::CommandLine& line)
         agent = std::filesystem::path(host::currentExecutable()).parent_path() / shell::kAgentProgram;
         host::relaunch(agent.string(), host::programArguments(argc, argv));
     } catch (const host::HostError& failure) {
-        std::cerr << "kamuro-cex: " << agent.string() << " cannot be started (" << failure.what()
-                  << "); the agent runs in this program" << std::endl;
+        writeLine(std::cerr, "kamuro-cex: " + agent.string() + " cannot be started (" + failure.what() +
+                                 "); the agent runs in this program");
     }
 #endif
     return shell::runAgent(argc, argv, line);
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
     if (line.updateStep) return update::runUpdateStep(argc, argv);
     try {
         if (line.headless) return runWithoutWindow(argc, argv, line);
-        for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
+        for (const auto& unknown : line.unknown) writeLine(std::cerr, "kamuro-cex: unknown argument " + unknown);
         if (!hasDisplay()) {
             std::cerr << kNoDisplayText << std::endl;
             return 2;
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
         return shell::runWindowed(argc, argv, line);
     } catch (const std::exception& failure) {
         // No data folder can be named or made.
-        std::cerr << "cannot start: " << failure.what() << std::endl;
+        writeLine(std::cerr, std::string("cannot start: ") + failure.what());
         return 1;
     }
 }

@@ -8,8 +8,11 @@
 
 #include "app/headless.h"
 #include "app/host_choice.h"
+#include "app/job_memory.h"
 #include "app/single_instance.h"
+#include "core/line_writer.h"
 #include "engine/engine.h"
+#include "host/heap.h"
 #include "host/native_services.h"
 #include "host/store.h"
 
@@ -25,7 +28,7 @@ constexpr const char* kAnotherCopyText =
 
 int runAgent(int argc, char** argv, const CommandLine& line)
 {
-    for (const auto& unknown : line.unknown) std::cerr << "kamuro-cex: unknown argument " << unknown << std::endl;
+    for (const auto& unknown : line.unknown) writeLine(std::cerr, "kamuro-cex: unknown argument " + unknown);
     QCoreApplication app(argc, argv);
     const std::string dataDir = host::dataDirService();
     host::ensureDataDir(dataDir);
@@ -33,13 +36,15 @@ int runAgent(int argc, char** argv, const CommandLine& line)
     // carry out a job the portal sends again.
     SingleInstance instance(QString::fromStdString(dataDir));
     if (!instance.claimWithoutWindow()) {
-        std::cerr << QString::fromUtf8(kAnotherCopyText).arg(QString::fromStdString(dataDir)).toStdString()
-                  << std::endl;
+        writeLine(std::cerr, QString::fromUtf8(kAnotherCopyText).arg(QString::fromStdString(dataDir)).toStdString());
         return 1;
     }
     host::NativeServices services(dataDir);
     std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    // A job of millions of values leaves a hundred megabytes freed but
+    // resident; the agent has no views to wait for and hands it back at once.
+    releaseMemoryAfterJobs(engine, host::returnFreedHeap);
     int exitCode = 0;
     auto agent = runHeadless(engine, line);
     agent.then([&exitCode](int code) {

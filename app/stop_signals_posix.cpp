@@ -7,16 +7,21 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include "core/stop_request.h"
+
 namespace kamuro::shell {
 
 namespace {
 
-// The self-pipe: the handler only writes one byte, which async-signal
-// safety allows; the event loop reads it.
+// The self-pipe: the handler only sets the stop request (a lock-free
+// atomic store) and writes one byte, which async-signal safety allows; the
+// event loop reads it. The request is set at once so that work holding the
+// event loop (reading a huge answer) ends on its own.
 int g_pipe[2] = {-1, -1};
 
 extern "C" void stopHandler(int)
 {
+    requestStop();
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_pipe[1], &byte, 1);
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "core/stop_request.h"
+
 namespace kamuro::shell {
 
 namespace {
@@ -15,6 +17,8 @@ std::function<void()>* g_callback = nullptr;
 BOOL WINAPI consoleHandler(DWORD)
 {
     if (!g_callback) return FALSE;
+    // Set at once, so work holding the event loop ends on its own.
+    requestStop();
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { (*g_callback)(); }, Qt::QueuedConnection);
     return TRUE;
 }

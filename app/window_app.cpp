@@ -169,7 +169,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     const std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
     ui::setFreedMemoryReleaser(host::returnFreedHeap);
-    releaseMemoryAfterJobs(engine);
+    releaseMemoryAfterJobs(engine, ui::releaseFreedMemorySoon);
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
     std::optional<UpdateTimers> timers;  // made below, once the window can show reports

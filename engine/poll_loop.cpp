@@ -10,7 +10,7 @@
 #include "engine/portal_texts.h"
 #include "core/json_depth.h"
 #include "core/text.h"
-#include "host/stop_request.h"
+#include "core/stop_request.h"
 
 namespace kamuro {
 
@@ -161,10 +161,10 @@ PollAnswer Engine::parsePollAnswer(std::string text)
     PollAnswerReader reader;
     reader.keepAck = [this](const std::string& id) { return m_results.contains(id); };
     reader.unusableJob = [this](const Json& job) { noteUnusableJob(job); };
-    reader.stopped = [] { return host::stopRequested(); };
+    reader.stopped = [] { return stopRequested(); };
     std::optional<PollAnswer> answer = readPollAnswer(std::move(text), reader);
     // Cut short by a stop: not a failure, the loop ends.
-    if (!answer && host::stopRequested()) throw Cancelled();
+    if (!answer && stopRequested()) throw Cancelled();
     if (!answer) throw Failure(kPollNotJsonText);
     return std::move(*answer);
 }
@@ -222,7 +222,8 @@ QCoro::Task<bool> Engine::pollOnce(int wait)
     } catch (const std::exception&) {
         // keep the previous list
     }
-    if (!paired()) co_return false;
+    // A stop while the list was read would not reach the poll sent next.
+    if (!paired() || m_stopRequested) co_return false;
     const std::vector<AckRecord> done = m_results.oldest(kAcksPerPoll);
     markInPoll(done);
     std::optional<PollAnswer> exchanged;

@@ -98,7 +98,7 @@ void expectOrderlyStop(Stand& stand, Agent& agent)
     for (const auto& entry : fs::directory_iterator(stand.folder("agent-data"))) {
         if (entry.path().extension() != ".json") continue;
         SCOPED_TRACE(entry.path().string());
-        EXPECT_NO_THROW((void)Json::parse(readFile(entry.path())));
+        EXPECT_TRUE(Json::accept(readFile(entry.path())));
     }
 }
 

@@ -134,7 +134,9 @@ TEST(Batch, EachJobWritesTheResultQueueOncePageSized)
     // One page write per result, plus an end mark for each new page.
     EXPECT_EQ(queueWrites, 600u + 5u);
     for (const auto& [name, text] : rig.host.state) {
-        if (name.rfind("acks", 0) == 0 && !text.empty()) EXPECT_LE(Json::parse(text).size(), 100u) << name;
+        if (name.rfind("acks", 0) == 0 && !text.empty()) {
+            EXPECT_LE(Json::parse(text).size(), 100u) << name;
+        }
     }
 }
 

@@ -128,7 +128,9 @@ TEST(HttpFraming, AnswersAreReadTheSameWholeAndSplitAtEveryByte)
             ASSERT_STREQ(stateName(read.state), stateName(c.state)) << "cut in " << cuts.size() + 1 << " pieces";
             ASSERT_EQ(read.status, c.status) << "cut in " << cuts.size() + 1 << " pieces";
             // What a broken or refused body held so far depends on the cuts.
-            if (c.state == State::Done) ASSERT_EQ(read.body, c.body) << "cut in " << cuts.size() + 1 << " pieces";
+            if (c.state == State::Done) {
+                ASSERT_EQ(read.body, c.body) << "cut in " << cuts.size() + 1 << " pieces";
+            }
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "engine/async_event.h"
 #include "engine/job_ids.h"
 #include "engine/time_text.h"
-#include "host/stop_request.h"
+#include "core/stop_request.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -304,9 +304,9 @@ TEST(PollLoop, AStopRequestEndsTheReadingOfALargeAnswer)
     EngineRig rig;
     rig.loadPaired();
     rig.portal.queue(kPoll, Answer{200, paddedAnswer(R"({"acked":[)", 100000, "]}", 0)});
-    host::requestStop();
+    requestStop();
     EXPECT_THROW(rig.run(rig.engine->pollOnce(0)), Cancelled);
-    host::clearStopRequest();
+    clearStopRequest();
     rig.portal.queue(kPoll, Answer{200, paddedAnswer(R"({"acked":[)", 100000, "]}", 0)});
     EXPECT_TRUE(rig.run(rig.engine->pollOnce(0))) << "without the request it is read";
 }
@@ -612,6 +612,17 @@ TEST(PollLoop, UnpairingDuringAPollStopsItWhereverItIs)
         EXPECT_TRUE(rig.engine->acks().empty()) << "no result queued after the queue was emptied";
         EXPECT_EQ(rig.host.stored("acks"), Json::array());
     }
+}
+
+// A stop while the printer list is read: the long poll that would follow
+// could not be cut off, as the stop found no request to end.
+TEST(PollLoop, AStopWhileThePrintersAreListedSendsNoPoll)
+{
+    EngineRig rig;
+    rig.loadPaired();
+    rig.host.onPrinters = [&] { rig.engine->stop(); };
+    EXPECT_FALSE(rig.run(rig.engine->pollOnce(25)));
+    EXPECT_TRUE(rig.portal.requestsTo(kPoll).empty());
 }
 
 // A portal that hands a job out once: a kick after the poll's status has

@@ -187,8 +187,12 @@ TEST(ResultQueue, AStopAfterAnyWriteLosesNoQueuedResult)
             std::map<std::string, AckRecord> got;
             for (const auto& r : store.read().all()) got[r.id] = r;
             for (const auto& r : queue.all()) {
-                if (earlier.count(r.id) || cut == writes.size()) ASSERT_TRUE(got.count(r.id)) << r.id << " lost";
-                if (cut == writes.size()) EXPECT_EQ(got[r.id], r);
+                if (earlier.count(r.id) || cut == writes.size()) {
+                    ASSERT_TRUE(got.count(r.id)) << r.id << " lost";
+                }
+                if (cut == writes.size()) {
+                    EXPECT_EQ(got[r.id], r);
+                }
             }
             for (const auto& [id, r] : got) EXPECT_TRUE(earlier.count(id) || id == "job-501") << id;
         }
@@ -239,9 +243,13 @@ TEST(ScanQueue, AQueueStoredWholeIsSpreadOverPagesAtItsFirstChange)
             const std::set<std::string> read(got.begin(), got.end());
             for (const ScanRecord& record : whole) {
                 const bool removed = std::count(c.removed.begin(), c.removed.end(), record.clientId) > 0;
-                if (!removed || cut < writes.size()) ASSERT_TRUE(read.count(record.clientId)) << record.clientId;
+                if (!removed || cut < writes.size()) {
+                    ASSERT_TRUE(read.count(record.clientId)) << record.clientId;
+                }
             }
-            if (cut == writes.size()) EXPECT_EQ(got, clientIds(queue.all()));
+            if (cut == writes.size()) {
+                EXPECT_EQ(got, clientIds(queue.all()));
+            }
         }
         EXPECT_EQ(queue.pageCount(), (queue.size() + 99) / 100);
         for (const PageWrite& write : writes) EXPECT_LE(Json::parse(write.text).size(), ScanQueue::kPageSize);

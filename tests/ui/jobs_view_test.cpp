@@ -420,12 +420,16 @@ TEST(JobsView, RowsAndButtonsKeepTheirPlaceAtEveryWidth)
                 const QRect place(shown->mapTo(row, QPoint(0, 0)), shown->size());
                 const auto [first, added] = seen.emplace(shown->text(), place);
                 EXPECT_EQ(place.width(), first->second.width()) << shown->text().toStdString();
-                if (c.place == ui::ActionsPlace::Row) EXPECT_EQ(place.x(), first->second.x());
+                if (c.place == ui::ActionsPlace::Row) {
+                    EXPECT_EQ(place.x(), first->second.x());
+                }
                 widths.insert(place.width());
             }
         }
         // One under another, every button is as wide as the column.
-        if (c.place == ui::ActionsPlace::Column) EXPECT_EQ(widths.size(), 1u);
+        if (c.place == ui::ActionsPlace::Column) {
+            EXPECT_EQ(widths.size(), 1u);
+        }
         // Side by side, "Спросить нас" keeps the room of "Посмотреть" also in rows without it.
         if (c.place == ui::ActionsPlace::Row) {
             EXPECT_GT(seen.at(QStringLiteral("Спросить нас")).x(), seen.at(QStringLiteral("Посмотреть")).right());
