@@ -51,7 +51,8 @@ CupsStepRequest parseCupsStepHead(const std::string& line)
         throw std::invalid_argument("the request is not a JSON object");
     CupsStepRequest request;
     const std::string op = member(head, "op", json::value_t::string).get<std::string>();
-    request.limit = std::chrono::milliseconds(member(head, "limit_ms", json::value_t::number_unsigned).get<long long>());
+    const json& limit = member(head, "limit_ms", json::value_t::number_unsigned);
+    request.limit = std::chrono::milliseconds(limit.get<long long>());
     if (op == "list")
         return request;
     if (op != "print")

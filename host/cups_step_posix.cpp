@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -135,8 +136,10 @@ private:
 // Writes the request and reads the answer until the step closes its end.
 class Exchange {
 public:
-    Exchange(const RunningStep& step, std::string request, Clock::time_point deadline)
-        : m_step(step), m_request(std::move(request)), m_deadline(deadline) {}
+    // The document is written from where it is, after the head: a large
+    // one is not copied.
+    Exchange(const RunningStep& step, std::string head, std::string_view document, Clock::time_point deadline)
+        : m_step(step), m_head(std::move(head)), m_document(document), m_deadline(deadline) {}
 
     // False when the deadline passed first.
     bool run()
@@ -149,12 +152,13 @@ public:
                 return false;
             const auto slice = std::min<Clock::duration>(kStopCheckInterval, m_deadline - now);
             pollfd entry{m_step.socket(), POLLIN, 0};
-            if (m_written < m_request.size())
+            if (writing())
                 entry.events |= POLLOUT;
-            const int ready = ::poll(&entry, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+            const auto sliceMs = std::chrono::ceil<std::chrono::milliseconds>(slice).count();
+            const int ready = ::poll(&entry, 1, static_cast<int>(sliceMs));
             if (ready <= 0)
                 continue;
-            if ((entry.revents & POLLOUT) && m_written < m_request.size())
+            if ((entry.revents & POLLOUT) && writing())
                 write();
             if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) && !read())
                 return true;
@@ -166,13 +170,15 @@ public:
 private:
     void write()
     {
-        const std::size_t piece = std::min(kWritePiece, m_request.size() - m_written);
-        const ssize_t sent = ::send(m_step.socket(), m_request.data() + m_written, piece, MSG_NOSIGNAL);
+        const bool inHead = m_written < m_head.size();
+        const std::string_view rest = inHead ? std::string_view(m_head).substr(m_written)
+                                             : m_document.substr(m_written - m_head.size());
+        const ssize_t sent = ::send(m_step.socket(), rest.data(), std::min(kWritePiece, rest.size()), MSG_NOSIGNAL);
         if (sent > 0)
             m_written += static_cast<std::size_t>(sent);
         else if (sent < 0 && errno != EAGAIN && errno != EINTR)
-            m_written = m_request.size();  // the step is gone; its ending tells why
-        if (m_written == m_request.size())
+            m_written = total();  // the step is gone; its ending tells why
+        if (!writing())
             ::shutdown(m_step.socket(), SHUT_WR);
     }
 
@@ -192,8 +198,12 @@ private:
         return true;
     }
 
+    std::size_t total() const { return m_head.size() + m_document.size(); }
+    bool writing() const { return m_written < total(); }
+
     const RunningStep& m_step;
-    std::string m_request;
+    std::string m_head;
+    std::string_view m_document;
     Clock::time_point m_deadline;
     std::size_t m_written = 0;
     std::string m_answer;
@@ -206,11 +216,10 @@ nlohmann::json runCupsStep(const std::string& program, const CupsStepRequest& re
 {
     if (stopRequested())
         throw StoppedError();
-    std::string written = cupsStepHead(request);
-    written.append(document);
+    std::string head = cupsStepHead(request);
     const Clock::time_point deadline = Clock::now() + wait;
     RunningStep step(program);
-    Exchange exchange(step, std::move(written), deadline);
+    Exchange exchange(step, std::move(head), document, deadline);
     if (!exchange.run())
         throw HostError(printServiceSilent(wait, program));
     const std::string how = step.ending(deadline);
