@@ -86,7 +86,12 @@ public:
     std::string ending(Clock::time_point deadline)
     {
         int status = 0;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        for (;;) {
+            const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
+            if (ended < 0 && errno == EINTR)
+                continue;
+            if (ended != 0)
+                break;
             if (Clock::now() >= deadline || stopRequested())
                 ::kill(m_pid, SIGKILL);
             ::usleep(5'000);
