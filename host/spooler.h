@@ -15,6 +15,9 @@
 //                                        "служба печати (CUPS) не ответила за {N} с ({address})"
 // where {error} is the system's own text (on Linux CUPS's last error text).
 //
+// On Linux each command runs in the print step program (host/cups_step.h),
+// so that the agent never loads the CUPS client; a step that cannot start,
+// dies or answers garbage fails with "служба печати (CUPS): {program} …".
 // On Linux every command has a deadline (kPrintServiceListLimit for the list;
 // for a document kPrintServiceJobLimit plus 1 s per 64 KiB, as for a network
 // printer) and the stop request ends it within kStopCheckInterval with a
@@ -58,5 +61,11 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds limit = k
 std::string printRawService(const std::string& printer, std::string_view bytes,
                             const std::string& title,
                             std::chrono::milliseconds base = kPrintServiceJobLimit);
+
+#ifndef _WIN32
+// The print step program the commands run; by default kamuro-cups-step
+// beside the running program.
+void setPrintStepProgram(const std::string& path);
+#endif
 
 } // namespace kamuro::host

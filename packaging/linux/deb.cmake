@@ -1,7 +1,8 @@
 # The Linux install layout and the Debian package `kamuro-cex` (CPack's DEB
 # generator; `make package`, or `cpack` in the build folder). The package
 # installs under /usr: the programs (the agent with its window, the agent
-# without one that the service runs, the tool), the desktop entry, the AppStream
+# without one that the service runs, the print step both run beside them for
+# every printer command, the tool), the desktop entry, the AppStream
 # metainfo, the icon in the hicolor theme, a systemd user unit for the
 # headless agent, manual pages, and the copyright and changelog files Debian
 # asks for. Dependencies are computed by dpkg-shlibdeps.
@@ -13,7 +14,7 @@ set(_generated "${CMAKE_CURRENT_BINARY_DIR}/linux")
 set(_doc "${CMAKE_INSTALL_DATAROOTDIR}/doc/kamuro-cex")
 file(MAKE_DIRECTORY "${_generated}")
 
-install(TARGETS kamuro-cex kamuro-cex-agent kamuro-tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS kamuro-cex kamuro-cex-agent kamuro-cups-step kamuro-tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${_linux}/ru.kamuro.cex.desktop" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/applications")
 install(FILES "${_linux}/kamuro-cex.service" DESTINATION "lib/systemd/user")
 

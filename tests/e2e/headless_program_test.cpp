@@ -1,5 +1,6 @@
 // `kamuro-cex --headless` as a service starts it: the process goes on as the
-// agent program, which maps none of the window libraries.
+// agent program, which maps none of the window libraries, nor the CUPS
+// client (the printer list of every poll comes from the print step).
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ void stopWhilePolling(Stand& stand, ChildProcess& agent)
     EXPECT_TRUE(agent.sawLine("stopped"));
 }
 
-TEST(HeadlessProgram, RunsAsTheAgentProgramWithoutTheWindowLibraries)
+TEST(HeadlessProgram, RunsAsTheAgentProgramWithoutTheWindowLibrariesOrLibcups)
 {
     Stand stand;
     ChildProcess& agent = stand.startAgent();
@@ -40,7 +41,7 @@ TEST(HeadlessProgram, RunsAsTheAgentProgramWithoutTheWindowLibraries)
     ASSERT_NE(maps.find("libQt6Core.so"), std::string::npos) << maps;
     ASSERT_NE(maps.find("libQt6Network.so"), std::string::npos) << maps;
     for (const char* library : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6DBus.so", "libX11.so", "libxcb.so",
-                                "libEGL.so", "libfontconfig.so"}) {
+                                "libEGL.so", "libfontconfig.so", "libcups.so", "libgnutls.so", "libavahi-client.so"}) {
         SCOPED_TRACE(library);
         EXPECT_EQ(maps.find(library), std::string::npos);
     }

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -195,6 +197,28 @@ void expectStateFilesParse(const Stand& stand)
     EXPECT_GT(files, 0);
 }
 
+// The processes whose parent is `pid` (the agent's print steps).
+std::vector<int> childrenOf(int pid)
+{
+    std::vector<int> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid …; the name may hold spaces and parentheses.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        if (parent == pid) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
 // SIGTERM while the agent waits: it ends on its own, in time, as a stop
 // should; the backstop did not have to end it.
 void expectOrderlyStop(ChildProcess& agent, const AgentWithStandardError& output)
@@ -283,7 +307,11 @@ TEST(PrinterEndToEnd, AStopWhileThePrintServerNeverAnswersEndsTheAgentAndTheJobI
     stand.addJob(bigLabelJob("S-cups", "spool", 1));
     ASSERT_TRUE(agent.waitForLine("job S-cups labels → Принтер spool: working", 60s));
     std::this_thread::sleep_for(2s);  // the agent now waits on the print server
+    // ...in its print step, which the stop ends with it.
+    const std::vector<int> steps = childrenOf(agent.pid());
+    EXPECT_FALSE(steps.empty());
     expectOrderlyStop(agent, output);
+    for (int step : steps) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(step))) << step;
     expectStateFilesParse(stand);
 
     cups.reset();  // the next start talks to the machine's own print service

@@ -10,9 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +23,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kamuro::host {
@@ -92,8 +92,8 @@ private:
     std::thread m_thread;
 };
 
-// Points CUPS at `server` for this process (each thread reads the variable
-// on its first CUPS call) and back again at the end.
+// Points CUPS at `server` for the print steps started meanwhile (each reads
+// the variable as it starts) and back again at the end.
 class CupsServerVariable {
 public:
     explicit CupsServerVariable(const std::string& server)
@@ -101,7 +101,6 @@ public:
         if (const char* before = std::getenv("CUPS_SERVER"))
             m_previous = before;
         ::setenv("CUPS_SERVER", server.c_str(), 1);
-        cupsSetServer(nullptr);
     }
     ~CupsServerVariable()
     {
@@ -109,7 +108,6 @@ public:
             ::setenv("CUPS_SERVER", m_previous->c_str(), 1);
         else
             ::unsetenv("CUPS_SERVER");
-        cupsSetServer(nullptr);
     }
 
 private:
@@ -190,9 +188,13 @@ TEST(SpoolerDeadline, TheStopRequestEndsAWaitOnTheServer)
         EXPECT_EQ(ending.error, kStopped);
         EXPECT_EQ(ending.kind, FailureKind::Stopped);
         EXPECT_GE(ending.seconds, 0.9);
-        // libcups waits 1 s for an early answer to each request before it
-        // asks whether to wait on; the backstop is 4 s away.
-        EXPECT_LT(afterStop, 1.5);
+        // The step is killed at the next look at the request; the backstop
+        // is 4 s away.
+        EXPECT_LT(afterStop, 1.0);
+        // ...and reaped: this process has no child left, running or not.
+        int status = 0;
+        EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
     }
 }
 

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -187,7 +185,6 @@ TEST(SpoolerWithoutScheduler, NamesThePrintService)
     for (const std::string& server : servers) {
         SCOPED_TRACE(server);
         ::setenv("CUPS_SERVER", server.c_str(), 1);
-        cupsSetServer(nullptr);  // CUPS reads the variable again
         const std::string expected = std::string(kPrintServiceDown) + "no scheduler answers at " + server + " (";
         std::string listFailure;
         try {
@@ -209,7 +206,6 @@ TEST(SpoolerWithoutScheduler, NamesThePrintService)
     } else {
         ::unsetenv("CUPS_SERVER");
     }
-    cupsSetServer(nullptr);
 }
 
 } // namespace

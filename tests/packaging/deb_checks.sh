@@ -16,7 +16,7 @@ lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1 || fail "lin
 cat "$work/lintian"
 
 check "files" "$(printf '%s\n' \
-    ./usr/bin/kamuro-cex ./usr/bin/kamuro-cex-agent ./usr/bin/kamuro-tool \
+    ./usr/bin/kamuro-cex ./usr/bin/kamuro-cex-agent ./usr/bin/kamuro-cups-step ./usr/bin/kamuro-tool \
     ./usr/lib/systemd/user/kamuro-cex.service \
     ./usr/share/applications/ru.kamuro.cex.desktop \
     ./usr/share/doc/kamuro-cex/changelog.gz ./usr/share/doc/kamuro-cex/copyright \
@@ -32,6 +32,9 @@ for library in libc6 libstdc++6 libqt6widgets6 libqt6network6 libcups2 libsodium
 done
 
 dpkg-deb -x "$deb" "$work/root"
+# Only the print step links the CUPS client; the resident agent never maps it.
+readelf -d "$work/root/usr/bin/kamuro-cex-agent" | grep -q 'NEEDED.*libcups' && fail "kamuro-cex-agent links libcups"
+readelf -d "$work/root/usr/bin/kamuro-cups-step" | grep -q 'NEEDED.*libcups' || fail "kamuro-cups-step does not link libcups"
 desktop-file-validate "$work/root/usr/share/applications/ru.kamuro.cex.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/ru.kamuro.cex.metainfo.xml" || fail "appstreamcli validate"
 if command -v systemd-analyze >/dev/null; then

@@ -49,6 +49,10 @@ mkdir -p "$work/selftest"
 check "self-test exit code" 0 "$?"
 cat "$work/selftest.out"
 check "self-test verdict" "bad: 0" "$(tail -n 1 "$work/selftest/kamuro-selftest.txt" 2>/dev/null | tr -d '\r')"
+# The printer commands ran the installed print step: CUPS's own answer
+# (the queue is not found, or no scheduler runs), not a step that is missing.
+grep -Eq '^print to nothing refused: (принтер «KAMURO no such printer» не найден|the print service \(CUPS\) is not running): ' \
+    "$work/selftest.out" || fail "the self-test's print did not reach the print step: $(grep '^print' "$work/selftest.out")"
 check "kamuro-tool runs" $'104 13 33 17 28 106\n68' "$(kamuro-tool code128 -- -A1 2>&1)"
 
 remove_all

@@ -1,0 +1,18 @@
+#pragma once
+// The printer services through the CUPS client library, with the texts and
+// deadlines of host/spooler.h. Only the print step program links them, so
+// that the resident agent does not map libcups and what it loads.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kamuro::host {
+
+// listPrintersService and printRawService as they run inside the step.
+std::vector<std::string> listPrintersCups(std::chrono::milliseconds limit);
+std::string printRawCups(const std::string& printer, std::string_view bytes, const std::string& title,
+                         std::chrono::milliseconds base);
+
+} // namespace kamuro::host
