@@ -18,6 +18,15 @@ namespace kamuro {
 
 class OrderedMap {
 public:
+    // The index points into the list: a moved map keeps both (the list's
+    // nodes change owner, not place), a copied one would point into the
+    // original's list, so copies are not made.
+    OrderedMap() = default;
+    OrderedMap(OrderedMap&&) = default;
+    OrderedMap& operator=(OrderedMap&&) = default;
+    OrderedMap(const OrderedMap&) = delete;
+    OrderedMap& operator=(const OrderedMap&) = delete;
+
     const std::string* find(const std::string& key) const {
         const auto found = m_index.find(key);
         return found == m_index.end() ? nullptr : &found->second->second;

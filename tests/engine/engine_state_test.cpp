@@ -144,7 +144,9 @@ TEST(EngineState, TheJournalStaysBoundedAndEachJobCostsLittleToWrite)
         EXPECT_EQ(journal.front().status, "failed");
         const std::string by = journal.front().by.value_or("");
         EXPECT_LE(utf16Length(by), kJournalTextLimit);
-        if (c.byUnits > kJournalTextLimit) EXPECT_EQ(by, std::string(kJournalTextLimit - 1, 'b') + "…");
+        if (c.byUnits > kJournalTextLimit) {
+            EXPECT_EQ(by, std::string(kJournalTextLimit - 1, 'b') + "…");
+        }
         RecordProperty(std::string("journalBytesPerJob, ") + c.name, std::to_string(most));
     }
 }

@@ -235,7 +235,9 @@ TEST(LabelJob, ACopyThatCannotBeKeptCostsNoPrint)
             outcome = failure.what();
         }
         EXPECT_EQ(outcome, c.outcome);
-        if (!c.sendFailure) EXPECT_EQ(keptBeforeSending, false);
+        if (!c.sendFailure) {
+            EXPECT_EQ(keptBeforeSending, false);
+        }
         EXPECT_FALSE(rig.engine->printed("K1"));
         EXPECT_TRUE(rig.engine->printed("K0"));
         ASSERT_FALSE(rig.logged.empty());

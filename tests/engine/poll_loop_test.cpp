@@ -354,7 +354,9 @@ TEST(PollLoop, JobIdsThatCannotBeToldApartAreRefusedWithAResult)
         std::vector<std::pair<std::string, bool>> results;
         for (const AckRecord& ack : rig.engine->acks()) {
             results.emplace_back(ack.id, ack.ok);
-            if (!ack.ok) EXPECT_EQ(ack.detail, kAmbiguousJobIdText);
+            if (!ack.ok) {
+                EXPECT_EQ(ack.detail, kAmbiguousJobIdText);
+            }
         }
         EXPECT_EQ(results, c.results);
         const std::size_t refusedLines = std::count_if(rig.logged.begin(), rig.logged.end(), [](const std::string& line) {
