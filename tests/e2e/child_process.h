@@ -14,12 +14,16 @@
 
 namespace kamuro::test {
 
+// Which of the program's streams become its lines.
+enum class ChildOutput { StandardOutput, BothStreams };
+
 class ChildProcess {
 public:
     // Starts `program` with `arguments`; `environment` entries are added to
     // (or replace those of) this process's environment.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment = {});
+                 const std::map<std::string, std::string>& environment = {},
+                 ChildOutput output = ChildOutput::StandardOutput);
     ~ChildProcess();  // SIGKILL if still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
