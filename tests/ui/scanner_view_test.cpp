@@ -55,9 +55,9 @@ struct ScanDesk {
 
 std::string code(int i)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0012x%03dx1", i);
-    return text;
+    std::string digits = std::to_string(i);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return "0012x" + digits + "x1";
 }
 
 // Types a code as a scanner does: key by key, then Enter.
