@@ -24,6 +24,18 @@ constexpr const char* kAnotherCopyText =
     "kamuro-cex: с этой папкой данных уже работает другая копия программы (окно или --headless): %1 — "
     "задания принимает она; запускайте только одну";
 
+// The stop wakes what waited (the poll's watch, its timers) through the
+// event loop, which ends as soon as the agent's run does: those wakings are
+// let run to their ends, so nothing is left suspended at the exit.
+void finishWokenWork()
+{
+    constexpr int kRounds = 20;  // each round ends what the one before woke
+    for (int round = 0; round < kRounds; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 int runAgent(int argc, char** argv, const CommandLine& line)
@@ -52,6 +64,7 @@ int runAgent(int argc, char** argv, const CommandLine& line)
         QCoreApplication::exit(code);
     });
     if (!agent.isReady()) app.exec();
+    finishWokenWork();
     return exitCode;
 }
 
