@@ -14,7 +14,7 @@
 #include "engine/limits.h"
 #include "host/commands.h"
 #include "host/files.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/base64.h"
 #include "core/json_depth.h"
 #include "engine/digest.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/records.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 

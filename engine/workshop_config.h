@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "printer/printer_profile.h"
-#include "render/stations.h"  // station codes and their names
+#include "core/stations.h"  // station codes and their names
 
 namespace kamuro {
 

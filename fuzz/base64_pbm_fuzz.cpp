@@ -11,7 +11,7 @@
 
 #include "core/base64.h"
 #include "fuzz/support/fuzz_check.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/pbm.h"
 
 namespace {

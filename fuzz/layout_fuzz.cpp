@@ -17,7 +17,7 @@
 
 #include "core/text.h"
 #include "fuzz/support/fuzz_check.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/label_layout.h"
 #include "render/pdf_writer.h"

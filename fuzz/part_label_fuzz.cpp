@@ -18,7 +18,7 @@
 #include "printer/printer_file.h"
 #include "printer/printer_profile.h"
 #include "printer/printer_reader.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/limits.h"
 #include "render/part_label.h"

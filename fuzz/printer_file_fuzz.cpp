@@ -14,7 +14,7 @@
 #include "printer/preview_text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace {
 

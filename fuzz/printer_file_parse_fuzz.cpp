@@ -13,7 +13,7 @@
 #include "fuzz/support/fuzz_check.h"
 #include "printer/preview_text.h"
 #include "printer/printer_reader.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace {
 

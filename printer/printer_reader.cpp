@@ -33,7 +33,7 @@
 #include <limits>
 
 #include "printer/reader_support.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/rasterize.h"
 #include "core/text.h"
 

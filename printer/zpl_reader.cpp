@@ -35,7 +35,7 @@
 #include "printer/printer_reader.h"
 #include "printer/reader_support.h"
 #include "render/code_placement.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 

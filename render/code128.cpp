@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 

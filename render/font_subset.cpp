@@ -6,7 +6,7 @@
 #include <climits>
 #include <memory>
 
-#include "failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 

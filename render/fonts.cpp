@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "glyph_font.h"
 #include "core/text.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "fonts.h"
 #include "geometry.h"
 #include "limits.h"

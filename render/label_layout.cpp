@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "limits.h"
 #include "core/text.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "limits.h"
 
 namespace kamuro {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "code128.h"
-#include "failure.h"
+#include "core/failure.h"
 #include "part_label_detail.h"
 #include "qr.h"
 #include "core/text.h"

@@ -6,7 +6,7 @@
 
 #include "part_label.h"
 #include "part_label_detail.h"
-#include "stations.h"
+#include "core/stations.h"
 #include "core/text.h"
 
 namespace kamuro {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "core/text.h"
 
 namespace kamuro::pdf {

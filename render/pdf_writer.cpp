@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "pdf_fonts.h"
 #include "pdf_objects.h"
 

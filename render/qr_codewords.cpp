@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "failure.h"
+#include "core/failure.h"
 
 namespace kamuro::qr {
 

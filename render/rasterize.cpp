@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "code_placement.h"
-#include "failure.h"
+#include "core/failure.h"
 #include "limits.h"
 #include "polygon_fill.h"
 #include "core/text.h"

@@ -11,7 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "render/stations.h"
+#include "core/stations.h"
 #include "ui/theme.h"
 #include "ui/view_parts.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/workshop_config.h"
-#include "render/stations.h"
+#include "core/stations.h"
 
 namespace kamuro {
 namespace {

@@ -22,7 +22,7 @@
 #include "host/host_error.h"
 #include "app/native_host.h"
 #include "host/native_services.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "tests/host_api/outcome.h"
 
 namespace kamuro {

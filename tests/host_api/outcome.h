@@ -11,7 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/host_api.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro::test {
 

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/simulated_host.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "tests/host_api/outcome.h"
 
 namespace kamuro {

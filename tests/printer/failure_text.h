@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 

@@ -12,7 +12,7 @@
 
 #include "tests/printer/failure_text.h"
 #include "printer/printer_file.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/rasterize.h"
 
 namespace kamuro {

@@ -11,7 +11,7 @@
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
 #include "render/code_placement.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/code128.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro {
 namespace {

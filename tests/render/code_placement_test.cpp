@@ -11,7 +11,7 @@
 
 #include "render/code128.h"
 #include "render/code_placement.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/qr.h"
 
 namespace kamuro {

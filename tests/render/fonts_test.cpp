@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/limits.h"
 #include "core/text.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/label_layout.h"
 
 namespace kamuro {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/mono_bitmap.h"
 #include "render/pbm.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/part_label.h"
 #include "render/part_label_json.h"
 #include "core/text.h"

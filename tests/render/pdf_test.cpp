@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/part_label.h"
 #include "tests/support/outside_program.h"

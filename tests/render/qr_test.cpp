@@ -14,7 +14,7 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/qr.h"
 #include "core/text.h"
 #include "render/qr_codewords.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "render/code_placement.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/rasterize.h"
 
 namespace kamuro {

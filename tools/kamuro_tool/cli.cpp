@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/json_depth.h"
-#include "render/failure.h"
+#include "core/failure.h"
 
 namespace kamuro::tool {
 

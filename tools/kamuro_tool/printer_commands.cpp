@@ -8,7 +8,7 @@
 #include "printer/preview_text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/pbm.h"
 #include "render/pdf_writer.h"

@@ -6,7 +6,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "render/code128.h"
-#include "render/failure.h"
+#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/part_label.h"
 #include "render/pbm.h"

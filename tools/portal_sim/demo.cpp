@@ -1,6 +1,6 @@
 #include "tools/portal_sim/demo.h"
 
-#include "render/failure.h"
+#include "core/failure.h"
 #include "tools/portal_sim/demo_content.h"
 
 namespace kamuro::portal_sim {

@@ -1,6 +1,6 @@
 #include "tools/portal_sim/scan_desk.h"
 
-#include "render/stations.h"
+#include "core/stations.h"
 #include "tools/portal_sim/sample_order.h"
 
 namespace kamuro::portal_sim {

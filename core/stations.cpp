@@ -1,4 +1,4 @@
-#include "stations.h"
+#include "core/stations.h"
 
 #include <algorithm>
 

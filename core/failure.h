@@ -1,6 +1,7 @@
 #pragma once
-// The one failure model of the rendering and printer libraries: an exception
-// whose message is the text that reaches the user (a job's failure detail).
+// The one failure model of every layer (rendering, printer files, the engine,
+// the host adapters): an exception whose message is the text that reaches the
+// user (a job's failure detail).
 
 #include <stdexcept>
 #include <string>
