@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/hex.h"
+
 namespace kamuro {
 
 namespace {
@@ -148,9 +150,8 @@ bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c ==
 
 void appendEscape(std::string& out, const char* prefix, unsigned value, int digits)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += prefix;
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+    appendHexDigits(out, value, digits);
 }
 
 } // namespace

@@ -26,7 +26,5 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// Lower-case hexadecimal digits of `bytes`, two per byte.
-std::string lowerHex(std::string_view bytes);
 
 } // namespace kamuro::host

@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include "core/hex.h"
+
 namespace kamuro::host {
 
 struct Sha256::State {

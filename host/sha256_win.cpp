@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "core/hex.h"
 #include "host/host_error.h"
 
 namespace kamuro::host {

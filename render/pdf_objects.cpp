@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/hex.h"
 #include "core/text.h"
 
 namespace kamuro::pdf {
@@ -77,14 +78,7 @@ std::string numberString(double value)
     return text;
 }
 
-void appendHex4(std::string& out, unsigned value)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += kDigits[(value >> 12) & 15];
-    out += kDigits[(value >> 8) & 15];
-    out += kDigits[(value >> 4) & 15];
-    out += kDigits[value & 15];
-}
+void appendHex4(std::string& out, unsigned value) { appendHexDigits(out, value, 4); }
 
 std::string pdfTextString(std::string_view text)
 {
