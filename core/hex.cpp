@@ -5,6 +5,12 @@ namespace kamuro {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
+bool isAsciiLetterOrDigit(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 } // namespace
 
@@ -19,6 +25,23 @@ std::string lowerHex(std::string_view bytes)
 void appendHexDigits(std::string& out, unsigned value, int digits)
 {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
+}
+
+std::string percentEncode(std::string_view text, std::string_view kept)
+{
+    std::string encoded;
+    encoded.reserve(text.size() * 3);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isAsciiLetterOrDigit(byte) || kept.find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kUpperHexDigits[byte >> 4];
+            encoded += kUpperHexDigits[byte & 0x0F];
+        }
+    }
+    return encoded;
 }
 
 } // namespace kamuro

@@ -1,5 +1,6 @@
 #pragma once
-// Hexadecimal digits, lower case: digests, PDF strings, escaped lines.
+// Hexadecimal digits: lower case for digests, PDF strings and escaped lines;
+// upper case in percent-encoding.
 
 #include <string>
 #include <string_view>
@@ -11,5 +12,9 @@ std::string lowerHex(std::string_view bytes);
 
 // The low `digits` hexadecimal digits of `value`, most significant first.
 void appendHexDigits(std::string& out, unsigned value, int digits);
+
+// Each byte of `text`: an ASCII letter or digit, or one of `kept`, as it is;
+// any other byte as "%" and two upper-case hexadecimal digits.
+std::string percentEncode(std::string_view text, std::string_view kept);
 
 } // namespace kamuro

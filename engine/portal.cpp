@@ -3,10 +3,9 @@
 
 #include "engine/engine.h"
 
-#include <cstdio>
-
 #include "engine/portal_texts.h"
 #include "engine/request_deadline.h"
+#include "core/hex.h"
 #include "core/json_depth.h"
 
 namespace kamuro {
@@ -99,18 +98,7 @@ std::string pathSegment(const std::string& text)
     // Letters, digits, "-" and "_" stay; every other byte (".", "/", "?",
     // "%", non-ASCII...) is percent-encoded, so the text can never leave its
     // segment or become "." or "..".
-    std::string encoded;
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (plain || c == '-' || c == '_') {
-            encoded += static_cast<char>(c);
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            encoded += escape;
-        }
-    }
-    return encoded;
+    return percentEncode(text, "-_");
 }
 
 std::string Engine::defaultServer() { return std::string(KAMURO_PORTAL_ORIGIN) + "/kamuro/app/"; }

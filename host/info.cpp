@@ -2,6 +2,7 @@
 
 #include "host/info.h"
 
+#include "core/hex.h"
 #include "host/host_error.h"
 
 namespace kamuro::host {
@@ -36,12 +37,6 @@ constexpr std::string_view kArchName = "riscv64";
 
 constexpr std::string_view kDocumentsKey = "XDG_DOCUMENTS_DIR";
 constexpr std::string_view kHomeVariable = "$HOME";
-
-bool isUnreservedByte(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.' || c == '~';
-}
 
 bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -206,20 +201,8 @@ std::string firstCodePoints(std::string_view text, std::size_t maxCodePoints)
 
 std::string percentEncode(std::string_view text)
 {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size() * 3);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isUnreservedByte(byte)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHexDigits[byte >> 4];
-            encoded += kHexDigits[byte & 0x0F];
-        }
-    }
-    return encoded;
+    // The unreserved characters of URIs stay as they are.
+    return kamuro::percentEncode(text, "-_.~");
 }
 
 std::string supportLink(std::string_view wa, std::string_view text)
