@@ -16,7 +16,8 @@ void beginStop()
     std::call_once(armed, [] {
         std::thread([] {
             std::this_thread::sleep_for(kExitBackstop);
-            std::fputs("stop: a call on the machine did not end in time; the program ends without it\n", stderr);
+            std::fputs(kBackstopLine, stderr);
+            std::fputc('\n', stderr);
             std::fflush(stderr);
             std::_Exit(0);
         }).detach();

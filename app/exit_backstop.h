@@ -13,6 +13,10 @@ namespace kamuro::shell {
 
 inline constexpr std::chrono::milliseconds kExitBackstop{4000};
 
+// What the backstop writes on standard error when it ends the program.
+inline constexpr const char* kBackstopLine =
+    "stop: a call on the machine did not end in time; the program ends without it";
+
 // Asks the host services to stop and arms the backstop; later calls do nothing more.
 void beginStop();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/exit_backstop.h"
 #include "tests/e2e/child_process.h"
 
 namespace kamuro::test {
@@ -11,12 +12,13 @@ namespace {
 
 TEST(ExitBackstop, AStopHeldByACallThatNeverReturnsStillEndsTheProgram)
 {
-    ChildProcess probe(KAMURO_BACKSTOP_PROBE, {});
+    ChildProcess probe(KAMURO_BACKSTOP_PROBE, {}, {}, ChildOutput::BothStreams);
     ASSERT_TRUE(probe.waitForLine("stopping"));
     const std::optional<int> code = probe.wait(std::chrono::seconds(30));
     ASSERT_TRUE(code) << "still running long after the backstop's time";
     EXPECT_EQ(*code, 0);
     EXPECT_FALSE(probe.sawLine("the wait returned"));
+    EXPECT_TRUE(probe.sawLine(shell::kBackstopLine)) << "the backstop says why it ended the program";
 }
 
 } // namespace

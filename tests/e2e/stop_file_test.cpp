@@ -23,6 +23,7 @@
 #endif
 
 #include "core/base64.h"
+#include "app/exit_backstop.h"
 #include "tests/e2e/stand.h"
 
 namespace kamuro::test {
@@ -31,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kBackstopLine = "stop: a call on the machine did not end in time";
+using shell::kBackstopLine;
 
 // The agent built here, or another build of it named by KAMURO_E2E_AGENT.
 std::string agentProgram()

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/exit_backstop.h"
 #include "tests/e2e/stand.h"
 #include "tests/support/print_peers.h"
 
@@ -30,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kBackstopLine = "stop: a call on the machine did not end in time";
+using shell::kBackstopLine;
 
 // A printer on 127.0.0.1 that takes the first `takes` bytes of the first
 // connection and then resets it, or holds it without reading on. With

@@ -17,6 +17,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/exit_backstop.h"
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/stand.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kBackstopLine = "stop: a call on the machine did not end in time";
+using shell::kBackstopLine;
 
 // A portal that pairs any code and then holds every poll: it answers with a
 // status and drips the body a byte at a time, or it never answers at all.

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/exit_backstop.h"
 #include "tests/e2e/stand.h"
 #include "tests/shell/x_session.h"
 #include "tests/support/print_peers.h"
@@ -25,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kBackstopLine = "stop: a call on the machine did not end in time";
+using shell::kBackstopLine;
 
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = 30s)
