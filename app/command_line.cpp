@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/update_step.h"
+#include "app/update/update_step.h"
 
 namespace kamuro::shell {
 

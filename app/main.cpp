@@ -15,7 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/run_agent.h"
-#include "app/update_step.h"
+#include "app/update/update_step.h"
 #include "app/window_app.h"
 #include "core/line_writer.h"
 #include "host/heap.h"

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/headless.h"
-#include "app/host_choice.h"
+#include "app/hosts/host_choice.h"
 #include "app/job_memory.h"
 #include "app/single_instance.h"
 #include "core/line_writer.h"
@@ -52,7 +52,7 @@ int runAgent(int argc, char** argv, const CommandLine& line)
         return 1;
     }
     host::NativeServices services(dataDir);
-    std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
+    std::unique_ptr<HostApi> hostApi = makeHost(line.simulate, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
     // A job of millions of values leaves a hundred megabytes freed but
     // resident; the agent has no views to wait for and hands it back at once.

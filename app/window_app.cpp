@@ -14,15 +14,15 @@
 #include "app/content_at_first_show.h"
 #include "app/exit_backstop.h"
 #include "app/headless.h"
-#include "app/host_choice.h"
+#include "app/hosts/host_choice.h"
 #include "app/job_memory.h"
 #include "app/main_window.h"
 #include "app/qt_russian.h"
 #include "app/single_instance.h"
 #include "app/stop_signals.h"
 #include "app/tray.h"
-#include "app/update_child.h"
-#include "app/update_timers.h"
+#include "app/update/update_child.h"
+#include "app/update/update_timers.h"
 #include "engine/engine.h"
 #include "host/color_scheme.h"
 #include "host/heap.h"
@@ -166,7 +166,7 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     QApplication::setWindowIcon(icon);
 
     host::NativeServices services(dataDir);
-    const std::unique_ptr<HostApi> hostApi = makeHost(line, services, dataDir);
+    const std::unique_ptr<HostApi> hostApi = makeHost(line.simulate, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
     ui::setFreedMemoryReleaser(host::returnFreedHeap);
     releaseMemoryAfterJobs(engine, ui::releaseFreedMemorySoon);

@@ -19,7 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/engine.h"
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
 

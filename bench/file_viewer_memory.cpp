@@ -24,7 +24,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "bench/options.h"
 #include "bench/process_usage.h"
 #include "bench/window_fixtures.h"

@@ -16,7 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "bench/window_fixtures.h"
 #include "engine/engine.h"
 #include "engine/portal_job.h"

@@ -22,7 +22,7 @@
 #include "bench/process_usage.h"
 #include "bench/window_program.h"
 #include "tests/e2e/child_process.h"
-#include "tests/shell/x_session.h"
+#include "tests/app/x_session.h"
 
 namespace {
 

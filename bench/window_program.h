@@ -10,7 +10,7 @@
 
 #include "bench/options.h"
 #include "tests/e2e/child_process.h"
-#include "tests/shell/x_session.h"
+#include "tests/app/x_session.h"
 
 namespace kamuro::bench {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <iostream>
 
-#include "engine/time_text.h"
-#include "engine/timer_sleep.h"
+#include "core/time_text.h"
+#include "async/timer_sleep.h"
 #include "core/base64.h"
 #include "core/line_writer.h"
 #include "core/json_depth.h"

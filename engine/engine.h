@@ -23,7 +23,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "engine/abort_signal.h"
+#include "async/abort_signal.h"
 #include "engine/engine_errors.h"
 #include "engine/fetch.h"
 #include "engine/host_api.h"

@@ -31,7 +31,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-#include "engine/async_event.h"
+#include "async/async_event.h"
 #include "engine/engine_errors.h"
 #include "engine/fetch.h"
 #include "engine/http_framing.h"

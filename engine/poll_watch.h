@@ -15,7 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "engine/abort_signal.h"
+#include "async/abort_signal.h"
 
 namespace kamuro {
 

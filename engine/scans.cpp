@@ -12,7 +12,7 @@
 
 #include "engine/portal_texts.h"
 #include "engine/request_deadline.h"
-#include "engine/time_text.h"
+#include "core/time_text.h"
 #include "core/json_depth.h"
 #include "core/text.h"
 

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "engine/async_event.h"
+#include "async/async_event.h"
 #include "engine/digest.h"
 #include "core/base64.h"
 

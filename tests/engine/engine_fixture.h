@@ -16,7 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "engine/async_event.h"
+#include "async/async_event.h"
 #include "engine/engine.h"
 
 namespace kamuro::test {

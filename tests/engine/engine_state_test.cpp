@@ -4,7 +4,7 @@
 
 #include "engine/limits.h"
 #include "engine/portal_job.h"
-#include "engine/time_text.h"
+#include "core/time_text.h"
 #include "core/text.h"
 #include "tests/engine/engine_fixture.h"
 

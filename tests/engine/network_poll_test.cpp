@@ -10,7 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/portal_texts.h"
-#include "engine/timer_sleep.h"
+#include "async/timer_sleep.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/loopback_server.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/json_depth.h"
-#include "engine/async_event.h"
+#include "async/async_event.h"
 #include "engine/job_ids.h"
-#include "engine/time_text.h"
+#include "core/time_text.h"
 #include "core/stop_request.h"
 #include "tests/engine/engine_fixture.h"
 

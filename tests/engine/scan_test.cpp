@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/limits.h"
-#include "engine/time_text.h"
+#include "core/time_text.h"
 #include "core/text.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "core/base64.h"
 #include "engine/engine.h"
 #include "tests/engine/engine_fixture.h"

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/native_host.h"
+#include "app/hosts/native_host.h"
 #include "engine/engine.h"
 #include "host/native_services.h"
 #include "tests/engine/engine_fixture.h"

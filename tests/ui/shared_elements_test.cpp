@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "engine/engine.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/ui/ui_test_support.h"

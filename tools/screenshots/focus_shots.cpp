@@ -18,8 +18,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/native_host.h"
-#include "app/simulated_host.h"
+#include "app/hosts/native_host.h"
+#include "app/hosts/simulated_host.h"
 #include "engine/engine.h"
 #include "host/native_services.h"
 #include "tools/screenshots/shot_support.h"

@@ -19,7 +19,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "engine/engine.h"
 #include "engine/fetch.h"
 #include "shots.h"

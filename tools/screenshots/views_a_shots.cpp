@@ -13,7 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "engine/engine.h"
 #include "printer/printer_file.h"
 #include "render/part_label.h"

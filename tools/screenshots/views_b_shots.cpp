@@ -10,7 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 
-#include "app/simulated_host.h"
+#include "app/hosts/simulated_host.h"
 #include "core/base64.h"
 #include "engine/engine.h"
 #include "printer/printer_file.h"

@@ -11,8 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/native_host.h"
-#include "app/simulated_host.h"
+#include "app/hosts/native_host.h"
+#include "app/hosts/simulated_host.h"
 #include "engine/engine.h"
 #include "engine/fetch.h"
 #include "host/native_services.h"

@@ -1,0 +1,86 @@
+// A host failure's kind crosses the command layer with its text and comes
+// out of NativeHost as the engine's exception of that kind: a send the
+// printer took part of as PartlySent, a stop as Stopped, anything else as a
+// plain Failure. Services that throw each kind stand in for the machine's.
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+
+#include "app/hosts/native_host.h"
+#include "engine/engine_errors.h"
+#include "host/commands.h"
+#include "host/host_error.h"
+#include "host/native_services.h"
+
+namespace kamuro {
+namespace {
+
+// The machine's services, but each transfer throws the failure it is given.
+class FailingServices : public host::NativeServices {
+public:
+    std::function<void()> fail;
+
+    std::string printRaw(const std::string&, const std::string&, const std::string&) override
+    {
+        fail();
+        return "RAW";
+    }
+    void tcpSend(const std::string&, int, const std::string&) override { fail(); }
+};
+
+// Which engine exception an operation ended with, and its text.
+template <typename T>
+QCoro::Task<std::string> kindOf(QCoro::Task<T> task)
+{
+    try {
+        co_await task;
+        co_return "done";
+    } catch (const PartlySent& failure) {
+        co_return std::string("PartlySent: ") + failure.what();
+    } catch (const Stopped& failure) {
+        co_return std::string("Stopped: ") + failure.what();
+    } catch (const Failure& failure) {
+        co_return std::string("Failure: ") + failure.what();
+    } catch (const std::exception& other) {
+        co_return std::string("other: ") + other.what();
+    }
+}
+
+TEST(FailureKind, CrossesTheCommandLayerAndBecomesTheEnginesException)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* answer;  // the command layer's failure answer
+        const char* seen;    // what the engine sees
+    };
+    const Case kCases[] = {
+        {"partly sent", [] { throw host::PartlySentError("Connection reset by peer (os error 104)"); },
+         R"x({"error":"Connection reset by peer (os error 104)","kind":"partly_sent"})x",
+         "PartlySent: Connection reset by peer (os error 104)"},
+        {"stopped", [] { throw host::StoppedError(); },
+         R"x({"error":"Остановлено: программа закрывается","kind":"stopped"})x",
+         "Stopped: Остановлено: программа закрывается"},
+        {"failed", [] { throw host::HostError("Connection refused (os error 111)"); },
+         R"x({"error":"Connection refused (os error 111)"})x", "Failure: Connection refused (os error 111)"},
+        {"not a host failure", [] { throw std::runtime_error("bad_alloc"); }, R"x({"error":"bad_alloc"})x",
+         "Failure: bad_alloc"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.fail();
+        } catch (const std::exception& failure) {
+            EXPECT_EQ(host::failureAnswer(failure).dump(), c.answer);
+        }
+        FailingServices services;
+        services.fail = c.fail;
+        NativeHost host(services);
+        EXPECT_EQ(QCoro::waitFor(kindOf(host.tcpSend("127.0.0.1", 9100, "^XA^XZ"))), c.seen);
+        EXPECT_EQ(QCoro::waitFor(kindOf(host.printRaw("Xprinter", "^XA^XZ", "Заказ"))), c.seen);
+    }
+}
+
+} // namespace
+} // namespace kamuro
