@@ -1,10 +1,13 @@
 #include "tests/engine/engine_fixture.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include "async/async_event.h"
 #include "engine/digest.h"
 #include "core/base64.h"
+#include "host/files.h"
 
 namespace kamuro::test {
 
@@ -53,6 +56,8 @@ QCoro::Task<std::string> FakeHost::printRaw(std::string printer, std::string byt
 {
     if (onPrintRawStart) onPrintRawStart();
     failIf("printRaw");
+    if (std::find(printerNames.begin(), printerNames.end(), printer) == printerNames.end())
+        throw Failure("принтер «" + printer + "» не найден");
     printed.push_back({printer, bytes, title});
     if (onPrintRaw) onPrintRaw();
     co_return "RAW";
@@ -68,6 +73,7 @@ QCoro::Task<> FakeHost::tcpSend(std::string host, int port, std::string bytes)
 QCoro::Task<std::string> FakeHost::writeFile(std::string dir, std::string name, std::string bytes)
 {
     failIf("writeFile");
+    if (missingFolders.count(dir)) throw Failure(host::noFolderText(dir));
     ++fileWrites;
     const std::string path = pathOf(dir, name);
     files[path] = bytes;
@@ -92,10 +98,11 @@ QCoro::Task<std::optional<std::string>> FakeHost::fileDigest(std::string dir, st
     co_return digest;
 }
 
-QCoro::Task<DirCheck> FakeHost::checkDir(std::string)
+QCoro::Task<DirCheck> FakeHost::checkDir(std::string dir)
 {
     failIf("checkDir");
-    co_return DirCheck{true, true, std::nullopt};
+    const bool exists = missingFolders.count(dir) == 0;
+    co_return DirCheck{exists, exists, std::nullopt};
 }
 
 QCoro::Task<std::optional<std::string>> FakeHost::read(std::string name)
@@ -133,6 +140,7 @@ QCoro::Task<> FakeHost::secretSet(std::optional<std::string> value)
 QCoro::Task<> FakeHost::open(std::string path)
 {
     failIf("open");
+    if (!files.count(path) || !host::hasPdfExtension(path)) throw Failure(std::string(host::kOnlySavedPdfText));
     opened.push_back(path);
     co_return;
 }

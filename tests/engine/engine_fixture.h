@@ -50,15 +50,18 @@ public:
     static std::string pathOf(const std::string& dir, const std::string& name);
 
     HostInfo hostInfo{"ЦЕХ-1", "Windows 10", "0.10.0", "C:\\Users\\Цех\\Documents"};
-    std::vector<std::string> printerNames{"Xprinter"};
+    std::vector<std::string> printerNames{"Xprinter"};  // the only printers printRaw takes
     std::map<std::string, std::string> state;  // name -> text
     std::optional<std::string> secret;
     std::map<std::string, std::string> files;  // full path -> bytes
+    // Folders that do not exist, as given: nothing is written into them and
+    // checkDir finds them absent. Every other folder exists and takes files.
+    std::set<std::string> missingFolders;
     struct Printed { std::string printer, bytes, title; };
     std::vector<Printed> printed;
     struct Sent { std::string host; int port; std::string bytes; };
     std::vector<Sent> sent;
-    std::vector<std::string> opened;
+    std::vector<std::string> opened;           // saved PDFs opened; anything else is refused
     std::vector<std::string> writes;           // state names in write order
     std::map<std::string, std::size_t> writtenBytes;  // state name -> text written under it, all writes
     int fileWrites = 0;
