@@ -14,6 +14,7 @@
 #include "core/json_depth.h"
 #include "engine/digest.h"
 #include "core/failure.h"
+#include "host/files.h"
 
 namespace kamuro {
 namespace {
@@ -183,7 +184,14 @@ QCoro::Task<> SimulatedHost::secretSet(std::optional<std::string> value)
     co_return;
 }
 
-QCoro::Task<> SimulatedHost::open(std::string) { co_return; }
+QCoro::Task<> SimulatedHost::open(std::string path)
+{
+    // As on the machine: only a PDF that is there opens, the path as
+    // writeFile answered it.
+    if (!m_files.contains(path) || !host::hasPdfExtension(path))
+        throw Failure(std::string(host::kOnlySavedPdfText));
+    co_return;
+}
 
 QCoro::Task<> SimulatedHost::reveal(std::string) { co_return; }
 

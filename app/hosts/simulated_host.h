@@ -2,8 +2,9 @@
 // HostApi without the machine, for development and demos (`--simulate`):
 // fixed host information and printers, files and sends kept in memory, and
 // failures faked for folder texts that ask for them ("нет", "missing",
-// "readonly"). State texts and the secret outlive the process in one JSON
-// file that stands in for browser storage; its keys begin with "kamuro-cex:".
+// "readonly"); only a PDF it saved opens. State texts and the secret outlive
+// the process in one JSON file that stands in for browser storage; its keys
+// begin with "kamuro-cex:".
 // Every operation completes at once on the caller's thread.
 
 #include <optional>

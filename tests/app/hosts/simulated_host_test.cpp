@@ -65,6 +65,7 @@ TEST_F(SimulatedHostTest, AnswersFixedInfoAndPrinters)
               (HostInfo{"БРАУЗЕР", "browser", "0.9.0-dev", "C:\\Users\\Цех\\Documents"}));
     EXPECT_EQ(QCoro::waitFor(host.printers()),
               (std::vector<std::string>{"Xprinter XP-365B", "Microsoft Print to PDF"}));
+    EXPECT_EQ(ending(host.writeFile("C:\\labels", "a.pdf", "%PDF-1.7\n")), "C:\\labels\\a.pdf");
     EXPECT_EQ(ending(host.open("C:\\labels\\a.pdf")), "done");
     EXPECT_EQ(ending(host.reveal("C:\\labels\\a.pdf")), "done");
 }
