@@ -12,9 +12,12 @@
 #include "host/commands.h"
 #include "host/host_error.h"
 #include "host/native_services.h"
+#include "tests/app/hosts/outcome.h"
 
 namespace kamuro {
 namespace {
+
+using test::ending;
 
 // The machine's services, but each transfer throws the failure it is given.
 class FailingServices : public host::NativeServices {
@@ -28,24 +31,6 @@ public:
     }
     void tcpSend(const std::string&, int, const std::string&) override { fail(); }
 };
-
-// Which engine exception an operation ended with, and its text.
-template <typename T>
-QCoro::Task<std::string> kindOf(QCoro::Task<T> task)
-{
-    try {
-        co_await task;
-        co_return "done";
-    } catch (const PartlySent& failure) {
-        co_return std::string("PartlySent: ") + failure.what();
-    } catch (const Stopped& failure) {
-        co_return std::string("Stopped: ") + failure.what();
-    } catch (const Failure& failure) {
-        co_return std::string("Failure: ") + failure.what();
-    } catch (const std::exception& other) {
-        co_return std::string("other: ") + other.what();
-    }
-}
 
 TEST(FailureKind, CrossesTheCommandLayerAndBecomesTheEnginesException)
 {
@@ -77,8 +62,8 @@ TEST(FailureKind, CrossesTheCommandLayerAndBecomesTheEnginesException)
         FailingServices services;
         services.fail = c.fail;
         NativeHost host(services);
-        EXPECT_EQ(QCoro::waitFor(kindOf(host.tcpSend("127.0.0.1", 9100, "^XA^XZ"))), c.seen);
-        EXPECT_EQ(QCoro::waitFor(kindOf(host.printRaw("Xprinter", "^XA^XZ", "Заказ"))), c.seen);
+        EXPECT_EQ(ending(host.tcpSend("127.0.0.1", 9100, "^XA^XZ")), c.seen);
+        EXPECT_EQ(ending(host.printRaw("Xprinter", "^XA^XZ", "Заказ")), c.seen);
     }
 }
 

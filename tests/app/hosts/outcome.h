@@ -1,6 +1,8 @@
 #pragma once
 // How a HostApi operation ended, as text a test can compare: the result
-// shown, "done" for an operation without one, or "Failure: {text}".
+// shown, "done" for an operation without one, or the failure with its kind
+// as the engine tells them apart: "PartlySent: {text}" (the printer took part
+// of it), "Stopped: {text}" (the program is stopping), else "Failure: {text}".
 
 #include <optional>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "engine/engine_errors.h"
 #include "engine/host_api.h"
 #include "core/failure.h"
 
@@ -35,7 +38,7 @@ inline std::string show(const DirCheck& check)
            " error=" + show(check.error);
 }
 
-// How an operation ended: its result shown as text, or "Failure: {text}".
+// How an operation ended: its result shown as text, or its failure.
 // Exceptions are caught in here: one escaping a task run by QCoro::waitFor
 // would leave its event loop running for ever.
 template <typename T>
@@ -48,6 +51,10 @@ QCoro::Task<std::string> outcome(QCoro::Task<T> task)
         } else {
             co_return show(co_await task);
         }
+    } catch (const PartlySent& failure) {
+        co_return std::string("PartlySent: ") + failure.what();
+    } catch (const Stopped& failure) {
+        co_return std::string("Stopped: ") + failure.what();
     } catch (const Failure& failure) {
         co_return std::string("Failure: ") + failure.what();
     } catch (const std::exception& other) {

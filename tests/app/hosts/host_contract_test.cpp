@@ -1,0 +1,434 @@
+// What the engine relies on from any HostApi, run against each one: the
+// machine's own (NativeHost over a temporary folder and a loopback network
+// printer), the simulated one of the demos, and the engine tests' fake. The
+// suite speaks HostApi only; each Subject sets up the world the calls meet
+// (a folder that exists, one that does not, a printer) and tells what reached
+// a printer. Where one of them cannot make a call at all, the test says so.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "app/hosts/native_host.h"
+#include "app/hosts/simulated_host.h"
+#include "core/base64.h"
+#include "host/native_services.h"
+#include "tests/app/hosts/outcome.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace kamuro {
+namespace {
+
+using test::ending;
+
+// SHA-256 of "abc" (FIPS 180-2, appendix B.1), of no bytes and of the bytes
+// 00 01 7F 80 FF (both by sha256sum).
+constexpr const char* kDigestOfAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+constexpr const char* kDigestOfNothing = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+constexpr const char* kDigestOfBytes = "0150a92bb1212cd00516b65fde0704614760000963874fcbb11eaa734ee87809";
+
+constexpr const char* kUnknownPrinter = "Нет такого принтера";
+
+// One implementation with the world its calls meet.
+class Subject {
+public:
+    virtual ~Subject() = default;
+    virtual HostApi& host() = 0;
+    // A folder that exists and takes files, and one that does not exist.
+    virtual std::string folder() const = 0;
+    virtual std::string missingFolder() const = 0;
+
+    // A spooler printer that takes raw documents; empty when there is none
+    // here, and `noPrinter` says why.
+    virtual std::string printer() const = 0;
+    virtual std::string noPrinter() const { return {}; }
+    // The bytes of the last raw document the spooler took.
+    virtual std::optional<std::string> printedDocument() = 0;
+
+    // A network printer that takes connections, and the bytes it got from
+    // the one send made to it.
+    virtual std::pair<std::string, int> networkPrinter() = 0;
+    virtual std::optional<std::string> receivedOverNetwork() = 0;
+    // An address that refuses connections; `noRefusal` says why there is none.
+    virtual std::pair<std::string, int> refusingAddress() { return {}; }
+    virtual std::string noRefusal() const { return {}; }
+
+    // Why the desktop opener is not called here, when it is not.
+    virtual std::string noOpener() const { return {}; }
+};
+
+// ---- The machine's own host ---------------------------------------------------
+
+// A printer's raw port on 127.0.0.1. The system completes the connection and
+// takes a small document into its buffers before the test accepts it.
+class LoopbackPrinter {
+public:
+    LoopbackPrinter() { m_server.listen(QHostAddress::LocalHost); }
+    int port() const { return m_server.serverPort(); }
+
+    // What the one connection carried to its end; none when nothing came.
+    std::optional<std::string> received()
+    {
+        // Bounds for a broken host, so that it cannot hang the run.
+        constexpr int kWaitMs = 10'000;
+        if (!m_server.hasPendingConnections() && !m_server.waitForNewConnection(kWaitMs))
+            return std::nullopt;
+        QTcpSocket* socket = m_server.nextPendingConnection();
+        QByteArray bytes;
+        for (;;) {
+            bytes += socket->readAll();
+            if (socket->state() != QAbstractSocket::ConnectedState || !socket->waitForReadyRead(kWaitMs))
+                break;
+        }
+        bytes += socket->readAll();
+        return bytes.toStdString();
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+// A port on 127.0.0.1 that nothing listens on: bound by the system, then let go.
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+class NativeSubject : public Subject {
+public:
+    NativeSubject()
+        : m_root(m_temporary.path().toStdString()), m_services(m_root + "/data"), m_host(m_services)
+    {
+        QDir().mkpath(QString::fromStdString(folder()));
+    }
+    HostApi& host() override { return m_host; }
+    std::string folder() const override { return m_root + "/cnc"; }
+    std::string missingFolder() const override { return m_root + "/нет станка"; }
+    std::string printer() const override { return {}; }
+    std::string noPrinter() const override
+    {
+        return "the machine's spooler needs a print queue; the spooler tests print through a CUPS raw queue";
+    }
+    std::optional<std::string> printedDocument() override { return std::nullopt; }
+    std::pair<std::string, int> networkPrinter() override { return {"127.0.0.1", m_printer.port()}; }
+    std::optional<std::string> receivedOverNetwork() override { return m_printer.received(); }
+    std::pair<std::string, int> refusingAddress() override { return {"127.0.0.1", closedPort()}; }
+    std::string noOpener() const override
+    {
+        return "the machine's opener would hand the path to the desktop's own programs";
+    }
+
+private:
+    QTemporaryDir m_temporary;
+    std::string m_root;
+    host::NativeServices m_services;
+    NativeHost m_host;  // after the services it runs: stopped before them
+    LoopbackPrinter m_printer;
+};
+
+// ---- The simulated host ---------------------------------------------------------
+
+class SimulatedSubject : public Subject {
+public:
+    SimulatedSubject() : m_host(QDir(m_temporary.path()).filePath("storage.json")) {}
+    HostApi& host() override { return m_host; }
+    // The simulated host judges a folder by its text: "нет" means missing.
+    std::string folder() const override { return "D:\\cnc"; }
+    std::string missingFolder() const override { return "D:\\нет станка"; }
+    std::string printer() const override { return "Xprinter XP-365B"; }
+    std::optional<std::string> printedDocument() override { return lastData(m_host.record()["printed"]); }
+    std::pair<std::string, int> networkPrinter() override { return {"10.0.0.5", 9100}; }
+    std::optional<std::string> receivedOverNetwork() override { return lastData(m_host.record()["sent"]); }
+    std::string noRefusal() const override { return "the simulated host keeps every send in memory"; }
+
+private:
+    static std::optional<std::string> lastData(const nlohmann::ordered_json& list)
+    {
+        if (list.empty())
+            return std::nullopt;
+        return base64Decode(list.back()["data"].get<std::string>());
+    }
+
+    QTemporaryDir m_temporary;
+    SimulatedHost m_host;
+};
+
+// ---- The engine tests' fake -------------------------------------------------------
+
+class FakeSubject : public Subject {
+public:
+    FakeSubject() { m_host.missingFolders.insert(missingFolder()); }
+    HostApi& host() override { return m_host; }
+    std::string folder() const override { return "D:\\cnc"; }
+    std::string missingFolder() const override { return "D:\\Станок 2"; }
+    std::string printer() const override { return m_host.printerNames.front(); }
+    std::optional<std::string> printedDocument() override
+    {
+        if (m_host.printed.empty())
+            return std::nullopt;
+        return m_host.printed.back().bytes;
+    }
+    std::pair<std::string, int> networkPrinter() override { return {"10.0.0.5", 9100}; }
+    std::optional<std::string> receivedOverNetwork() override
+    {
+        if (m_host.sent.empty())
+            return std::nullopt;
+        return m_host.sent.back().bytes;
+    }
+    std::string noRefusal() const override
+    {
+        return "the fake reaches every address; its sends fail only when a test asks";
+    }
+
+private:
+    test::FakeHost m_host;
+};
+
+// ---- The suite ---------------------------------------------------------------------
+
+struct Implementation {
+    const char* name;
+    std::function<std::unique_ptr<Subject>()> make;
+};
+
+void PrintTo(const Implementation& implementation, std::ostream* out) { *out << implementation.name; }
+
+class HostContract : public ::testing::TestWithParam<Implementation> {
+protected:
+    void SetUp() override { m_subject = GetParam().make(); }
+
+    Subject& subject() { return *m_subject; }
+    HostApi& host() { return m_subject->host(); }
+
+private:
+    std::unique_ptr<Subject> m_subject;
+};
+
+// Whether `path` is `folder` and `name` joined by one separator of either kind.
+bool isJoined(const std::string& path, const std::string& folder, const std::string& name)
+{
+    return path == folder + "/" + name || path == folder + "\\" + name;
+}
+
+TEST_P(HostContract, InfoNamesTheComputerTheSystemTheVersionAndTheDocumentsFolder)
+{
+    // The documents folder is where a PDF printer without a folder saves.
+    const HostInfo info = QCoro::waitFor(host().info());
+    EXPECT_FALSE(info.host.empty());
+    EXPECT_FALSE(info.os.empty());
+    EXPECT_FALSE(info.version.empty());
+    EXPECT_FALSE(info.docs.empty());
+}
+
+TEST_P(HostContract, PrintersAreNamesOrAFailureWithItsText)
+{
+    // The engine keeps its previous list when the spooler does not answer.
+    const std::string listed = ending(host().printers());
+    if (listed.rfind("Failure: ", 0) == 0) {
+        EXPECT_GT(listed.size(), std::string("Failure: ").size());
+        return;
+    }
+    const std::vector<std::string> names = QCoro::waitFor(host().printers());
+    const std::set<std::string> distinct(names.begin(), names.end());
+    EXPECT_EQ(distinct.size(), names.size());
+    EXPECT_EQ(distinct.count(""), 0u);
+}
+
+TEST_P(HostContract, PrintRawRefusesAnUnknownPrinter)
+{
+    // A plain failure with the spooler's text: the job failed, nothing printed.
+    const std::string refused = ending(host().printRaw(kUnknownPrinter, "^XA^XZ", "Заказ 12"));
+    EXPECT_EQ(refused.rfind("Failure: ", 0), 0u) << refused;
+    EXPECT_GT(refused.size(), std::string("Failure: ").size());
+}
+
+TEST_P(HostContract, PrintRawHandsTheDocumentToAPrinterAndNamesItsDataType)
+{
+    if (subject().printer().empty())
+        GTEST_SKIP() << subject().noPrinter();
+    const std::string document("^XA\0\xff^XZ", 8);
+    const std::string dataType = ending(host().printRaw(subject().printer(), document, "Заказ 12"));
+    EXPECT_TRUE(dataType == "RAW" || dataType == "XPS_PASS") << dataType;
+    EXPECT_EQ(subject().printedDocument(), document);
+}
+
+TEST_P(HostContract, TcpSendCompletesOnceThePrinterHasEveryByte)
+{
+    const auto [address, port] = subject().networkPrinter();
+    const std::string document("SIZE 58 mm,40 mm\r\n\0\xffPRINT 1\r\n", 30);
+    EXPECT_EQ(ending(host().tcpSend(address, port, document)), "done");
+    EXPECT_EQ(subject().receivedOverNetwork(), document);
+}
+
+TEST_P(HostContract, TcpSendToAnAddressThatRefusesIsAPlainFailure)
+{
+    // Not PartlySent: the printer took nothing, so the job failed for sure.
+    if (!subject().noRefusal().empty())
+        GTEST_SKIP() << subject().noRefusal();
+    const auto [address, port] = subject().refusingAddress();
+    const std::string refused = ending(host().tcpSend(address, port, "^XA^XZ"));
+    EXPECT_EQ(refused.rfind("Failure: ", 0), 0u) << refused;
+    EXPECT_GT(refused.size(), std::string("Failure: ").size());
+}
+
+TEST_P(HostContract, FilesReadBackAsWrittenWithTheirDigest)
+{
+    // The engine tells its own file from a foreign one by the digest, and a
+    // file it may replace is written over in place.
+    struct Step {
+        const char* what;
+        const char* name;
+        std::optional<std::string> write;  // none: only read
+        std::string read;                  // readFile shown
+        std::string digest;                // fileDigest shown
+    };
+    const Step kSteps[] = {
+        {"never written", "a.nc", std::nullopt, "none", "none"},
+        {"written", "a.nc", "abc", "some:abc", std::string("some:") + kDigestOfAbc},
+        {"written over, empty", "a.nc", "", "some:", std::string("some:") + kDigestOfNothing},
+        {"another name is apart", "b.nc", std::nullopt, "none", "none"},
+        {"every byte value", "Деталь 1.nc", std::string("\0\x01\x7f\x80\xff", 5),
+         "some:" + std::string("\0\x01\x7f\x80\xff", 5), std::string("some:") + kDigestOfBytes},
+    };
+    const std::string folder = subject().folder();
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        if (step.write) {
+            const std::string path = QCoro::waitFor(host().writeFile(folder, step.name, *step.write));
+            EXPECT_TRUE(isJoined(path, folder, step.name)) << path;
+        }
+        EXPECT_EQ(ending(host().readFile(folder, step.name)), step.read);
+        EXPECT_EQ(ending(host().fileDigest(folder, step.name)), step.digest);
+    }
+}
+
+TEST_P(HostContract, AMissingFolderTakesNoFileAndHoldsNone)
+{
+    // The machine's folder gone (a network drive not connected): the job
+    // fails with the host's text, and the folder check says so beforehand.
+    const std::string missing = subject().missingFolder();
+    struct Case {
+        const char* call;
+        std::string shown;
+        std::string expected;
+    };
+    const Case kCases[] = {
+        {"writeFile", ending(host().writeFile(missing, "a.nc", "G0 X1\n")), "Failure: no folder: " + missing},
+        {"readFile", ending(host().readFile(missing, "a.nc")), "none"},
+        {"fileDigest", ending(host().fileDigest(missing, "a.nc")), "none"},
+        {"checkDir missing", ending(host().checkDir(missing)), "exists=0 writable=0 error=none"},
+        {"checkDir present", ending(host().checkDir(subject().folder())), "exists=1 writable=1 error=none"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.shown, c.expected);
+    }
+}
+
+TEST_P(HostContract, StateTextsAreKeptByName)
+{
+    struct Step {
+        const char* what;
+        const char* name;
+        std::optional<std::string> write;
+        std::string read;
+    };
+    const Step kSteps[] = {
+        {"never written", "journal", std::nullopt, "none"},
+        {"written", "journal", R"([{"id":"L1","detail":"Этикетка №1"}])",
+         R"(some:[{"id":"L1","detail":"Этикетка №1"}])"},
+        {"written over", "journal", "[]", "some:[]"},
+        {"another name is apart", "link", std::nullopt, "none"},
+        {"written empty", "link", "", "some:"},
+        {"the first is unchanged", "journal", std::nullopt, "some:[]"},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        if (step.write) {
+            EXPECT_EQ(ending(host().write(step.name, *step.write)), "done");
+        }
+        EXPECT_EQ(ending(host().read(step.name)), step.read);
+    }
+}
+
+TEST_P(HostContract, TheSecretIsSetReplacedAndDeleted)
+{
+    struct Step {
+        const char* what;
+        std::optional<std::optional<std::string>> set;  // none: only read
+        std::string read;
+    };
+    const Step kSteps[] = {
+        {"never set", std::nullopt, "none"},
+        {"set", std::optional<std::string>("d1.ключ"), "some:d1.ключ"},
+        {"replaced", std::optional<std::string>("d1.другой"), "some:d1.другой"},
+        {"deleted", std::optional<std::string>(), "none"},
+        {"deleted again", std::optional<std::string>(), "none"},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        if (step.set) {
+            EXPECT_EQ(ending(host().secretSet(*step.set)), "done");
+        }
+        EXPECT_EQ(ending(host().secretGet()), step.read);
+    }
+}
+
+TEST_P(HostContract, OpenRefusesWhatIsNotASavedPdf)
+{
+    // The engine's PDF is saved either way; a refusal only changes its text.
+    const std::string folder = subject().folder();
+    const std::string programPath = QCoro::waitFor(host().writeFile(folder, "a.nc", "G0 X1\n"));
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case kCases[] = {
+        {"a file that is not a PDF", programPath},
+        {"a PDF never saved", programPath.substr(0, programPath.size() - 4) + "b.pdf"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ending(host().open(c.path)), "Failure: only a PDF the app saved");
+    }
+}
+
+TEST_P(HostContract, TheOpenerTakesASavedPdfItsFolderAndTheSupportChat)
+{
+    if (!subject().noOpener().empty())
+        GTEST_SKIP() << subject().noOpener();
+    const std::string path = QCoro::waitFor(host().writeFile(subject().folder(), "labels-L1.pdf", "%PDF-1.7\n"));
+    EXPECT_EQ(ending(host().open(path)), "done");
+    EXPECT_EQ(ending(host().reveal(path)), "done");
+    EXPECT_EQ(ending(host().support("79990001122", "Здравствуйте! Задание L1 не напечаталось.")), "done");
+}
+
+const Implementation kImplementations[] = {
+    {"Native", []() -> std::unique_ptr<Subject> { return std::make_unique<NativeSubject>(); }},
+    {"Simulated", []() -> std::unique_ptr<Subject> { return std::make_unique<SimulatedSubject>(); }},
+    {"Fake", []() -> std::unique_ptr<Subject> { return std::make_unique<FakeSubject>(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Every, HostContract, ::testing::ValuesIn(kImplementations),
+                         [](const ::testing::TestParamInfo<Implementation>& info) { return info.param.name; });
+
+} // namespace
+} // namespace kamuro
