@@ -29,7 +29,13 @@ void FakeHost::failIf(const std::string& operation) const
     throw Failure(found->second);
 }
 
-std::string FakeHost::pathOf(const std::string& dir, const std::string& name) { return dir + "\\" + name; }
+std::string FakeHost::folderOf(const std::string& dir)
+{
+    const std::size_t end = dir.find_last_not_of("\\/");
+    return end == std::string::npos ? std::string() : dir.substr(0, end + 1);
+}
+
+std::string FakeHost::pathOf(const std::string& dir, const std::string& name) { return folderOf(dir) + "\\" + name; }
 
 Json FakeHost::stored(const std::string& name) const
 {
@@ -73,7 +79,7 @@ QCoro::Task<> FakeHost::tcpSend(std::string host, int port, std::string bytes)
 QCoro::Task<std::string> FakeHost::writeFile(std::string dir, std::string name, std::string bytes)
 {
     failIf("writeFile");
-    if (missingFolders.count(dir)) throw Failure(host::noFolderText(dir));
+    if (missingFolders.count(folderOf(dir))) throw Failure(host::noFolderText(dir));
     ++fileWrites;
     const std::string path = pathOf(dir, name);
     files[path] = bytes;
@@ -101,7 +107,7 @@ QCoro::Task<std::optional<std::string>> FakeHost::fileDigest(std::string dir, st
 QCoro::Task<DirCheck> FakeHost::checkDir(std::string dir)
 {
     failIf("checkDir");
-    const bool exists = missingFolders.count(dir) == 0;
+    const bool exists = missingFolders.count(folderOf(dir)) == 0;
     co_return DirCheck{exists, exists, std::nullopt};
 }
 

@@ -46,7 +46,9 @@ public:
 
     // The stored JSON of a state key (parsed), or null.
     Json stored(const std::string& name) const;
-    // The full path a file gets: folder, "\", name.
+    // The folder a folder text names: without "\" or "/" at its end.
+    static std::string folderOf(const std::string& dir);
+    // The full path a file gets: the folder, "\", name.
     static std::string pathOf(const std::string& dir, const std::string& name);
 
     HostInfo hostInfo{"ЦЕХ-1", "Windows 10", "0.10.0", "C:\\Users\\Цех\\Documents"};
@@ -54,8 +56,9 @@ public:
     std::map<std::string, std::string> state;  // name -> text
     std::optional<std::string> secret;
     std::map<std::string, std::string> files;  // full path -> bytes
-    // Folders that do not exist, as given: nothing is written into them and
-    // checkDir finds them absent. Every other folder exists and takes files.
+    // Folders that do not exist (as folderOf gives them): nothing is written
+    // into them and checkDir finds them absent. Every other folder exists and
+    // takes files.
     std::set<std::string> missingFolders;
     struct Printed { std::string printer, bytes, title; };
     std::vector<Printed> printed;
