@@ -320,6 +320,17 @@ TEST_P(HostContract, FilesReadBackAsWrittenWithTheirDigest)
     }
 }
 
+TEST_P(HostContract, AFolderEndingInASeparatorIsTheSameFolder)
+{
+    // A machine's folder typed with a separator at its end names the same
+    // folder, and the path shown for a file in it has one separator.
+    const std::string folder = subject().folder();
+    const std::string path = QCoro::waitFor(host().writeFile(folder + "/", "a.nc", "G0 X1\n"));
+    EXPECT_TRUE(isJoined(path, folder, "a.nc")) << path;
+    EXPECT_EQ(ending(host().readFile(folder, "a.nc")), "some:G0 X1\n");
+    EXPECT_EQ(ending(host().readFile(folder + "/", "a.nc")), "some:G0 X1\n");
+}
+
 TEST_P(HostContract, AMissingFolderTakesNoFileAndHoldsNone)
 {
     // The machine's folder gone (a network drive not connected): the job
