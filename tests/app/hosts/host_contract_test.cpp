@@ -48,6 +48,9 @@ class Subject {
 public:
     virtual ~Subject() = default;
     virtual HostApi& host() = 0;
+    // Ends the host and starts a new one over the same storage, as the next
+    // run of the program does.
+    virtual void restart() = 0;
     // A folder that exists and takes files, and one that does not exist.
     virtual std::string folder() const = 0;
     virtual std::string missingFolder() const = 0;
@@ -115,11 +118,18 @@ int closedPort()
 class NativeSubject : public Subject {
 public:
     NativeSubject()
-        : m_root(m_temporary.path().toStdString()), m_services(m_root + "/data"), m_host(m_services)
+        : m_root(m_temporary.path().toStdString())
     {
         QDir().mkpath(QString::fromStdString(folder()));
+        restart();
     }
-    HostApi& host() override { return m_host; }
+    HostApi& host() override { return *m_host; }
+    void restart() override
+    {
+        m_host.reset();  // stopped before the services it runs
+        m_services = std::make_unique<host::NativeServices>(m_root + "/data");
+        m_host = std::make_unique<NativeHost>(*m_services);
+    }
     std::string folder() const override { return m_root + "/cnc"; }
     std::string missingFolder() const override { return m_root + "/нет станка"; }
     std::string printer() const override { return {}; }
@@ -139,8 +149,8 @@ public:
 private:
     QTemporaryDir m_temporary;
     std::string m_root;
-    host::NativeServices m_services;
-    NativeHost m_host;  // after the services it runs: stopped before them
+    std::unique_ptr<host::NativeServices> m_services;
+    std::unique_ptr<NativeHost> m_host;  // after the services it runs: ended before them
     LoopbackPrinter m_printer;
 };
 
@@ -148,15 +158,20 @@ private:
 
 class SimulatedSubject : public Subject {
 public:
-    SimulatedSubject() : m_host(QDir(m_temporary.path()).filePath("storage.json")) {}
-    HostApi& host() override { return m_host; }
+    SimulatedSubject() { restart(); }
+    HostApi& host() override { return *m_host; }
+    void restart() override
+    {
+        m_host.reset();
+        m_host = std::make_unique<SimulatedHost>(QDir(m_temporary.path()).filePath("storage.json"));
+    }
     // The simulated host judges a folder by its text: "нет" means missing.
     std::string folder() const override { return "D:\\cnc"; }
     std::string missingFolder() const override { return "D:\\нет станка"; }
     std::string printer() const override { return "Xprinter XP-365B"; }
-    std::optional<std::string> printedDocument() override { return lastData(m_host.record()["printed"]); }
+    std::optional<std::string> printedDocument() override { return lastData(m_host->record()["printed"]); }
     std::pair<std::string, int> networkPrinter() override { return {"10.0.0.5", 9100}; }
-    std::optional<std::string> receivedOverNetwork() override { return lastData(m_host.record()["sent"]); }
+    std::optional<std::string> receivedOverNetwork() override { return lastData(m_host->record()["sent"]); }
     std::string noRefusal() const override { return "the simulated host keeps every send in memory"; }
 
 private:
@@ -168,7 +183,7 @@ private:
     }
 
     QTemporaryDir m_temporary;
-    SimulatedHost m_host;
+    std::unique_ptr<SimulatedHost> m_host;
 };
 
 // ---- The engine tests' fake -------------------------------------------------------
@@ -177,6 +192,9 @@ class FakeSubject : public Subject {
 public:
     FakeSubject() { m_host.missingFolders.insert(missingFolder()); }
     HostApi& host() override { return m_host; }
+    // The fake is its own storage: the engine tests restart an engine over
+    // the same object.
+    void restart() override {}
     std::string folder() const override { return "D:\\cnc"; }
     std::string missingFolder() const override { return "D:\\Станок 2"; }
     std::string printer() const override { return m_host.printerNames.front(); }
@@ -401,6 +419,16 @@ TEST_P(HostContract, TheSecretIsSetReplacedAndDeleted)
         }
         EXPECT_EQ(ending(host().secretGet()), step.read);
     }
+}
+
+TEST_P(HostContract, StateTextsAndTheSecretOutliveTheHost)
+{
+    // The next start finds the pairing, the journal and the credential.
+    EXPECT_EQ(ending(host().write("link", R"({"deviceId":"d1"})")), "done");
+    EXPECT_EQ(ending(host().secretSet(std::optional<std::string>("d1.ключ"))), "done");
+    subject().restart();
+    EXPECT_EQ(ending(host().read("link")), R"(some:{"deviceId":"d1"})");
+    EXPECT_EQ(ending(host().secretGet()), "some:d1.ключ");
 }
 
 TEST_P(HostContract, OpenRefusesWhatIsNotASavedPdf)
