@@ -22,6 +22,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "app/hosts/native_host.h"
 #include "app/hosts/simulated_host.h"
@@ -240,10 +241,59 @@ private:
     std::unique_ptr<Subject> m_subject;
 };
 
+// How `task` ended, and whether it resumed its awaiting coroutine on the
+// thread that started it: the engine's state is touched from one thread only.
+QCoro::Task<std::string> resumedOnTheCallersThread(QCoro::Task<std::string> task)
+{
+    QThread* const caller = QThread::currentThread();
+    const std::string ended = co_await task;
+    co_return (QThread::currentThread() == caller ? "here, " : "on another thread, ") + ended;
+}
+
 // Whether `path` is `folder` and `name` joined by one separator of either kind.
 bool isJoined(const std::string& path, const std::string& folder, const std::string& name)
 {
     return path == folder + "/" + name || path == folder + "\\" + name;
+}
+
+TEST_P(HostContract, EveryCallResumesTheCallerOnItsThread)
+{
+    using test::outcome;
+    const auto [address, port] = subject().networkPrinter();
+    const std::string folder = subject().folder();
+    struct Case {
+        const char* call;
+        QCoro::Task<std::string> run;
+    };
+    Case kCases[] = {
+        {"info", outcome(host().info())},
+        {"printers", outcome(host().printers())},
+        {"printRaw", outcome(host().printRaw(kUnknownPrinter, "^XA^XZ", "t"))},
+        {"tcpSend", outcome(host().tcpSend(address, port, "^XA^XZ"))},
+        {"writeFile", outcome(host().writeFile(folder, "a.nc", "G0"))},
+        {"fileDigest", outcome(host().fileDigest(folder, "a.nc"))},
+        {"checkDir", outcome(host().checkDir(folder))},
+        {"write", outcome(host().write("written", "{}"))},
+        {"read", outcome(host().read("written"))},
+        {"secretSet", outcome(host().secretSet(std::optional<std::string>("k")))},
+        {"secretGet", outcome(host().secretGet())},
+    };
+    for (Case& c : kCases) {
+        SCOPED_TRACE(c.call);
+        const std::string resumed = QCoro::waitFor(resumedOnTheCallersThread(std::move(c.run)));
+        EXPECT_EQ(resumed.rfind("here, ", 0), 0u) << resumed;
+    }
+}
+
+TEST_P(HostContract, WritesStartedInTurnAreStoredInTurn)
+{
+    // A write the engine does not await (a detached save) and the next
+    // write of the same text name: the later one is what stays.
+    QCoro::Task<std::string> first = test::outcome(host().write("prints", R"({"L1":"AA=="})"));
+    QCoro::Task<std::string> second = test::outcome(host().write("prints", R"({"L2":"BB=="})"));
+    EXPECT_EQ(QCoro::waitFor(std::move(second)), "done");
+    EXPECT_EQ(QCoro::waitFor(std::move(first)), "done");
+    EXPECT_EQ(ending(host().read("prints")), R"(some:{"L2":"BB=="})");
 }
 
 TEST_P(HostContract, InfoNamesTheComputerTheSystemTheVersionAndTheDocumentsFolder)
