@@ -241,13 +241,17 @@ private:
     std::unique_ptr<Subject> m_subject;
 };
 
-// How `task` ended, and whether it resumed its awaiting coroutine on the
-// thread that started it: the engine's state is touched from one thread only.
-QCoro::Task<std::string> resumedOnTheCallersThread(QCoro::Task<std::string> task)
+// How a call ended, and whether it resumed its awaiting coroutine on the
+// thread that made the call: the engine's state is touched from one thread
+// only. Called as the call is made, so the wait is already this frame's.
+template <typename T>
+QCoro::Task<std::string> resumedOnTheCallersThread(QCoro::Task<T> call)
 {
     QThread* const caller = QThread::currentThread();
-    const std::string ended = co_await task;
-    co_return (QThread::currentThread() == caller ? "here, " : "on another thread, ") + ended;
+    QCoro::Task<std::string> shown = test::outcome(std::move(call));
+    const std::string ended = co_await shown;
+    const std::string where = QThread::currentThread() == caller ? "here, " : "on another thread, ";
+    co_return where + ended;
 }
 
 // Whether `path` is `folder` and `name` joined by one separator of either kind.
@@ -258,7 +262,6 @@ bool isJoined(const std::string& path, const std::string& folder, const std::str
 
 TEST_P(HostContract, EveryCallResumesTheCallerOnItsThread)
 {
-    using test::outcome;
     const auto [address, port] = subject().networkPrinter();
     const std::string folder = subject().folder();
     struct Case {
@@ -266,21 +269,21 @@ TEST_P(HostContract, EveryCallResumesTheCallerOnItsThread)
         QCoro::Task<std::string> run;
     };
     Case kCases[] = {
-        {"info", outcome(host().info())},
-        {"printers", outcome(host().printers())},
-        {"printRaw", outcome(host().printRaw(kUnknownPrinter, "^XA^XZ", "t"))},
-        {"tcpSend", outcome(host().tcpSend(address, port, "^XA^XZ"))},
-        {"writeFile", outcome(host().writeFile(folder, "a.nc", "G0"))},
-        {"fileDigest", outcome(host().fileDigest(folder, "a.nc"))},
-        {"checkDir", outcome(host().checkDir(folder))},
-        {"write", outcome(host().write("written", "{}"))},
-        {"read", outcome(host().read("written"))},
-        {"secretSet", outcome(host().secretSet(std::optional<std::string>("k")))},
-        {"secretGet", outcome(host().secretGet())},
+        {"info", resumedOnTheCallersThread(host().info())},
+        {"printers", resumedOnTheCallersThread(host().printers())},
+        {"printRaw", resumedOnTheCallersThread(host().printRaw(kUnknownPrinter, "^XA^XZ", "t"))},
+        {"tcpSend", resumedOnTheCallersThread(host().tcpSend(address, port, "^XA^XZ"))},
+        {"writeFile", resumedOnTheCallersThread(host().writeFile(folder, "a.nc", "G0"))},
+        {"fileDigest", resumedOnTheCallersThread(host().fileDigest(folder, "a.nc"))},
+        {"checkDir", resumedOnTheCallersThread(host().checkDir(folder))},
+        {"write", resumedOnTheCallersThread(host().write("written", "{}"))},
+        {"read", resumedOnTheCallersThread(host().read("written"))},
+        {"secretSet", resumedOnTheCallersThread(host().secretSet(std::optional<std::string>("k")))},
+        {"secretGet", resumedOnTheCallersThread(host().secretGet())},
     };
     for (Case& c : kCases) {
         SCOPED_TRACE(c.call);
-        const std::string resumed = QCoro::waitFor(resumedOnTheCallersThread(std::move(c.run)));
+        const std::string resumed = QCoro::waitFor(std::move(c.run));
         EXPECT_EQ(resumed.rfind("here, ", 0), 0u) << resumed;
     }
 }
