@@ -26,13 +26,13 @@ LabelLayout makeTestLabel(const EngineState& state, const FontProvider& fonts)
     }
 }
 
-// A test is no portal job: it is never journalled nor reported; its id
-// only names its file and its kept copy, distinct by the moment it began.
+// A test is no portal job: it is never journalled nor reported. The label
+// path reads only its id, which names its file and its kept copy (distinct
+// by the moment the test began), and its title.
 PortalJob testLabelJob(const std::string& printerId, std::int64_t nowMs)
 {
     PortalJob job;
     job.id = "test-" + base36(nowMs);
-    job.kind = "labels";
     job.target = printerId;
     job.title = kTestLabelTitle;
     return job;
