@@ -137,6 +137,20 @@ public:
     // --- label print jobs ---
     QCoro::Task<std::string> printJob(PortalJob job, std::optional<PrinterEntry> printer);
 
+    // --- printer test labels (test_label.cpp) ---
+    // The test label at the workspace's label size (testLabelSize), printed
+    // on the configured printer `printerId` as a label job titled "Пробная
+    // этикетка" with the id "test-" and the clock in base 36: its result
+    // text, or its failure. It is not journalled; its printer file is kept
+    // for the preview as every label job's. Fails with NoTestLabel
+    // (engine/test_label.h) when no label can be made, before anything else
+    // is looked at.
+    QCoro::Task<std::string> printTestLabel(std::string printerId);
+    // The printer file that test label makes for `printerId`, as it would
+    // be sent; nothing is sent or kept. One label: quick enough for the
+    // window's thread.
+    std::string testLabelPreview(const std::string& printerId) const;
+
     // --- machine file jobs ---
     QCoro::Task<std::string> filesJob(Json payload, std::optional<MachineEntry> machine);
     QCoro::Task<> replace(std::string jobId);
@@ -226,6 +240,13 @@ private:
     QCoro::Task<> dropScansOfOtherWorkspaces();
 
     // Label jobs (label_job.cpp).
+    // The printer `printerId` of the configuration; fails, naming where
+    // printers are set up, when there is none.
+    const PrinterEntry& configuredPrinter(const std::string& printerId) const;
+    // The layouts, `copies` of each, printed on `printer` for `job` (its id
+    // and title name the files and the document).
+    QCoro::Task<std::string> printLabels(const PortalJob& job, const PrinterEntry& printer,
+                                         const std::vector<LabelLayout>& layouts, int copies);
     QCoro::Task<std::string> printPdf(const PortalJob& job, const PrinterEntry& printer,
                                       const std::vector<LabelLayout>& layouts, int copies,
                                       const std::string& baseName);

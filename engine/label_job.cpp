@@ -118,30 +118,44 @@ QCoro::Task<std::string> Engine::printJob(PortalJob job, std::optional<PrinterEn
     const int copies = labelCopies(job.payload);
     refuseTooManyLabels(job.payload, copies);
     const std::vector<LabelLayout> layouts = payloadLayouts(job.payload);
-    refuseOversizedLabels(layouts, *printer);
+    std::string result = co_await printLabels(job, *printer, layouts, copies);
+    co_return result;
+}
+
+const PrinterEntry& Engine::configuredPrinter(const std::string& printerId) const
+{
+    const PrinterEntry* printer = findPrinter(m_state.config, printerId);
+    if (!printer) throw Failure(kNoPrinterText);
+    return *printer;
+}
+
+QCoro::Task<std::string> Engine::printLabels(const PortalJob& job, const PrinterEntry& printer,
+                                             const std::vector<LabelLayout>& layouts, int copies)
+{
+    refuseOversizedLabels(layouts, printer);
     // Room for the longest suffix a name gets below: "-{id}.tspl".
     const std::size_t suffixBytes = safeFileName(job.id).size() + std::string_view("-.tspl").size();
     const std::string baseName =
         safeFileName(job.title && !job.title->empty() ? *job.title : "labels-" + job.id, suffixBytes);
 
-    if (printer->conn.kind == "pdf") {
-        std::string result = co_await printPdf(job, *printer, layouts, copies, baseName);
+    if (printer.conn.kind == "pdf") {
+        std::string result = co_await printPdf(job, printer, layouts, copies, baseName);
         co_return result;
     }
 
     // The labels are drawn on a few threads, the engine's one among them: a
     // long job is ready sooner, and its file is the one a single thread makes.
-    const std::string bytes = buildPrinterFile(layouts, printer->profile, m_fonts(), copies, labelThreads());
+    const std::string bytes = buildPrinterFile(layouts, printer.profile, m_fonts(), copies, labelThreads());
     const std::string countText = countOf(layouts.size() * copies, kLabels) + " (" +
-                                  upperCase(printer->profile.lang) + ", " +
-                                  std::to_string(printer->profile.dpi) + " dpi)";
+                                  upperCase(printer.profile.lang) + ", " +
+                                  std::to_string(printer.profile.dpi) + " dpi)";
     // Sent first: a data folder too full for the copy must not cost the
     // print. The copy is kept whatever the send did, so the preview is there
     // also when sending failed; the send's outcome is the job's.
     std::exception_ptr sendFailure;
     std::string destination;
     try {
-        destination = co_await sendPrinterFile(job, *printer, bytes, baseName);
+        destination = co_await sendPrinterFile(job, printer, bytes, baseName);
     } catch (...) {
         sendFailure = std::current_exception();
     }

@@ -1,18 +1,16 @@
 #include "ui/printers_view.h"
 
 #include <exception>
+#include <optional>
 
-#include <QDateTime>
 #include <QLabel>
 #include <QStringList>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
-#include "core/text.h"
 #include "engine/engine.h"
-#include "printer/printer_file.h"
-#include "render/part_label.h"
+#include "engine/test_label.h"
 #include "ui/dialog_box.h"
 #include "ui/printer_card.h"
 #include "ui/printer_file_preview.h"
@@ -23,9 +21,7 @@ namespace kamuro::ui {
 namespace {
 
 const char* const kEmpty = "Принтеров ещё нет — добавьте в KAMURO.";
-const char* const kTestTitle = "Пробная этикетка";
 const char* const kPrinting = "Печатаю…";
-const char* const kDefaultSize = "58x40";
 
 QString hintText(const std::string& labelSize)
 {
@@ -79,13 +75,16 @@ QCoro::Task<SystemPrinters> askSystemPrinters(HostApi& host)
     co_return answer;
 }
 
-// The outcome of one test print, as its status text.
-QCoro::Task<QString> printTest(Engine& engine, PortalJob job, PrinterEntry printer)
+// The outcome of one test print, as its status text; none when there was
+// no label to test with.
+QCoro::Task<std::optional<QString>> printTest(Engine& engine, std::string printerId)
 {
-    QString status;
+    std::optional<QString> status;
     try {
-        std::string result = co_await engine.printJob(std::move(job), std::move(printer));
+        std::string result = co_await engine.printTestLabel(std::move(printerId));
         status = QStringLiteral("✓ ") + QString::fromStdString(result);
+    } catch (const NoTestLabel&) {
+        status.reset();
     } catch (const std::exception& failure) {
         status = QStringLiteral("✗ ") + QString::fromUtf8(failure.what());
     }
@@ -168,10 +167,7 @@ void PrintersView::showSpoolerFailure(const QString& text)
 
 void PrintersView::redraw(const EngineState& state)
 {
-    std::string size = kDefaultSize;
-    if (state.workspace && state.workspace->labelSize && state.workspace->labelSize->is_string() &&
-        !state.workspace->labelSize->get<std::string>().empty())
-        size = state.workspace->labelSize->get<std::string>();
+    const std::string size = testLabelSize(state);
     if (size != m_labelSize || m_hint->text().isEmpty()) {
         m_labelSize = size;
         m_hint->setText(hintText(m_labelSize));
@@ -208,22 +204,14 @@ void PrintersView::setStatus(const std::string& printerId, const QString& text)
 
 void PrintersView::testPrint(const PrinterEntry& printer)
 {
-    PortalJob job;
-    try {
-        Json layout = layoutToJson(testLabel(m_labelSize, loadLabelFonts()));
-        job.payload = Json{{"layouts", Json::array({layout})}, {"copies", 1}, {"test", true}};
-    } catch (const std::exception&) {
-        return;  // without the label fonts there is nothing to test with
-    }
-    job.id = "test-" + base36(QDateTime::currentMSecsSinceEpoch());
-    job.kind = "labels";
-    job.target = printer.id;
-    job.title = kTestTitle;
-    setStatus(printer.id, QString::fromUtf8(kPrinting));
-    const int showing = m_showing;
     const std::string id = printer.id;
-    QCoro::connect(printTest(m_engine, std::move(job), printer), this, [this, showing, id](QString status) {
-        if (showing == m_showing) setStatus(id, status);
+    const auto shown = m_status.find(id);
+    const QString before = shown != m_status.end() ? shown->second : QString();
+    setStatus(id, QString::fromUtf8(kPrinting));
+    const int showing = m_showing;
+    QCoro::connect(printTest(m_engine, id), this, [this, showing, id, before](std::optional<QString> status) {
+        // Without a label there was nothing to test: the card shows what it did.
+        if (showing == m_showing) setStatus(id, status.value_or(before));
     });
 }
 
@@ -231,12 +219,12 @@ void PrintersView::preview(const PrinterEntry& printer)
 {
     std::string bytes;
     try {
-        bytes = buildPrinterFile({testLabel(m_labelSize, loadLabelFonts())}, printer.profile, loadLabelFonts(), 1);
+        bytes = m_engine.testLabelPreview(printer.id);
     } catch (const std::exception&) {
         return;  // a preview that cannot be made shows nothing
     }
     if (m_dialog) m_dialog->dismiss();
-    auto* box = new DialogBox(window(), QString::fromUtf8(kTestTitle) + QStringLiteral(" — ") +
+    auto* box = new DialogBox(window(), QString::fromUtf8(kTestLabelTitle) + QStringLiteral(" — ") +
                                             QString::fromStdString(printer.name));
     m_dialog = box;
     auto* content = new PrinterFilePreview;

@@ -239,6 +239,24 @@ TEST(PrintersView, PreviewShowsTheTestLabelAtThePrintersDensity)
     }
 }
 
+// A workspace label size no label can be made at leaves nothing to test
+// with: neither button shows anything, and the card keeps its last outcome.
+TEST(PrintersView, WithoutATestLabelTheButtonsShowNothing)
+{
+    PrintersRig r(kPrinters, "большая");
+    for (const char* id : {"xp", "zebra"}) {
+        SCOPED_TRACE(id);
+        child<QPushButton>(card(*r.view, id), "testPrint")->click();
+        drainEvents();
+        EXPECT_EQ(statusOf(*r.view, id), QString());
+        child<QPushButton>(card(*r.view, id), "preview")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(r.window.findChild<ui::DialogBox*>(), nullptr);
+        EXPECT_EQ(r.view->dialog(), nullptr);
+    }
+    EXPECT_TRUE(r.rig.host.printed.empty());
+}
+
 TEST(EnterKey, ClicksTheFocusedButton)
 {
     struct Case {
