@@ -63,7 +63,7 @@ void checkLayout(const LabelLayout& layout, const std::string& size)
 
 void checkRoundTrip(const LabelLayout& layout, PrinterProfile profile, const std::string& lang, double copies)
 {
-    profile.lang = lang;
+    profile.lang = enumFromText<PrinterLanguage>(lang).value();
     std::string file;
     try {
         file = buildPrinterFile({layout}, profile, loadLabelFonts(), copies);

@@ -216,7 +216,7 @@ void PrintersView::testPrint(const PrinterEntry& printer)
         return;  // without the label fonts there is nothing to test with
     }
     job.id = "test-" + base36(QDateTime::currentMSecsSinceEpoch());
-    job.kind = "labels";
+    job.kind = JobKind::Labels;
     job.target = printer.id;
     job.title = kTestTitle;
     setStatus(printer.id, QString::fromUtf8(kPrinting));

@@ -20,6 +20,7 @@
 #include "engine/records.h"
 #include "engine/workshop_config.h"
 #include "fuzz/support/sections.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace kamuro {
 namespace {
@@ -59,7 +60,7 @@ std::string storedForm(const std::string& key, const std::string& text)
 std::string jobForm(const Json& element)
 {
     const PortalJob job = portalJobFromJson(element);
-    return compactJson(Json{{"id", job.id}, {"kind", job.kind}, {"target", job.target}});
+    return compactJson(Json{{"id", job.id}, {"kind", job.kind.text()}, {"target", job.target}});
 }
 
 // Every written form of one fixture, by the name it is kept under.
@@ -149,6 +150,54 @@ TEST(Records, EveryFixtureIsWrittenBackAsBefore)
     std::string want, got;
     while (std::getline(expected, want) && std::getline(actual, got)) ASSERT_EQ(got, want);
     EXPECT_EQ(lines.size(), golden.size()) << "fixtures were added or removed: KAMURO_UPDATE_GOLDEN=1 rewrites " << path;
+}
+
+// What the engine stores and sends for jobs of every status and kind, a word
+// outside the sets among them, as the texts it sent before the sets were
+// held as enums: a start settles the interrupted jobs, and a poll that lists
+// the settled ones again has their results sent once more.
+TEST(Records, ResultsAndJournalAreSentAndStoredAsBefore)
+{
+    test::EngineRig rig;
+    rig.host.state["journal"] =
+        R"([{"id":"L1","kind":"labels","target":"net","targetName":"Сеть","status":"working","detail":"",)"
+        R"("at":"2026-12-13T09:00:00.000Z","test":false,"lang":"tspl","dpi":300},)"
+        R"({"id":"F1","kind":"files","target":"cnc","targetName":"Раскрой","status":"working","detail":"",)"
+        R"("at":"2026-12-13T09:00:00.000Z","test":false},)"
+        R"({"id":"B1","kind":"boxes","target":"x","targetName":"x","status":"paused","detail":"as left",)"
+        R"("at":"2026-12-13T08:00:00.000Z","test":false},)"
+        R"({"id":"D1","kind":"labels","target":"pdf","targetName":"PDF","status":"done","detail":"ok",)"
+        R"("at":"2026-12-13T07:00:00.000Z","test":true,"lang":"pdf","uncertain":false}])";
+    rig.loadPaired();
+    rig.portal.queue("api/device/poll", test::FakePortal::Answer{
+        200, R"({"jobs":[{"id":"B1","kind":"boxes","target":"x"},{"id":"D1","kind":"labels","target":"pdf"}]})"});
+    rig.portal.queue("api/device/poll", test::FakePortal::Answer{200, R"({"jobs":[]})"});
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
+
+    const std::string interrupted =
+        "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
+    const std::string settled = R"(","at":"2026-12-13T10:00:00.000Z")";  // ends the detail
+    const std::string l1 = R"({"id":"L1","ok":false,"detail":")" + interrupted + settled + R"(,"uncertain":true})";
+    const std::string f1 = R"({"id":"F1","ok":false,"detail":")" + interrupted + settled + "}";
+    const std::string sent[] = {
+        "[" + l1 + "," + f1 + "]",
+        "[" + l1 + "," + f1 + R"(,{"id":"B1","ok":false,"detail":"as left","at":"2026-12-13T08:00:00.000Z"},)"
+                              R"({"id":"D1","ok":true,"detail":"ok","at":"2026-12-13T07:00:00.000Z"}])",
+    };
+    const auto polls = rig.portal.requestsTo("api/device/poll");
+    ASSERT_EQ(polls.size(), 2u);
+    for (std::size_t i = 0; i < polls.size(); ++i) EXPECT_EQ(compactJson(polls[i].body["done"]), sent[i]) << i;
+
+    EXPECT_EQ(rig.host.state["journal"],
+              R"([{"id":"L1","kind":"labels","target":"net","targetName":"Сеть","status":"failed","detail":")" +
+                  interrupted + settled + R"(,"test":false,"lang":"tspl","dpi":300,"uncertain":true},)"
+                  R"({"id":"F1","kind":"files","target":"cnc","targetName":"Раскрой","status":"failed","detail":")" +
+                  interrupted + settled + R"(,"test":false,"uncertain":false},)"
+                  R"({"id":"B1","kind":"boxes","target":"x","targetName":"x","status":"paused","detail":"as left",)"
+                  R"("at":"2026-12-13T08:00:00.000Z","test":false},)"
+                  R"({"id":"D1","kind":"labels","target":"pdf","targetName":"PDF","status":"done","detail":"ok",)"
+                  R"("at":"2026-12-13T07:00:00.000Z","test":true,"lang":"pdf","uncertain":false}])");
 }
 
 } // namespace
