@@ -132,7 +132,7 @@ void RenderOnly(benchmark::State& state)
         for (int label = 0; label < kLabelsPerJob; ++label) jobs[job].push_back(kamuro::layoutFromJson(partLayout(job, label)));
     }
     kamuro::PrinterProfile profile;
-    profile.lang = "zpl";
+    profile.lang = kamuro::PrinterLanguage::Zpl;
     const auto& fonts = kamuro::loadLabelFonts();
     for (auto _ : state) {
         for (const auto& layouts : jobs) benchmark::DoNotOptimize(kamuro::buildPrinterFile(layouts, profile, fonts, 1));
@@ -145,8 +145,8 @@ void JournalSave300(benchmark::State& state)
     Bench<kamuro::SimulatedHost> bench;
     Json journal = Json::array();
     for (int i = 0; i < 300; ++i) {
-        kamuro::JournalEntry entry{"job-" + std::to_string(i), "labels", "dir", "Папка", "Заказ 12 — кухня, верхние шкафы",
-                                   "Мастер Иванов", "2026-12-13T09:00:00.000Z", "done",
+        kamuro::JournalEntry entry{"job-" + std::to_string(i), kamuro::JobKind::Labels, "dir", "Папка", "Заказ 12 — кухня, верхние шкафы",
+                                   "Мастер Иванов", "2026-12-13T09:00:00.000Z", kamuro::JobStatus::Done,
                                    "5 этикеток (ZPL, 203 dpi) → файл C:\\labels\\Заказ 12-job.zpl",
                                    "2026-12-13T10:00:00.000Z", false, "zpl", 203, false, std::nullopt, std::nullopt};
         journal.push_back(kamuro::toJson(entry));

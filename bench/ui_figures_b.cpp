@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         // head, then settled as failed; each change is one publication.
         kamuro::PortalJob job;
         job.id = "new-" + std::to_string(i);
-        job.kind = "files";
+        job.kind = kamuro::JobKind::Files;
         job.target = "absent";
         job.title = "Заказ " + std::to_string(i);
         QCoro::waitFor(engine.handle(job));

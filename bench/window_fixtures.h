@@ -65,7 +65,7 @@ inline void writePairedStorage(const QString& path, int entries)
 inline std::string zplLabels(int count, int first = 100)
 {
     PrinterProfile profile;
-    profile.lang = "zpl";
+    profile.lang = PrinterLanguage::Zpl;
     std::vector<LabelLayout> layouts;
     for (int i = 0; i < count; ++i)
         layouts.push_back(testLabel("58x40", loadLabelFonts(), "0087x" + std::to_string(first + i) + "x1"));

@@ -228,7 +228,7 @@ QCoro::Task<> Engine::load()
     // whether the printer printed.
     std::vector<std::pair<std::string, bool>> interrupted;
     for (const auto& entry : m_state.journal) {
-        if (entry.status == "working") interrupted.emplace_back(entry.id, entry.kind == "labels");
+        if (entry.status == JobStatus::Working) interrupted.emplace_back(entry.id, entry.kind == JobKind::Labels);
     }
     for (const auto& [id, isLabels] : interrupted) {
         co_await settle(id, false, kInterruptedText, isLabels);

@@ -160,7 +160,7 @@ public:
     // Stores the scan in the queue before it is sent, then delivers it; it
     // leaves the queue once the portal has answered it, and stays there
     // when the delivery fails. Fails only when the queue cannot be written.
-    QCoro::Task<ScanResult> scan(std::string text, std::string action = "done");
+    QCoro::Task<ScanResult> scan(std::string text, std::string action = std::string(kScanActionDone));
     // One delivery, within kScanDeadlineMs; fails when no answer came.
     QCoro::Task<ScanResult> sendScan(ScanRecord record);
     // Delivers the queued scans oldest first, passing over those being

@@ -4,7 +4,7 @@
 // separately, so a deadline can cover the wait for the status alone while an
 // abort still cuts the body read off.
 //
-// Failures: kamuro::Failure("Failed to fetch") when no answer came at all
+// Failures: kamuro::NoAnswer ("Failed to fetch") when no answer came at all
 // (no connection, name not resolved, secure connection refused, a head that
 // breaks the framing rules), and from body() when the body broke off;
 // kamuro::Cancelled when the request's AbortSignal fired first;
@@ -22,10 +22,18 @@
 #include <QCoro/QCoroTask>
 
 #include "async/abort_signal.h"
+#include "core/failure.h"
 
 namespace kamuro {
 
 inline constexpr const char* kFailedToFetch = "Failed to fetch";
+
+// No answer came at all: a failure of its own type, as the pairing screen
+// tells it apart from the portal's refusals whatever their text.
+class NoAnswer : public Failure {
+public:
+    NoAnswer() : Failure(kFailedToFetch) {}
+};
 
 struct HttpRequest {
     std::string url;                                          // always POST

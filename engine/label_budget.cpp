@@ -47,7 +47,7 @@ double labelDots(const LabelLayout& layout, int dotsPerMillimetre)
 void refuseOversizedLabels(const std::vector<LabelLayout>& layouts, const PrinterEntry& printer)
 {
     for (const LabelLayout& layout : layouts) refuseTooWide(layout);
-    if (printer.conn.kind == "pdf") return;
+    if (printer.conn.kind == ConnectionKind::Pdf) return;
     const int dpm = dotsPerMm(printer.profile.dpi);
     double dots = 0;
     for (const LabelLayout& layout : layouts) dots += labelDots(layout, dpm);

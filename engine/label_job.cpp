@@ -138,7 +138,7 @@ QCoro::Task<std::string> Engine::printLabels(const PortalJob& job, const Printer
     const std::string baseName =
         safeFileName(job.title && !job.title->empty() ? *job.title : "labels-" + job.id, suffixBytes);
 
-    if (printer.conn.kind == "pdf") {
+    if (printer.conn.kind == ConnectionKind::Pdf) {
         std::string result = co_await printPdf(job, printer, layouts, copies, baseName);
         co_return result;
     }
@@ -147,7 +147,7 @@ QCoro::Task<std::string> Engine::printLabels(const PortalJob& job, const Printer
     // long job is ready sooner, and its file is the one a single thread makes.
     const std::string bytes = buildPrinterFile(layouts, printer.profile, m_fonts(), copies, labelThreads());
     const std::string countText = countOf(layouts.size() * copies, kLabels) + " (" +
-                                  upperCase(printer.profile.lang) + ", " +
+                                  upperCase(std::string(enumText(printer.profile.lang))) + ", " +
                                   std::to_string(printer.profile.dpi) + " dpi)";
     // Sent first: a data folder too full for the copy must not cost the
     // print. The copy is kept whatever the send did, so the preview is there
@@ -209,8 +209,8 @@ QCoro::Task<> Engine::keepPrinterFile(const std::string& jobId, const std::strin
 QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
                                                  const std::string& bytes, const std::string& baseName)
 {
-    const std::string& kind = printer.conn.kind;
-    if (kind == "tcp") {
+    const ConnectionKind kind = printer.conn.kind;
+    if (kind == ConnectionKind::Tcp) {
         const NetworkAddress address = networkAddress(printer.conn.target);
         if (address.host.empty()) throw Failure(kNoNetworkHostText);
         try {
@@ -225,13 +225,13 @@ QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const Pri
         }
         co_return " → " + address.host + ":" + std::to_string(address.port);
     }
-    if (kind == "file") {
+    if (kind == ConnectionKind::File) {
         const std::string name =
             baseName + "-" + safeFileName(job.id) + "." + printerFileExtension(printer.profile.lang);
         const std::string path = co_await m_host.writeFile(printer.conn.target, name, bytes);
         co_return " → файл " + path;
     }
-    // "windows": a raw spooler document named after the job (its file base
+    // A Windows printer: a raw spooler document named after the job (its file base
     // name when it has no title).
     const std::string document = job.title && !job.title->empty() ? *job.title : baseName;
     const std::string dataType = co_await m_host.printRaw(printer.conn.target, bytes, document);

@@ -121,7 +121,7 @@ public:
     {
         co_await m_wire->headed;
         throwIfAborted();
-        if (!m_wire->parser.headed()) throw Failure(kFailedToFetch);
+        if (!m_wire->parser.headed()) throw NoAnswer();
         co_return m_wire->parser.status();
     }
 
@@ -132,7 +132,7 @@ public:
         const http::ResponseParser::State state = m_wire->parser.state();
         if (state == http::ResponseParser::State::TooLarge) throw TooLarge();
         throwIfAborted();
-        if (state != http::ResponseParser::State::Done) throw Failure(kFailedToFetch);
+        if (state != http::ResponseParser::State::Done) throw NoAnswer();
         m_signal.forget(std::exchange(m_ticket, 0));
         std::string bytes = std::move(m_wire->body);
         // A body without an announced length grew by doubling: the slack
@@ -253,10 +253,10 @@ std::unique_ptr<Exchange> open(const QUrl& url, const std::string& method, const
                                const std::string& body, const AbortSignal& signal)
 {
     const bool web = url.scheme() == QLatin1String("http") || isSecure(url);
-    if (!url.isValid() || !web || url.host().isEmpty()) throw Failure(kFailedToFetch);
+    if (!url.isValid() || !web || url.host().isEmpty()) throw NoAnswer();
     const std::optional<std::string> text =
         http::requestText(method, targetOf(url), authorityOf(url), request.headers, body);
-    if (!text) throw Failure(kFailedToFetch);
+    if (!text) throw NoAnswer();
     return std::make_unique<Exchange>(url, *text, signal, request.maxBodyBytes);
 }
 
@@ -280,7 +280,7 @@ QCoro::Task<std::unique_ptr<HttpReply>> post(HttpRequest request, AbortSignal si
         const int status = co_await exchange->status();
         const std::optional<QUrl> next = redirectTarget(status, *exchange, url);
         if (!next) co_return std::make_unique<SocketReply>(std::move(exchange), status);
-        if (hop >= kMaxRedirects || !next->isValid() || !sameOrigin(url, *next)) throw Failure(kFailedToFetch);
+        if (hop >= kMaxRedirects || !next->isValid() || !sameOrigin(url, *next)) throw NoAnswer();
         // As browsers do: 303, and 301 or 302 after a POST, ask again with GET.
         if (status == 301 || status == 302 || status == 303) {
             method = "GET";

@@ -147,7 +147,7 @@ QCoro::Task<std::string> Engine::readPollBody(HttpReply& reply, const PollWatch&
     } catch (const Cancelled&) {
         // Cut off by the watch: the body stalled or dragged on, which the
         // loop treats like a lost connection.
-        if (watch.expired()) throw Failure(kFailedToFetch);
+        if (watch.expired()) throw NoAnswer();
         throw;
     } catch (const TooLarge&) {
         throw Failure(kPollTooLargeText);
@@ -337,16 +337,16 @@ QCoro::Task<> Engine::handle(PortalJob job)
     // reported again so the portal can close it.
     const bool queued = m_results.contains(job.id);
     if (const JournalEntry* known = findEntry(job.id)) {
-        if (known->status != "working" && !queued) co_await ack(job.id);
+        if (known->status != JobStatus::Working && !queued) co_await ack(job.id);
         co_return;
     }
     if (queued) co_return;
 
     std::optional<PrinterEntry> printer;
     std::optional<MachineEntry> machine;
-    if (job.kind == "labels") {
+    if (job.kind == JobKind::Labels) {
         if (const auto* found = findPrinter(m_state.config, job.target)) printer = *found;
-    } else if (job.kind == "files") {
+    } else if (job.kind == JobKind::Files) {
         if (const auto* found = findMachine(m_state.config, job.target)) machine = *found;
     }
 
@@ -358,11 +358,14 @@ QCoro::Task<> Engine::handle(PortalJob job)
     entry.title = job.title;
     entry.by = job.by;
     entry.sentAt = job.at;
-    entry.status = "working";
+    entry.status = JobStatus::Working;
     entry.at = nowText();
-    entry.test = job.kind == "labels" && job.payload.value("test", Json()) == true;
+    entry.test = job.kind == JobKind::Labels && job.payload.value("test", Json()) == true;
     if (printer) {
-        entry.lang = printer->conn.kind == "pdf" ? std::string("pdf") : printer->profile.lang;
+        // A PDF printer's entry names the connection kind, which has the
+        // same word ("pdf"), in place of a printer language.
+        const bool pdf = printer->conn.kind == ConnectionKind::Pdf;
+        entry.lang = std::string(pdf ? enumText(ConnectionKind::Pdf) : enumText(printer->profile.lang));
         entry.dpi = printer->profile.dpi;
     }
     m_state.journal.insert(m_state.journal.begin(), std::move(entry));
@@ -405,7 +408,7 @@ QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printe
         // The job moves on whole: its payload (a machine file's Base64, say)
         // is not copied on the way.
         if (job.refusal) throw Failure(*job.refusal);
-        if (job.kind == "labels") {
+        if (job.kind == JobKind::Labels) {
             detail = co_await printJob(std::move(job), std::move(printer));
         } else {
             detail = co_await filesJob(std::move(job.payload), std::move(machine));
@@ -439,7 +442,7 @@ QCoro::Task<> Engine::settle(std::string jobId, bool ok, std::string detail, boo
 {
     JournalEntry* entry = findEntry(jobId);
     if (!entry) co_return;
-    entry->status = ok ? "done" : "failed";
+    entry->status = ok ? JobStatus::Done : JobStatus::Failed;
     entry->detail = std::move(detail);
     entry->uncertain = uncertain;
     entry->at = nowText();
@@ -453,8 +456,7 @@ QCoro::Task<> Engine::ack(std::string jobId)
     // A result is reported to the portal the PC is paired with; one that
     // ends after unpairing belongs to none (the queue was emptied).
     if (!entry || !paired()) co_return;
-    AckRecord record{entry->id, entry->status == "done", utf16Prefix(entry->detail, kAckDetailLimit), entry->at,
-                     entry->uncertain.value_or(false)};
+    AckRecord record = resultOf(*entry);
     // Queued again while a poll carries its older version: this one has
     // not been sent.
     m_inPoll.erase(record.id);

@@ -69,7 +69,7 @@ QCoro::Task<PortalAnswer> exchangeWithin(Fetch fetch, Sleep sleep, HttpRequest r
         answer.status = reply->status();
         if (readBody) answer.body = co_await smallAnswerBody(*reply);
     } catch (const Cancelled&) {
-        if (deadline.expired()) throw Failure(kFailedToFetch);
+        if (deadline.expired()) throw NoAnswer();
         throw;
     }
     deadline.finish();

@@ -10,7 +10,7 @@ namespace kamuro {
 
 struct PortalJob {
     std::string id;                    // used as a text (file names, the repeat path)
-    std::string kind;                  // "labels" or "files"
+    OpenEnum<JobKind> kind;            // another kind is kept as its text
     std::string target;                // a printer id or a machine id
     std::optional<std::string> title;
     std::optional<std::string> by;

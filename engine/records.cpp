@@ -97,11 +97,14 @@ Json toJson(const FileConflict& conflict)
 
 Json toJson(const JournalEntry& entry)
 {
-    Json json{{"id", entry.id}, {"kind", entry.kind}, {"target", entry.target}, {"targetName", entry.targetName}};
+    Json json{{"id", entry.id},
+              {"kind", entry.kind.text()},
+              {"target", entry.target},
+              {"targetName", entry.targetName}};
     putOptional(json, "title", entry.title);
     putOptional(json, "by", entry.by);
     putOptional(json, "sentAt", entry.sentAt);
-    json["status"] = entry.status;
+    json["status"] = entry.status.text();
     json["detail"] = entry.detail;
     json["at"] = entry.at;
     json["test"] = entry.test;
@@ -120,13 +123,15 @@ std::optional<JournalEntry> journalEntryFromJson(const Json& value)
     if (id == value.end() || !(id->is_string() || id->is_number())) return std::nullopt;
     JournalEntry entry;
     entry.id = idText(*id);
-    entry.kind = textOr(value, "kind");
+    entry.kind = OpenEnum<JobKind>::fromText(textOr(value, "kind"));
     entry.target = textOr(value, "target");
     entry.targetName = textOr(value, "targetName");
     entry.title = textOf(value, "title");
     entry.by = textOf(value, "by");
     entry.sentAt = textOf(value, "sentAt");
-    entry.status = textOr(value, "status", "failed");
+    // A status that is missing or not a text reads as failed.
+    const std::optional<std::string> status = textOf(value, "status");
+    entry.status = status ? OpenEnum<JobStatus>::fromText(*status) : JobStatus::Failed;
     entry.detail = textOr(value, "detail");
     entry.at = textOr(value, "at");
     entry.test = boolOf(value, "test").value_or(false);
@@ -164,7 +169,7 @@ void boundJournal(std::vector<JournalEntry>& journal)
         cutJournalTexts(entry);
         const std::size_t grown = bytes + compactJson(toJson(entry)).size() + (kept.empty() ? 0 : 1);
         full = full || (!kept.empty() && grown > kJournalBytesLimit);
-        if (full && entry.status != "working") continue;
+        if (full && entry.status != JobStatus::Working) continue;
         bytes = grown;
         kept.push_back(std::move(entry));
     }
@@ -182,6 +187,12 @@ Json toJson(const AckRecord& ack)
     Json json{{"id", ack.id}, {"ok", ack.ok}, {"detail", ack.detail}, {"at", ack.at}};
     if (ack.uncertain) json["uncertain"] = true;
     return json;
+}
+
+AckRecord resultOf(const JournalEntry& entry)
+{
+    return AckRecord{entry.id, entry.status == JobStatus::Done, utf16Prefix(entry.detail, kAckDetailLimit), entry.at,
+                     entry.uncertain.value_or(false)};
 }
 
 std::optional<AckRecord> ackFromJson(const Json& value)
@@ -208,8 +219,9 @@ Json toJson(const ScanRecord& scan)
 std::optional<ScanRecord> scanFromJson(const Json& value)
 {
     if (!value.is_object() || !textOf(value, "clientId")) return std::nullopt;
-    return ScanRecord{textOr(value, "clientId"), textOr(value, "raw"), textOr(value, "action", "done"),
-                      textOr(value, "at"), textOr(value, "workspace")};
+    return ScanRecord{textOr(value, "clientId"), textOr(value, "raw"),
+                      textOr(value, "action", std::string(kScanActionDone)), textOr(value, "at"),
+                      textOr(value, "workspace")};
 }
 
 std::string workspaceKey(const LinkRecord& link)
@@ -253,7 +265,7 @@ PortalJob portalJobFromJson(Json value)
     PortalJob job;
     if (!value.is_object()) return job;
     job.id = idText(value.value("id", Json()));
-    job.kind = textOr(value, "kind");
+    job.kind = OpenEnum<JobKind>::fromText(textOr(value, "kind"));
     job.target = textOr(value, "target");
     job.title = textOf(value, "title");
     job.by = textOf(value, "by");

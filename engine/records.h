@@ -11,9 +11,32 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/enum_text.h"
+
 namespace kamuro {
 
 using Json = nlohmann::ordered_json;
+
+// What a job asks for: labels for a printer, or files for a machine.
+enum class JobKind { Labels, Files };
+template <>
+struct EnumWords<JobKind> {
+    static constexpr std::array kWords{std::pair{JobKind::Labels, std::string_view("labels")},
+                                       std::pair{JobKind::Files, std::string_view("files")}};
+};
+
+// Where a job's journal entry stands: in progress, then settled.
+enum class JobStatus { Working, Done, Failed };
+template <>
+struct EnumWords<JobStatus> {
+    static constexpr std::array kWords{std::pair{JobStatus::Working, std::string_view("working")},
+                                       std::pair{JobStatus::Done, std::string_view("done")},
+                                       std::pair{JobStatus::Failed, std::string_view("failed")}};
+};
+
+// The action a scan asks for when its caller names none; the scanner view
+// always asks for it.
+inline constexpr std::string_view kScanActionDone = "done";
 
 // Compact JSON text as the engine stores and sends it. A text that is not
 // valid UTF-8 (a host message, a path) gets U+FFFD in place of the bad bytes
@@ -49,13 +72,13 @@ Json toJson(const FileConflict& conflict);
 
 struct JournalEntry {
     std::string id;
-    std::string kind;        // "labels" or "files", as received
+    OpenEnum<JobKind> kind;  // as received: another kind is kept as its text
     std::string target;
     std::string targetName;
     std::optional<std::string> title;
     std::optional<std::string> by;
     std::optional<std::string> sentAt;
-    std::string status;      // "working", "done" or "failed"
+    OpenEnum<JobStatus> status;  // a stored word outside the set is kept as it is
     std::string detail;
     std::string at;          // created, then settled
     bool test = false;
@@ -92,6 +115,9 @@ struct AckRecord {
     bool operator==(const AckRecord&) const = default;
 };
 Json toJson(const AckRecord& ack);
+// The result reported for a settled entry: ok when it is done, its detail
+// cut to kAckDetailLimit.
+AckRecord resultOf(const JournalEntry& entry);
 std::optional<AckRecord> ackFromJson(const Json& value);
 
 struct ScanRecord {

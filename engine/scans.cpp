@@ -214,7 +214,7 @@ QCoro::Task<ScanResult> Engine::sendScan(ScanRecord record)
         reply = co_await m_fetch(std::move(post), request);
         text = co_await smallAnswerBody(*reply);
     } catch (const Cancelled&) {
-        if (deadline.expired()) throw Failure(kFailedToFetch);
+        if (deadline.expired()) throw NoAnswer();
         throw;
     }
     deadline.finish();

@@ -79,11 +79,11 @@ std::optional<std::string> validStation(const Json& object)
     return *code;
 }
 
-std::string connectionKind(const Json* conn)
+// An unknown or missing kind is a Windows printer.
+ConnectionKind connectionKind(const Json* conn)
 {
     const std::string* kind = conn ? textField(*conn, "kind") : nullptr;
-    if (kind && (*kind == "windows" || *kind == "tcp" || *kind == "file" || *kind == "pdf")) return *kind;
-    return "windows";
+    return (kind ? enumFromText<ConnectionKind>(*kind) : std::nullopt).value_or(ConnectionKind::Windows);
 }
 
 PrinterEntry normalizePrinter(const Json& element)
@@ -99,7 +99,7 @@ PrinterEntry normalizePrinter(const Json& element)
     // the profile, however large the answer made it.
     static const Json kNoProfile;
     printer.profile = normalizePrinterProfile(profile ? *profile : kNoProfile);
-    if (printer.conn.kind == "pdf") {
+    if (printer.conn.kind == ConnectionKind::Pdf) {
         const std::string* pages = textField(element, "pdfPages");
         printer.pdfPages = pages && *pages == "a4" ? "a4" : "label";
     }
@@ -191,7 +191,7 @@ nlohmann::ordered_json toJson(const PrinterEntry& printer)
 {
     Json json = {{"id", printer.id},
                  {"name", printer.name},
-                 {"conn", {{"kind", printer.conn.kind}, {"target", printer.conn.target}}},
+                 {"conn", {{"kind", enumText(printer.conn.kind)}, {"target", printer.conn.target}}},
                  {"profile", printerProfileToJson(printer.profile)}};
     if (printer.pdfPages) json["pdfPages"] = *printer.pdfPages;
     return json;

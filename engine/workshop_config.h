@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "printer/printer_profile.h"
+#include "core/enum_text.h"
 #include "core/stations.h"  // station codes and their names
 
 namespace kamuro {
@@ -19,8 +20,19 @@ namespace kamuro {
 inline constexpr std::size_t kMaxPrinters = 12;
 inline constexpr std::size_t kMaxMachines = 30;
 
+// How a printer is reached: a Windows (spooler) printer, a network printer,
+// a folder that takes the printer file, or a folder for a PDF document.
+enum class ConnectionKind { Windows, Tcp, File, Pdf };
+template <>
+struct EnumWords<ConnectionKind> {
+    static constexpr std::array kWords{std::pair{ConnectionKind::Windows, std::string_view("windows")},
+                                       std::pair{ConnectionKind::Tcp, std::string_view("tcp")},
+                                       std::pair{ConnectionKind::File, std::string_view("file")},
+                                       std::pair{ConnectionKind::Pdf, std::string_view("pdf")}};
+};
+
 struct PrinterConnection {
-    std::string kind = "windows";  // "windows", "tcp", "file" or "pdf"
+    ConnectionKind kind = ConnectionKind::Windows;
     std::string target;            // spooler name, host[:port], or a folder
 
     bool operator==(const PrinterConnection&) const = default;

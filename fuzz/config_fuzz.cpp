@@ -42,7 +42,7 @@ bool isStation(const std::optional<std::string>& code) { return !code || station
 void checkProfile(const PrinterProfile& p)
 {
     const std::string shown = printerProfileToJson(p).dump();
-    FUZZ_CHECK(p.lang == "zpl" || p.lang == "tspl" || p.lang == "ezpl", shown);
+    FUZZ_CHECK(enumFromText<PrinterLanguage>(printerProfileToJson(p)["lang"].get<std::string>()).has_value(), shown);
     FUZZ_CHECK(p.dpi == 203 || p.dpi == 300, shown);
     FUZZ_CHECK(p.darkness >= 0 && p.darkness <= 15 && p.speed >= 1 && p.speed <= 8, shown);
     FUZZ_CHECK(p.offsetX >= -10 && p.offsetX <= 10 && p.offsetY >= -10 && p.offsetY <= 10, shown);
@@ -55,10 +55,9 @@ void checkPrinter(const PrinterEntry& printer)
     const std::string shown = toJson(printer).dump();
     FUZZ_CHECK(isId(printer.id), shown);
     FUZZ_CHECK(!printer.name.empty() && isBoundedText(printer.name, 60), shown);
-    const std::string& kind = printer.conn.kind;
-    FUZZ_CHECK(kind == "windows" || kind == "tcp" || kind == "file" || kind == "pdf", shown);
+    FUZZ_CHECK(enumFromText<ConnectionKind>(toJson(printer)["conn"]["kind"].get<std::string>()).has_value(), shown);
     FUZZ_CHECK(isBoundedText(printer.conn.target, 300) && isTrimmed(printer.conn.target), shown);
-    FUZZ_CHECK(printer.pdfPages.has_value() == (kind == "pdf"), shown);
+    FUZZ_CHECK(printer.pdfPages.has_value() == (printer.conn.kind == ConnectionKind::Pdf), shown);
     FUZZ_CHECK(!printer.pdfPages || *printer.pdfPages == "label" || *printer.pdfPages == "a4", shown);
     checkProfile(printer.profile);
 }

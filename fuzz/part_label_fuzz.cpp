@@ -63,7 +63,7 @@ void checkLayout(const LabelLayout& layout, const std::string& size)
 
 void checkRoundTrip(const LabelLayout& layout, PrinterProfile profile, const std::string& lang, double copies)
 {
-    profile.lang = lang;
+    profile.lang = enumFromText<PrinterLanguage>(lang).value();
     std::string file;
     try {
         file = buildPrinterFile({layout}, profile, loadLabelFonts(), copies);
@@ -72,7 +72,7 @@ void checkRoundTrip(const LabelLayout& layout, PrinterProfile profile, const std
         return;
     }
     const PrinterFileContents contents = readPrinterFile(file, profile.dpi);
-    FUZZ_CHECK(contents.lang == lang, contents.lang);
+    FUZZ_CHECK(enumText(contents.lang) == lang, std::string(enumText(contents.lang)));
     FUZZ_CHECK(contents.warnings.empty(), contents.warnings.front());
     FUZZ_CHECK(contents.labels.size() == 1, std::to_string(contents.labels.size()) + " labels");
     // Halves up, then 1 ... 999 (a JSON number is never NaN).

@@ -40,7 +40,7 @@ void checkJob(const Json& job)
     const std::optional<std::string> target = textMember(job, "target");
     const PortalJob record = portalJobFromJson(again);
     FUZZ_CHECK(!record.id.empty(), "a usable id made an empty one: " + text);
-    FUZZ_CHECK(!kind || record.kind == *kind, record.kind);
+    FUZZ_CHECK(!kind || record.kind.text() == *kind, record.kind.text());
     FUZZ_CHECK(!target || record.target == *target, record.target);
     FUZZ_CHECK(record.payload.is_object(), record.payload.dump());
 }

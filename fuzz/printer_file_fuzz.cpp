@@ -34,9 +34,10 @@ void checkLabel(const MonoBitmap& label)
                    "padding bits set in row " + std::to_string(y));
 }
 
-void checkContents(const PrinterFileContents& contents, const std::string& detected, int dpi)
+void checkContents(const PrinterFileContents& contents, PrinterLanguage detected, int dpi)
 {
-    FUZZ_CHECK(contents.lang == detected, contents.lang + " / " + detected);
+    FUZZ_CHECK(contents.lang == detected,
+               std::string(enumText(contents.lang)) + " / " + std::string(enumText(detected)));
     FUZZ_CHECK(!contents.labels.empty(), "a read file without labels");
     FUZZ_CHECK(contents.labels.size() <= reader_limits::kMaxLabels, std::to_string(contents.labels.size()));
     FUZZ_CHECK(contents.copies.size() == contents.labels.size(),
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes = fuzz::asText(data, size);
     const int dpi = size % 2 ? 300 : 203;
-    const std::optional<std::string> detected = detectPrinterLanguage(bytes);
+    const std::optional<PrinterLanguage> detected = detectPrinterLanguage(bytes);
     try {
         const PrinterFileContents contents = readPrinterFile(bytes, dpi);
         FUZZ_CHECK(detected.has_value(), "read without a language");

@@ -19,9 +19,10 @@ namespace {
 
 using namespace kamuro;
 
-void checkOutline(const PrinterFileOutline& outline, const std::string& detected)
+void checkOutline(const PrinterFileOutline& outline, PrinterLanguage detected)
 {
-    FUZZ_CHECK(outline.lang == detected, outline.lang + " / " + detected);
+    FUZZ_CHECK(outline.lang == detected,
+               std::string(enumText(outline.lang)) + " / " + std::string(enumText(detected)));
     FUZZ_CHECK(!outline.labels.empty(), "an outline without labels");
     FUZZ_CHECK(outline.labels.size() <= reader_limits::kMaxLabels, std::to_string(outline.labels.size()));
     FUZZ_CHECK(outline.copies.size() == outline.labels.size(), std::to_string(outline.copies.size()) + " copy counts");
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes = fuzz::asText(data, size);
     const int dpi = size % 2 ? 300 : 203;
-    const std::optional<std::string> detected = detectPrinterLanguage(bytes);
+    const std::optional<PrinterLanguage> detected = detectPrinterLanguage(bytes);
     FUZZ_CHECK(detected == detectPrinterLanguage(bytes.substr(0, 400)), "detection looked past 400 bytes");
     try {
         const PrinterFileOutline outline = outlinePrinterFile(bytes, dpi);

@@ -41,7 +41,7 @@ std::string millimetres(int dots, int dpm)
 std::string previewSummary(const PrinterFileContents& contents, int dpi)
 {
     const std::size_t count = contents.labels.size();
-    std::string text = upper(contents.lang) + " · " + countOf(count, kLabels);
+    std::string text = upper(std::string(enumText(contents.lang))) + " · " + countOf(count, kLabels);
     bool several = false;
     for (int copies : contents.copies) several = several || copies > 1;
     if (several) {

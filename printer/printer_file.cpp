@@ -29,7 +29,7 @@ int copyCount(double copies)
 // turn the codes too, and `raster` asks for the image alone.
 bool usesNativeCodes(const PrinterProfile& profile)
 {
-    return !profile.raster && !profile.rotate90 && profile.lang != "ezpl";
+    return !profile.raster && !profile.rotate90 && profile.lang != PrinterLanguage::Ezpl;
 }
 
 QrDots shifted(QrDots qr, int dx, int dy)
@@ -54,7 +54,7 @@ PreparedLabel prepareLabel(const LabelLayout& layout, const PrinterProfile& prof
 
     // A code whose data the language cannot carry goes into the raster.
     auto printerDraws = [&](const auto& code) {
-        return nativeCodes && code && (profile.lang != "tspl" || tsplCarriesData(code->data));
+        return nativeCodes && code && (profile.lang != PrinterLanguage::Tspl || tsplCarriesData(code->data));
     };
     const bool nativeQr = printerDraws(layout.codes.qr), nativeBar = printerDraws(layout.codes.bar);
 
@@ -73,7 +73,7 @@ PreparedLabel prepareLabel(const LabelLayout& layout, const PrinterProfile& prof
     // the printed image down and offsetY moving it left.
     if (profile.rotate90) label.image = rotateBitmap90(label.image);
     // ZPL and TSPL turn the page with a command; EZPL gets a turned image.
-    if (profile.lang == "ezpl" && profile.rotate180) label.image = rotateBitmap180(label.image);
+    if (profile.lang == PrinterLanguage::Ezpl && profile.rotate180) label.image = rotateBitmap180(label.image);
 
     label.widthMm = profile.rotate90 ? layout.h : layout.w;
     label.lengthMm = profile.rotate90 ? layout.w : layout.h;
@@ -105,9 +105,11 @@ std::vector<std::string> buildLabelCommands(const LabelLayout& layout, const Pri
                                             const LabelFonts& fonts, double copies)
 {
     PreparedLabel label = prepareLabel(layout, profile, fonts, copies);
-    if (profile.lang == "zpl") return zplLabelCommands(label, profile);
-    if (profile.lang == "ezpl") return ezplLabelCommands(label, profile);
-    // A normalised profile only holds the three names; TSPL is its default.
+    switch (profile.lang) {
+    case PrinterLanguage::Zpl: return zplLabelCommands(label, profile);
+    case PrinterLanguage::Ezpl: return ezplLabelCommands(label, profile);
+    case PrinterLanguage::Tspl: break;
+    }
     return tsplLabelCommands(label, profile);
 }
 
@@ -132,11 +134,9 @@ std::string buildPrinterFile(const std::vector<LabelLayout>& layouts, const Prin
     return file;
 }
 
-std::string printerFileExtension(const std::string& lang)
+std::string printerFileExtension(PrinterLanguage lang)
 {
-    if (lang == "zpl") return "zpl";
-    if (lang == "ezpl") return "prn";
-    return "tspl";
+    return lang == PrinterLanguage::Ezpl ? "prn" : std::string(enumText(lang));
 }
 
 } // namespace kamuro

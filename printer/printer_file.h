@@ -34,6 +34,6 @@ std::string compressZplHex(const MonoBitmap& bitmap);
 void appendZplHex(std::string& out, const MonoBitmap& bitmap);
 
 // The file name extension of a language: "zpl", "tspl" or "prn" (EZPL).
-std::string printerFileExtension(const std::string& lang);
+std::string printerFileExtension(PrinterLanguage lang);
 
 } // namespace kamuro

@@ -57,14 +57,12 @@ bool truthy(const Json* value)
     return value->is_object() || value->is_array();
 }
 
-std::string language(const Json& object)
+// Exactly one of the language words, else TSPL.
+PrinterLanguage language(const Json& object)
 {
     const Json* value = field(object, "lang");
-    if (value && value->is_string()) {
-        const std::string& text = value->get_ref<const std::string&>();
-        if (text == "zpl" || text == "tspl" || text == "ezpl") return text;
-    }
-    return "tspl";
+    if (!value || !value->is_string()) return PrinterLanguage::Tspl;
+    return enumFromText<PrinterLanguage>(value->get_ref<const std::string&>()).value_or(PrinterLanguage::Tspl);
 }
 
 int resolution(const Json& object)
@@ -104,7 +102,7 @@ PrinterProfile normalizePrinterProfile(const nlohmann::ordered_json& value)
 
 nlohmann::ordered_json printerProfileToJson(const PrinterProfile& profile)
 {
-    return {{"lang", profile.lang},
+    return {{"lang", enumText(profile.lang)},
             {"dpi", profile.dpi},
             {"darkness", profile.darkness},
             {"speed", profile.speed},

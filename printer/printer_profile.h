@@ -7,10 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "printer/printer_language.h"
+
 namespace kamuro {
 
 struct PrinterProfile {
-    std::string lang = "tspl";   // "zpl", "tspl" or "ezpl"
+    PrinterLanguage lang = PrinterLanguage::Tspl;
     int dpi = 203;               // 203 or 300
     int darkness = 8;            // 0 ... 15
     int speed = 3;               // 1 ... 8

@@ -268,19 +268,20 @@ std::string decodeWindows1252(std::string_view bytes)
     return toUtf8(text);
 }
 
-std::optional<std::string> detectPrinterLanguage(std::string_view bytes)
+std::optional<PrinterLanguage> detectPrinterLanguage(std::string_view bytes)
 {
     // Every marker is ASCII, so the first 400 bytes are searched as they are:
     // decoding changes no byte below 0x80 and keeps offsets.
     std::string_view head = bytes.substr(0, 400);
-    if (head.find("^XA") != std::string_view::npos || head.find("~SD") != std::string_view::npos) return "zpl";
+    if (head.find("^XA") != std::string_view::npos || head.find("~SD") != std::string_view::npos)
+        return PrinterLanguage::Zpl;
     bool ezpl = false;
     for (std::size_t i = 0; i < head.size(); ++i) {
         if (!isLineStart(head, i)) continue;
-        if (tsplSizeLine(head, i)) return "tspl";  // TSPL wins over EZPL anywhere in the head
+        if (tsplSizeLine(head, i)) return PrinterLanguage::Tspl;  // TSPL wins over EZPL anywhere in the head
         ezpl = ezpl || ezplLine(head, i);
     }
-    if (ezpl) return "ezpl";
+    if (ezpl) return PrinterLanguage::Ezpl;
     return std::nullopt;
 }
 
@@ -288,9 +289,9 @@ namespace {
 
 PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth)
 {
-    std::optional<std::string> lang = detectPrinterLanguage(bytes);
+    const std::optional<PrinterLanguage> lang = detectPrinterLanguage(bytes);
     if (!lang) throw Failure("not_a_printer_file");
-    if (*lang == "zpl") return readZplFile(bytes, depth);
+    if (*lang == PrinterLanguage::Zpl) return readZplFile(bytes, depth);
     return readTsplEzplFile(bytes, *lang, dotsPerMm(dpi), depth);
 }
 
@@ -304,7 +305,7 @@ PrinterFileContents readPrinterFile(std::string_view bytes, int dpi)
 PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi)
 {
     PrinterFileContents contents = readAtDepth(bytes, dpi, ReadDepth::Outline);
-    PrinterFileOutline outline{std::move(contents.lang), {}, std::move(contents.copies), std::move(contents.warnings)};
+    PrinterFileOutline outline{contents.lang, {}, std::move(contents.copies), std::move(contents.warnings)};
     outline.labels.reserve(contents.labels.size());
     for (const MonoBitmap& label : contents.labels) outline.labels.push_back({label.w, label.h});
     return outline;

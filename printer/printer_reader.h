@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "printer/printer_language.h"
 #include "render/mono_bitmap.h"
 
 namespace kamuro {
 
 struct PrinterFileContents {
-    std::string lang;                   // "zpl", "tspl" or "ezpl"
+    PrinterLanguage lang = PrinterLanguage::Zpl;  // the language read
     std::vector<MonoBitmap> labels;     // file order; set bit = black
     std::vector<int> copies;            // one per label
     std::vector<std::string> warnings;  // ZPL: "no ^PW/^LL" per skipped block
@@ -39,15 +40,15 @@ struct PrinterFileOutline {
         int w = 0, h = 0;  // dots
         bool operator==(const Size&) const = default;
     };
-    std::string lang;
+    PrinterLanguage lang = PrinterLanguage::Zpl;
     std::vector<Size> labels;
     std::vector<int> copies;
     std::vector<std::string> warnings;
 };
 PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi = 203);
 
-// "zpl", "tspl", "ezpl", or nothing, from the first 400 bytes.
-std::optional<std::string> detectPrinterLanguage(std::string_view bytes);
+// The language of a file from its first 400 bytes, or none.
+std::optional<PrinterLanguage> detectPrinterLanguage(std::string_view bytes);
 
 // Caps that keep a hostile file from exhausting memory or time. A file that
 // goes past any of them fails as a whole with a "printer file: ..." text that
@@ -73,7 +74,7 @@ std::string decodeWindows1252(std::string_view bytes);
 // sizes and no dots (`data` empty).
 enum class ReadDepth { Images, Outline };
 PrinterFileContents readZplFile(std::string_view text, ReadDepth depth = ReadDepth::Images);
-PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm,
+PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm,
                                      ReadDepth depth = ReadDepth::Images);
 
 // The inverse of compressZplHex: rowBytes x rows bytes; empty when either is

@@ -138,7 +138,7 @@ public:
         if (m_out.labels.empty()) throw Failure("no_labels");
         m_copies.resize(m_out.labels.size(), 1);
         m_out.copies = std::move(m_copies);
-        m_out.lang = m_ezpl ? "ezpl" : "tspl";
+        m_out.lang = m_ezpl ? PrinterLanguage::Ezpl : PrinterLanguage::Tspl;
         return std::move(m_out);
     }
 
@@ -376,11 +376,11 @@ private:
 
 } // namespace
 
-PrinterFileContents readTsplEzplFile(std::string_view bytes, const std::string& lang, int dotsPerMm,
+PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm,
                                      ReadDepth depth)
 {
-    if (lang != "tspl" && lang != "ezpl") throw Failure("not_a_printer_file");
-    return TsplEzplReader(bytes, lang == "ezpl", dotsPerMm, depth).run();
+    if (lang == PrinterLanguage::Zpl) throw Failure("not_a_printer_file");
+    return TsplEzplReader(bytes, lang == PrinterLanguage::Ezpl, dotsPerMm, depth).run();
 }
 
 } // namespace kamuro

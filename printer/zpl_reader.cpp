@@ -408,7 +408,7 @@ std::vector<std::uint8_t> expandZplHex(std::string_view text, int rowBytes, int 
 PrinterFileContents readZplFile(std::string_view text, ReadDepth depth)
 {
     PrinterFileContents out;
-    out.lang = "zpl";
+    out.lang = PrinterLanguage::Zpl;
     reading::ReadBudget budget;
     // Blocks run from "^XA" to the first "^XZ" after it; text between
     // blocks is ignored.

@@ -40,7 +40,7 @@ public:
     // the row showed exactly this already (nothing was redone).
     bool show(const JournalEntry& entry, bool printable);
     const JournalEntry& entry() const { return m_entry; }
-    bool failed() const { return m_entry.status == "failed"; }
+    bool failed() const { return m_entry.status == JobStatus::Failed; }
     QString statusText() const { return m_status.text(); }
 
     // The table's widths, button place or look changed.

@@ -40,21 +40,21 @@ QString shownPath(const FileConflict& conflict)
 
 JournalStatus journalStatus(const JournalEntry& entry)
 {
-    if (entry.status == "working") return {"выполняется…", "accent"};
+    if (entry.status == JobStatus::Working) return {"выполняется…", "accent"};
     if (entry.uncertain.value_or(false)) return {"не знаю, напечатано ли", "warn"};
     if (unresolvedConflict(entry)) return {"файл уже есть — решите", "warn"};
     if (hasConflicts(entry)) return keptTheirs(entry) ? JournalStatus{"оставлен файл цеха", "ok"}
                                                       : JournalStatus{"решено заменить нашим", "ok"};
-    if (entry.status == "failed") return {"ошибка", "danger"};
-    if (entry.kind == "labels") return {"напечатано", "ok"};
+    if (entry.status == JobStatus::Failed) return {"ошибка", "danger"};
+    if (entry.kind == JobKind::Labels) return {"напечатано", "ok"};
     return {"в папке", "ok"};
 }
 
 std::vector<JobAction> jobActions(const JournalEntry& entry, bool printable)
 {
     std::vector<JobAction> actions;
-    if (entry.kind == "labels" && printable) actions.push_back(JobAction::Look);
-    const bool failed = entry.status == "failed";
+    if (entry.kind == JobKind::Labels && printable) actions.push_back(JobAction::Look);
+    const bool failed = entry.status == JobStatus::Failed;
     if (failed) actions.push_back(JobAction::Ask);
     if (unresolvedConflict(entry)) {
         actions.push_back(JobAction::Replace);
@@ -73,7 +73,7 @@ QString actionText(JobAction action, const JournalEntry& entry)
     case JobAction::Replace: return QStringLiteral("Заменить");
     case JobAction::Keep: return QStringLiteral("Оставить их файл");
     case JobAction::Repeat:
-        return entry.kind == "labels" ? QStringLiteral("Напечатать ещё раз") : QStringLiteral("Ещё раз");
+        return entry.kind == JobKind::Labels ? QStringLiteral("Напечатать ещё раз") : QStringLiteral("Ещё раз");
     }
     return QString();
 }

@@ -35,11 +35,14 @@ constexpr int kColumnWidth = 460;
 constexpr int kColumnTop = 48;  // px above the brand
 
 // Not a member: the screen may be gone when the portal answers. Completes
-// with the failure's message, or "" once paired.
+// with the text shown for the failure, or "" once paired: the failure's
+// message, but for no answer at all a hint at the connection.
 QCoro::Task<QString> pairWith(Engine& engine, std::string code, std::string server)
 {
     try {
         co_await engine.pair(std::move(code), std::move(server));
+    } catch (const NoAnswer&) {
+        co_return QString::fromUtf8(text::kNoConnection);
     } catch (const std::exception& failure) {
         co_return QString::fromStdString(failure.what());
     }
@@ -155,11 +158,6 @@ void PairingScreen::reset()
 
 void PairingScreen::setState(const EngineState& state) { m_revoked->setVisible(state.revoked); }
 
-QString PairingScreen::failureText(const QString& message)
-{
-    return message == QLatin1String(kFailedToFetch) ? QString::fromUtf8(text::kNoConnection) : message;
-}
-
 void PairingScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -179,7 +177,7 @@ void PairingScreen::startPairing()
 void PairingScreen::finishPairing(const QString& failure)
 {
     m_pairing = false;
-    if (!failure.isEmpty()) showMessage(failureText(failure));
+    if (!failure.isEmpty()) showMessage(failure);
     updateButton();
 }
 

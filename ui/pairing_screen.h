@@ -32,9 +32,6 @@ public:
 
     bool pairing() const { return m_pairing; }
 
-    // The text shown for a failed pairing's message.
-    static QString failureText(const QString& message);
-
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -18,14 +18,16 @@ namespace {
 const char* const kTestPrint = "Пробная этикетка";
 const char* const kPreview = "Предпросмотр";
 
-// How each kind of connection is named; "windows" is the system's spooler.
-QString kindName(const std::string& kind)
+// How each kind of connection is named; a Windows printer is the system's spooler.
+QString kindName(ConnectionKind kind)
 {
-    if (kind == "windows") return QStringLiteral("принтер ") + systemName();
-    if (kind == "tcp") return QStringLiteral("по сети");
-    if (kind == "file") return QStringLiteral("в папку (проверка без принтера)");
-    if (kind == "pdf") return QStringLiteral("PDF на обычный принтер");
-    return QString::fromStdString(kind);
+    switch (kind) {
+    case ConnectionKind::Windows: return QStringLiteral("принтер ") + systemName();
+    case ConnectionKind::Tcp: return QStringLiteral("по сети");
+    case ConnectionKind::File: return QStringLiteral("в папку (проверка без принтера)");
+    case ConnectionKind::Pdf: return QStringLiteral("PDF на обычный принтер");
+    }
+    return QString();
 }
 
 QLabel* wrapped(const QString& text, const char* kind = nullptr)
@@ -63,10 +65,10 @@ QString printerLine(const PrinterEntry& printer)
 {
     QString line = kindName(printer.conn.kind);
     if (!printer.conn.target.empty()) line += QStringLiteral(": ") + QString::fromStdString(printer.conn.target);
-    if (printer.conn.kind == "pdf") return line;
+    if (printer.conn.kind == ConnectionKind::Pdf) return line;
     const PrinterProfile& p = printer.profile;
     line += QStringLiteral(" · %1 · %2 dpi · тёмность %3 · скорость %4")
-                .arg(QString::fromStdString(p.lang).toUpper())
+                .arg(QString::fromStdString(std::string(enumText(p.lang))).toUpper())
                 .arg(p.dpi)
                 .arg(p.darkness)
                 .arg(p.speed);
@@ -78,7 +80,7 @@ QString printerLine(const PrinterEntry& printer)
 
 QString missingPrinterWarning(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters)
 {
-    if (printer.conn.kind != "windows" || systemPrinters.empty()) return {};
+    if (printer.conn.kind != ConnectionKind::Windows || systemPrinters.empty()) return {};
     if (std::find(systemPrinters.begin(), systemPrinters.end(), printer.conn.target) != systemPrinters.end())
         return {};
     QStringList names;
@@ -115,7 +117,7 @@ PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::str
     setStyleProperty(testPrint, "role", QStringLiteral("primary"));
     connect(testPrint, &QPushButton::clicked, this, &PrinterCard::testPrintAsked);
     row->addWidget(testPrint);
-    if (printer.conn.kind != "pdf") {
+    if (printer.conn.kind != ConnectionKind::Pdf) {
         QPushButton* preview = button(kPreview, "preview", printer.name);
         connect(preview, &QPushButton::clicked, this, &PrinterCard::previewAsked);
         row->addWidget(preview);

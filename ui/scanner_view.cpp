@@ -36,7 +36,7 @@ constexpr int kFieldWidth = 520;
 // line with the failure's message, so the worker knows to scan again.
 QCoro::Task<ScanResult> scanCode(Engine& engine, std::string code)
 {
-    const std::string action = "done";
+    const std::string action(kScanActionDone);
     try {
         ScanResult result = co_await engine.scan(code, action);
         co_return result;

@@ -32,7 +32,7 @@ void checkAtRest(const Engine& engine, const test::FakeHost& host)
     FUZZ_CHECK(state.journal.size() <= kJournalLimit, std::to_string(state.journal.size()) + " entries");
     std::set<std::string> ids;
     for (const JournalEntry& entry : state.journal) {
-        FUZZ_CHECK(entry.status != "working", "entry " + entry.id + " is still working");
+        FUZZ_CHECK(entry.status != JobStatus::Working, "entry " + entry.id + " is still working");
         FUZZ_CHECK(ids.insert(entry.id).second, "entry " + entry.id + " is in the journal twice");
     }
     for (const std::string& key : host.writes) storedJson(host, key);

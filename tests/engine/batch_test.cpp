@@ -151,7 +151,7 @@ TEST(Batch, AStopEndsTheBatchBetweenTwoJobs)
     EXPECT_TRUE(rig.run(rig.engine->pollOnce(0)));
     EXPECT_EQ(rig.host.printed.size(), 3u);
     ASSERT_EQ(rig.engine->state().journal.size(), 3u) << "the rest never started";
-    EXPECT_EQ(rig.engine->state().journal[0].status, "done") << "the job in progress ends first";
+    EXPECT_EQ(rig.engine->state().journal[0].status, JobStatus::Done) << "the job in progress ends first";
     EXPECT_EQ(rig.engine->acks().size(), 3u);
 }
 
@@ -168,13 +168,13 @@ TEST(Batch, AJobAStopCutsOffIsSettledAtTheNextStartNotReported)
     };
     EXPECT_TRUE(rig.run(rig.engine->pollOnce(0)));
     ASSERT_EQ(rig.engine->state().journal.size(), 1u);
-    EXPECT_EQ(rig.engine->state().journal[0].status, "working");
+    EXPECT_EQ(rig.engine->state().journal[0].status, JobStatus::Working);
     EXPECT_TRUE(rig.engine->acks().empty()) << "nothing reported for a job the stop cut off";
 
     rig.restart();
     rig.load();
     ASSERT_EQ(rig.engine->state().journal.size(), 1u);
-    EXPECT_EQ(rig.engine->state().journal[0].status, "failed");
+    EXPECT_EQ(rig.engine->state().journal[0].status, JobStatus::Failed);
     EXPECT_TRUE(rig.engine->state().journal[0].uncertain.value_or(false));
     ASSERT_EQ(rig.engine->acks().size(), 1u);
     EXPECT_TRUE(rig.engine->acks()[0].uncertain);

@@ -254,7 +254,7 @@ Fetch FakePortal::fetch()
         co_await arrived;
         abort.forget(ticket);
         if (abort.aborted()) throw Cancelled();
-        if (answer.noAnswer) throw Failure(kFailedToFetch);
+        if (answer.noAnswer) throw NoAnswer();
         if (afterStatus) afterStatus(path);
         if (request.maxBodyBytes > 0 && answer.body.size() > request.maxBodyBytes)
             co_return std::make_unique<OversizedReply>(answer.status);

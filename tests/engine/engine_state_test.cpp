@@ -91,12 +91,12 @@ TEST(EngineState, InterruptedJobsSettleAsFailedAndAreReported)
     const auto& journal = rig.engine->state().journal;
     ASSERT_EQ(journal.size(), 3u);
     for (const auto& [index, uncertain] : {std::pair{0, true}, std::pair{1, false}}) {
-        EXPECT_EQ(journal[index].status, "failed");
+        EXPECT_EQ(journal[index].status, JobStatus::Failed);
         EXPECT_EQ(journal[index].detail, kInterrupted);
         EXPECT_EQ(journal[index].uncertain, uncertain);
         EXPECT_EQ(journal[index].at, isoTime(FakeClock::kStart));
     }
-    EXPECT_EQ(journal[2].status, "done");
+    EXPECT_EQ(journal[2].status, JobStatus::Done);
     ASSERT_EQ(rig.engine->acks().size(), 2u);
     EXPECT_EQ(toJson(rig.engine->acks()[0]).dump(),
               R"({"id":"L1","ok":false,"detail":")" + std::string(kInterrupted) +
@@ -141,7 +141,7 @@ TEST(EngineState, TheJournalStaysBoundedAndEachJobCostsLittleToWrite)
         EXPECT_NEAR(double(journal.size()), double(c.kept), 2.0);
         EXPECT_EQ(rig.host.stored("journal").size(), journal.size());
         EXPECT_EQ(journal.front().title, "Заказ 299");
-        EXPECT_EQ(journal.front().status, "failed");
+        EXPECT_EQ(journal.front().status, JobStatus::Failed);
         const std::string by = journal.front().by.value_or("");
         EXPECT_LE(utf16Length(by), kJournalTextLimit);
         if (c.byUnits > kJournalTextLimit) {
@@ -190,7 +190,7 @@ TEST(EngineState, AnInterruptedEntryBeyondTheBoundIsSettledAndReported)
     EXPECT_LT(journal.size(), 200u) << "the bound in bytes holds";
     EXPECT_LE(rig.host.state["journal"].size(), kJournalBytesLimit + 2 * kJournalDetailLimit);
     EXPECT_EQ(journal.back().id, "J250");
-    EXPECT_EQ(journal.back().status, "failed");
+    EXPECT_EQ(journal.back().status, JobStatus::Failed);
     EXPECT_EQ(journal.back().detail, kInterrupted);
     ASSERT_EQ(rig.engine->acks().size(), 1u);
     EXPECT_EQ(rig.engine->acks()[0].id, "J250");
@@ -218,7 +218,7 @@ TEST(EngineState, StoredConfigIsNormalisedAgain)
     rig.load();
     const auto& config = rig.engine->state().config;
     ASSERT_EQ(config.printers.size(), 1u);
-    EXPECT_EQ(config.printers[0].conn.kind, "windows");
+    EXPECT_EQ(config.printers[0].conn.kind, ConnectionKind::Windows);
     EXPECT_EQ(config.printers[0].name, "Принтер");
     ASSERT_TRUE(rig.engine->state().workspace);
     EXPECT_EQ(toJson(*rig.engine->state().workspace).dump(), R"({"name":"Цех","labelSize":"58x40"})");

@@ -215,7 +215,7 @@ TEST(FileJob, KeepLeavesTheirFile)
     rig.host.files["D:\\cnc\\a.nc"] = "theirs";
     rig.handle("F1", {{"a.nc", "ours"}});
     const JournalEntry& entry = rig.engine->state().journal.at(0);
-    EXPECT_EQ(entry.status, "failed");
+    EXPECT_EQ(entry.status, JobStatus::Failed);
     ASSERT_TRUE(entry.conflicts);
     EXPECT_EQ(entry.conflicts->size(), 1u);
     EXPECT_EQ(rig.host.stored("journal")[0]["conflicts"][0]["name"], "a.nc");
@@ -243,7 +243,7 @@ TEST(FileJob, ReplaceAllowsThatFileAndAsksForARepeat)
     // The repeated job overwrites exactly the file the user saw.
     rig.handle("F2", {{"a.nc", "ours"}});
     EXPECT_EQ(rig.host.files.at("D:\\cnc\\a.nc"), "ours");
-    EXPECT_EQ(rig.engine->state().journal.at(0).status, "done");
+    EXPECT_EQ(rig.engine->state().journal.at(0).status, JobStatus::Done);
     EXPECT_EQ(rig.engine->allowed().size(), 0u);
 }
 
@@ -264,7 +264,7 @@ TEST(FileJob, ReplaceOfAChangedFileIsAConflictAgainAndFailedRepeatKeepsItOpen)
 
     rig.host.files["D:\\cnc\\a.nc"] = "theirs, edited again";
     rig.handle("F2", {{"a.nc", "ours"}});
-    EXPECT_EQ(rig.engine->state().journal.at(0).status, "failed");
+    EXPECT_EQ(rig.engine->state().journal.at(0).status, JobStatus::Failed);
     EXPECT_EQ(rig.host.files.at("D:\\cnc\\a.nc"), "theirs, edited again");
 }
 
@@ -381,13 +381,13 @@ TEST(FileJobOnAFolder, AReplacedHugeFileIsOverwrittenWhileItKeepsItsSize)
     }
     std::filesystem::resize_file(rig.pathOf("a.nc"), std::uint64_t{1} << 40);
     rig.handle("F1", {{"a.nc", "ours"}});
-    ASSERT_EQ(rig.engine->state().journal.at(0).status, "failed");
+    ASSERT_EQ(rig.engine->state().journal.at(0).status, JobStatus::Failed);
     rig.run(rig.engine->replace("F1"));
     const std::string key = pathKey(rig.dir.path().toStdString(), "a.nc");
     EXPECT_EQ(rig.files.stored("allowed").value(key, ""), "size:1099511627776");
 
     rig.handle("F2", {{"a.nc", "ours"}});
-    EXPECT_EQ(rig.engine->state().journal.at(0).status, "done");
+    EXPECT_EQ(rig.engine->state().journal.at(0).status, JobStatus::Done);
     EXPECT_EQ(std::filesystem::file_size(rig.pathOf("a.nc")), 4u);
 }
 #endif

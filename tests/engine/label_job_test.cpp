@@ -177,7 +177,7 @@ TEST(LabelJob, APartlySentJobIsSettledUncertain)
         rig.run(rig.engine->handle(job("U1", "net", 1, 1)));
         ASSERT_EQ(rig.engine->state().journal.size(), 1u);
         const JournalEntry& entry = rig.engine->state().journal[0];
-        EXPECT_EQ(entry.status, "failed");
+        EXPECT_EQ(entry.status, JobStatus::Failed);
         EXPECT_EQ(entry.detail, c.detail);
         EXPECT_EQ(entry.uncertain, c.partly);
         EXPECT_EQ(rig.host.stored("journal")[0].value("uncertain", false), c.partly);
@@ -200,7 +200,7 @@ TEST(LabelJob, AJobStoppedWhileSendingIsSettledAtTheNextStart)
     rig.load();
     ASSERT_EQ(rig.engine->state().journal.size(), 1u);
     const JournalEntry& entry = rig.engine->state().journal[0];
-    EXPECT_EQ(entry.status, "failed");
+    EXPECT_EQ(entry.status, JobStatus::Failed);
     EXPECT_EQ(entry.uncertain, true);
     EXPECT_EQ(entry.detail,
               "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»");
@@ -480,7 +480,7 @@ TEST(LabelJob, LongCyrillicTitleStillWritesItsFile)
     rig.portal.queue("api/device/poll", FakePortal::Answer{200, answer.dump()});
     ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
     ASSERT_EQ(rig.engine->state().journal.size(), 1u);
-    EXPECT_EQ(rig.engine->state().journal[0].status, "done") << rig.engine->state().journal[0].detail;
+    EXPECT_EQ(rig.engine->state().journal[0].status, JobStatus::Done) << rig.engine->state().journal[0].detail;
     ASSERT_EQ(rig.host.files.size(), 1u);
     const std::string name = rig.host.files.begin()->first.substr(rig.host.files.begin()->first.rfind('\\') + 1);
     EXPECT_TRUE(host::isAcceptedFileName(name)) << name;

@@ -532,7 +532,7 @@ TEST(PollLoop, JobsAreRecordedInTheJournal)
               R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 этикеток (TSPL, 300 dpi) → 10.0.0.5:9100",)"
               R"("at":"2026-12-13T10:00:00.000Z","test":false,"lang":"tspl","dpi":300,"uncertain":false})");
     EXPECT_EQ(journal[1].targetName, "nowhere");
-    EXPECT_EQ(journal[1].status, "failed");
+    EXPECT_EQ(journal[1].status, JobStatus::Failed);
     EXPECT_FALSE(journal[1].lang);
     EXPECT_EQ(journal[0].detail, "Станок не найден в настройках этого компьютера");
     EXPECT_EQ(working, (std::vector<std::optional<std::string>>{std::nullopt, "L1", std::nullopt, "L2",
@@ -600,7 +600,7 @@ TEST(PollLoop, UnpairingDuringAPollStopsItWhereverItIs)
         if (when == When::BetweenJobs) {
             auto off = std::make_shared<std::function<void()>>();
             *off = rig.engine->on([&, off](const EngineState& state) {
-                if (state.journal.size() == 1 && state.journal[0].status == "done") {
+                if (state.journal.size() == 1 && state.journal[0].status == JobStatus::Done) {
                     (*off)();
                     unpair();
                 }

@@ -148,16 +148,21 @@ TEST(Portal, UnansweredPairingAndRepeatEndAtTheirDeadline)
         }
         rig.portal.answer(c.pairing ? kPair : "api/device/jobs/j1/repeat", c.answer);
         std::string failure;
+        bool noAnswer = false;  // told apart by its type, as the pairing screen does
         try {
             if (c.pairing) {
                 rig.run(rig.engine->pair("123456", rig.portal.base()));
             } else {
                 rig.run(rig.engine->repeat("j1"));
             }
+        } catch (const NoAnswer& e) {
+            failure = e.what();
+            noAnswer = true;
         } catch (const std::exception& e) {
             failure = e.what();
         }
         EXPECT_EQ(failure, "Failed to fetch");
+        EXPECT_TRUE(noAnswer);
         EXPECT_EQ(rig.clock.now() - FakeClock::kStart, 30000);
         EXPECT_EQ(rig.engine->paired(), !c.pairing);
     }

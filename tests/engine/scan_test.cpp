@@ -321,7 +321,7 @@ TEST(Scan, AnOfflineQueueCostsAPagePerScanAndItsDrainLetsJobsThrough)
     // The scans still queued when the job's result was settled.
     std::optional<std::size_t> queuedWhenDone;
     auto unsubscribe = rig.engine->on([&](const EngineState& state) {
-        const bool settled = !state.journal.empty() && state.journal.front().status != "working";
+        const bool settled = !state.journal.empty() && state.journal.front().status != JobStatus::Working;
         if (settled && !queuedWhenDone) queuedWhenDone = state.waiting.scans;
     });
     auto loop = rig.engine->run();
@@ -330,7 +330,7 @@ TEST(Scan, AnOfflineQueueCostsAPagePerScanAndItsDrainLetsJobsThrough)
     ASSERT_TRUE(queuedWhenDone);
     EXPECT_GT(*queuedWhenDone, std::size_t(kScans) - 200) << "the job went before the queue drained";
     ASSERT_EQ(rig.engine->state().journal.size(), 1u);
-    EXPECT_EQ(rig.engine->state().journal.front().status, "done");
+    EXPECT_EQ(rig.engine->state().journal.front().status, JobStatus::Done);
     EXPECT_TRUE(rig.engine->scans().empty());
     EXPECT_EQ(delivered, kScans);
     EXPECT_TRUE(storedRaws(rig.host).empty());

@@ -35,7 +35,7 @@ PortalJob layoutJob(const std::string& id, const std::string& printerId, const s
 {
     PortalJob job;
     job.id = id;
-    job.kind = "labels";
+    job.kind = JobKind::Labels;
     job.target = printerId;
     job.title = "Пробная этикетка";
     const Json layout = layoutToJson(testLabel(labelSize, loadLabelFonts()));

@@ -225,7 +225,7 @@ TEST(WorkshopConfig, PrinterProfileIsNormalised)
     clamped.gap = 0;
     clamped.offsetX = 2.5;
     PrinterProfile zpl300;
-    zpl300.lang = "zpl";
+    zpl300.lang = PrinterLanguage::Zpl;
     zpl300.dpi = 300;
     zpl300.rotate90 = true;
     struct Case {

@@ -25,7 +25,7 @@ TEST(PrinterGolden, TestLabelAtTheDefaultProfile)
         SCOPED_TRACE(lang);
         PrinterProfile profile = normalizePrinterProfile({{"lang", lang}});
         std::string bytes = buildPrinterFile({layout}, profile, loadLabelFonts());
-        std::string path = goldenPath("test_label_58x40." + printerFileExtension(lang));
+        std::string path = goldenPath("test_label_58x40." + printerFileExtension(profile.lang));
         if (update) {
             std::ofstream(path, std::ios::binary) << bytes;
             continue;

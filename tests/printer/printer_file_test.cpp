@@ -250,9 +250,9 @@ TEST(ZplCompress, MatchesThePlainRowByRowCoding)
 
 TEST(PrinterFile, ExtensionPerLanguage)
 {
-    EXPECT_EQ(printerFileExtension("zpl"), "zpl");
-    EXPECT_EQ(printerFileExtension("tspl"), "tspl");
-    EXPECT_EQ(printerFileExtension("ezpl"), "prn");
+    EXPECT_EQ(printerFileExtension(PrinterLanguage::Zpl), "zpl");
+    EXPECT_EQ(printerFileExtension(PrinterLanguage::Tspl), "tspl");
+    EXPECT_EQ(printerFileExtension(PrinterLanguage::Ezpl), "prn");
 }
 
 TEST(PrinterFile, WorkedTsplExample)

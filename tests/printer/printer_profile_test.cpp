@@ -45,8 +45,8 @@ TEST(PrinterProfile, NumbersAreClampedRoundedOrDefaulted)
         {R"({"gap": 3.25})", with([](PrinterProfile& p) { p.gap = 3.25; })},
         {R"({"gap": 11})", with([](PrinterProfile& p) { p.gap = 10; })},
         {R"({"gap": null})", PrinterProfile{}},
-        {R"({"lang": "zpl"})", with([](PrinterProfile& p) { p.lang = "zpl"; })},
-        {R"({"lang": "ezpl"})", with([](PrinterProfile& p) { p.lang = "ezpl"; })},
+        {R"({"lang": "zpl"})", with([](PrinterProfile& p) { p.lang = PrinterLanguage::Zpl; })},
+        {R"({"lang": "ezpl"})", with([](PrinterProfile& p) { p.lang = PrinterLanguage::Ezpl; })},
         {R"({"lang": "ZPL"})", PrinterProfile{}},
         {R"({"lang": 1})", PrinterProfile{}},
         {R"([{"darkness": 1}])", PrinterProfile{}},
@@ -105,7 +105,7 @@ TEST(PrinterProfile, JsonKeepsTheStoredKeyOrder)
         {PrinterProfile{},
          R"({"lang":"tspl","dpi":203,"darkness":8,"speed":3,"offsetX":0,"offsetY":0,)"
          R"("rotate180":false,"rotate90":false,"raster":false,"invert":false,"gap":2})"},
-        {PrinterProfile{"zpl", 300, 15, 1, 2.5, -0.25, true, false, true, false, 0},
+        {PrinterProfile{PrinterLanguage::Zpl, 300, 15, 1, 2.5, -0.25, true, false, true, false, 0},
          R"({"lang":"zpl","dpi":300,"darkness":15,"speed":1,"offsetX":2.5,"offsetY":-0.25,)"
          R"("rotate180":true,"rotate90":false,"raster":true,"invert":false,"gap":0})"},
     };

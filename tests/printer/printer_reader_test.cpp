@@ -60,33 +60,34 @@ std::string repeat(const std::string& text, std::size_t times)
 
 TEST(PrinterReaderDetect, MarkersOfTheFirst400Bytes)
 {
+    using enum PrinterLanguage;
     struct Case {
         std::string bytes;
-        std::optional<std::string> lang;
+        std::optional<PrinterLanguage> lang;
     };
     const Case kCases[] = {
-        {"^XA^PW8^XZ", "zpl"},
-        {"~SD16\n", "zpl"},
-        {"SIZE 58 mm,40 mm\r\n^XA\n", "zpl"},  // both markers: ZPL
-        {"SIZE 58 mm,40 mm\r\n", "tspl"},
-        {"  \tSIZE 58 mm\r\n", "tspl"},
-        {"GAP 2 mm\r\n\xA0SIZE\t1", "tspl"},
-        {"CLS\rSIZE 1", "tspl"},  // a CR starts a line too
+        {"^XA^PW8^XZ", Zpl},
+        {"~SD16\n", Zpl},
+        {"SIZE 58 mm,40 mm\r\n^XA\n", Zpl},  // both markers: ZPL
+        {"SIZE 58 mm,40 mm\r\n", Tspl},
+        {"  \tSIZE 58 mm\r\n", Tspl},
+        {"GAP 2 mm\r\n\xA0SIZE\t1", Tspl},
+        {"CLS\rSIZE 1", Tspl},  // a CR starts a line too
         {"SIZE58 mm", std::nullopt},
         {"size 58 mm", std::nullopt},
         {"x SIZE 58", std::nullopt},
-        {"^Q40,2\r\n", "ezpl"},
-        {"^W58\r\n^Q4", "ezpl"},
+        {"^Q40,2\r\n", Ezpl},
+        {"^W58\r\n^Q4", Ezpl},
         {"^Qx\r\n", std::nullopt},
-        {"^L\n", "ezpl"},
-        {"^L\r\n", "ezpl"},
-        {"^H10\r\n^L", "ezpl"},
+        {"^L\n", Ezpl},
+        {"^L\r\n", Ezpl},
+        {"^H10\r\n^L", Ezpl},
         {"^LL\r\n", std::nullopt},
         {" ^L\r\n", std::nullopt},
-        {"^L\r\nSIZE 1 mm", "tspl"},  // TSPL wins over EZPL
+        {"^L\r\nSIZE 1 mm", Tspl},  // TSPL wins over EZPL
         {"", std::nullopt},
         {"hello\nworld\n", std::nullopt},
-        {std::string(397, ' ') + "^XA", "zpl"},
+        {std::string(397, ' ') + "^XA", Zpl},
         {std::string(398, ' ') + "^XA", std::nullopt},
         {std::string(400, '\n') + "SIZE 1 mm", std::nullopt},
     };
@@ -212,7 +213,7 @@ TEST(PrinterReaderZpl, BlockWithoutLengthIsSkippedWithAWarning)
 {
     PrinterFileContents contents =
         readZplFile("~SD16\n" + zpl(16, 2, "^FO0,0^GFA,4,4,2,!,^FS\n^PQ3,0,1,Y") + "^XA^PW8^FO0,0^XZ\n");
-    EXPECT_EQ(contents.lang, "zpl");
+    EXPECT_EQ(contents.lang, PrinterLanguage::Zpl);
     EXPECT_EQ(contents.warnings, std::vector<std::string>{"no ^PW/^LL"});
     EXPECT_EQ(contents.copies, std::vector<int>{3});
     EXPECT_TRUE(onlyLabel(contents) == picture({"XXXXXXXXXXXXXXXX", "................"}));
@@ -381,8 +382,8 @@ TEST(PrinterReaderTspl, LabelsSizesAndCopies)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
-        PrinterFileContents contents = readTsplEzplFile(c.file, "tspl", c.dpi >= 300 ? 12 : 8);
-        EXPECT_EQ(contents.lang, "tspl");
+        PrinterFileContents contents = readTsplEzplFile(c.file, PrinterLanguage::Tspl, c.dpi >= 300 ? 12 : 8);
+        EXPECT_EQ(contents.lang, PrinterLanguage::Tspl);
         std::vector<std::pair<int, int>> sizes;
         for (const MonoBitmap& label : contents.labels) sizes.emplace_back(label.w, label.h);
         EXPECT_EQ(sizes, c.sizes);
@@ -395,7 +396,7 @@ TEST(PrinterReaderTspl, BitmapBytesMayHoldLineEnds)
 {
     // 0x0A and 0x0D inside the data are bitmap bytes, not line ends.
     std::string file = tspl("BITMAP 0,0,2,2,0,"s + "\x0A\xFF\xFF\x0D" + "\r\nPRINT 1\r\n");
-    MonoBitmap label = onlyLabel(readTsplEzplFile(file, "tspl", 8));
+    MonoBitmap label = onlyLabel(readTsplEzplFile(file, PrinterLanguage::Tspl, 8));
     ASSERT_EQ(label.w, 16);
     ASSERT_EQ(label.h, 8);
     MonoBitmap expected(16, 8);
@@ -422,7 +423,7 @@ TEST(PrinterReaderTspl, CommandsThatDrawAndForget)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.lines);
-        MonoBitmap label = onlyLabel(readTsplEzplFile(tspl(c.lines), "tspl", 8));
+        MonoBitmap label = onlyLabel(readTsplEzplFile(tspl(c.lines), PrinterLanguage::Tspl, 8));
         MonoBitmap top(16, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 16; ++x)
@@ -458,9 +459,11 @@ TEST(PrinterReaderTspl, SymbolsAndTheirEscapes)
         std::string file = "SIZE 30 mm,20 mm\r\n" + c.line + "\r\nPRINT 1\r\n";
         MonoBitmap expected(240, 160);
         c.draw(expected);
-        EXPECT_TRUE(onlyLabel(readTsplEzplFile(file, "tspl", 8)) == expected);
+        EXPECT_TRUE(onlyLabel(readTsplEzplFile(file, PrinterLanguage::Tspl, 8)) == expected);
     }
-    EXPECT_EQ(failureOf([] { readTsplEzplFile("BARCODE 0,0,\"128\",9,0,0,1,1,\"\xE9\"\r\nPRINT 1\r\n", "tspl", 8); }),
+    EXPECT_EQ(failureOf([] {
+                  readTsplEzplFile("BARCODE 0,0,\"128\",9,0,0,1,1,\"\xE9\"\r\nPRINT 1\r\n", PrinterLanguage::Tspl, 8);
+              }),
               "code128: only printable ASCII");
 }
 
@@ -497,7 +500,7 @@ TEST(PrinterReaderEzpl, LabelsSizesAndCopies)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
         PrinterFileContents contents = readPrinterFile(c.file, c.dpi);
-        EXPECT_EQ(contents.lang, "ezpl");
+        EXPECT_EQ(contents.lang, PrinterLanguage::Ezpl);
         std::vector<std::pair<int, int>> sizes;
         for (const MonoBitmap& label : contents.labels) sizes.emplace_back(label.w, label.h);
         EXPECT_EQ(sizes, c.sizes);
@@ -509,14 +512,15 @@ TEST(PrinterReaderEzpl, BitmapBytesFollowTheQLine)
 {
     // Row 0 is 0x0A (an LF byte), row 1 is 0x7F.
     std::string file = "^Q1,0\r\n^W1\r\n^L\r\nQ0,0,1,2\r\n\x0A\x7F\r\nE\r\n";
-    MonoBitmap label = onlyLabel(readTsplEzplFile(file, "ezpl", 8));
+    MonoBitmap label = onlyLabel(readTsplEzplFile(file, PrinterLanguage::Ezpl, 8));
     MonoBitmap expected(8, 8);
     for (int x : {0, 1, 2, 3, 5, 7}) setPixel(expected, x, 0);
     setPixel(expected, 0, 1);
     EXPECT_TRUE(label == expected);
     // Not exactly "Q" x,y,rowbytes,rows: an ordinary line.
     MonoBitmap white(8, 8);
-    EXPECT_TRUE(onlyLabel(readTsplEzplFile("^Q1,0\r\n^W1\r\n^L\r\nQ0,0,1,2 \r\n\x00\x00\r\nE\r\n"s, "ezpl", 8)) == white);
+    const std::string spaced = "^Q1,0\r\n^W1\r\n^L\r\nQ0,0,1,2 \r\n\x00\x00\r\nE\r\n"s;
+    EXPECT_TRUE(onlyLabel(readTsplEzplFile(spaced, PrinterLanguage::Ezpl, 8)) == white);
 }
 
 // --- Hostile files ---------------------------------------------------------
@@ -614,7 +618,7 @@ TEST(PrinterReaderHostile, RandomBytesFinish)
 
 // --- Preview texts ---------------------------------------------------------
 
-PrinterFileContents contentsOf(const std::string& lang, std::vector<std::pair<int, int>> sizes, std::vector<int> copies)
+PrinterFileContents contentsOf(PrinterLanguage lang, std::vector<std::pair<int, int>> sizes, std::vector<int> copies)
 {
     PrinterFileContents contents;
     contents.lang = lang;
@@ -631,12 +635,12 @@ TEST(PreviewText, Summary)
         std::string text;
     };
     const Case kCases[] = {
-        {contentsOf("zpl", {{464, 320}, {464, 320}}, {1, 3}), 203,
+        {contentsOf(PrinterLanguage::Zpl, {{464, 320}, {464, 320}}, {1, 3}), 203,
          "ZPL · 2 этикетки · копий: 1, 3 · 464×320 точек (58×40 мм)"},
-        {contentsOf("zpl", {{464, 320}}, {1}), 300, "ZPL · 1 этикетка · 464×320 точек (39×27 мм)"},
-        {contentsOf("tspl", {{0, 0}}, {1}), 203, "TSPL · 1 этикетка · 0×0 точек (0×0 мм)"},
-        {contentsOf("ezpl", {{4, 12}, {8, 8}}, {1, 1}), 203, "EZPL · 2 этикетки · 4×12 точек (1×2 мм)"},
-        {contentsOf("ezpl", {{6, 18}}, {2}), 300, "EZPL · 1 этикетка · копий: 2 · 6×18 точек (1×2 мм)"},
+        {contentsOf(PrinterLanguage::Zpl, {{464, 320}}, {1}), 300, "ZPL · 1 этикетка · 464×320 точек (39×27 мм)"},
+        {contentsOf(PrinterLanguage::Tspl, {{0, 0}}, {1}), 203, "TSPL · 1 этикетка · 0×0 точек (0×0 мм)"},
+        {contentsOf(PrinterLanguage::Ezpl, {{4, 12}, {8, 8}}, {1, 1}), 203, "EZPL · 2 этикетки · 4×12 точек (1×2 мм)"},
+        {contentsOf(PrinterLanguage::Ezpl, {{6, 18}}, {2}), 300, "EZPL · 1 этикетка · копий: 2 · 6×18 точек (1×2 мм)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -663,7 +667,7 @@ TEST(PreviewText, SummaryCountsLabelsByRussianRules)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.count);
         const std::vector<std::pair<int, int>> sizes(c.count, {8, 8});
-        const std::string text = previewSummary(contentsOf("tspl", sizes, std::vector<int>(c.count, 1)), 203);
+        const std::string text = previewSummary(contentsOf(PrinterLanguage::Tspl, sizes, std::vector<int>(c.count, 1)), 203);
         EXPECT_EQ(text, std::string(c.text) + " · 8×8 точек (1×1 мм)");
     }
 }

@@ -62,7 +62,7 @@ TEST(PrinterRoundTrip, EveryLanguageAndSettingReadsBackToTheGeneratorsImages)
             const std::string file = buildPrinterFile(layouts, profile, loadLabelFonts(), setup.copies);
 
             const PrinterFileContents contents = readPrinterFile(file, profile.dpi);
-            EXPECT_EQ(contents.lang, lang);
+            EXPECT_EQ(enumText(contents.lang), lang);
             EXPECT_TRUE(contents.warnings.empty());
             ASSERT_EQ(contents.labels.size(), layouts.size());
             EXPECT_EQ(contents.copies, std::vector<int>(layouts.size(), static_cast<int>(roundHalfUp(setup.copies))));

@@ -23,7 +23,7 @@ MonoBitmap negative(const MonoBitmap& bitmap)
 template <typename Code>
 bool printerDraws(const PrinterProfile& p, const Code& code)
 {
-    return code && !p.raster && !p.rotate90 && p.lang != "ezpl" && (p.lang != "tspl" || tsplCarriesData(code->data));
+    return code && !p.raster && !p.rotate90 && p.lang != PrinterLanguage::Ezpl && (p.lang != PrinterLanguage::Tspl || tsplCarriesData(code->data));
 }
 
 } // namespace
@@ -36,8 +36,8 @@ MonoBitmap expectedReadBack(const LabelLayout& layout, const PrinterProfile& p, 
     const int dy = static_cast<int>(roundHalfUp(p.offsetY * d));
     MonoBitmap image = shiftBitmap(rasterizeLabel(layout, p.dpi, fonts, DrawnCodes{!nativeQr, !nativeBar}), dx, dy);
     if (p.rotate90) image = rotateBitmap90(image);
-    if (p.lang == "ezpl" && p.rotate180) image = rotateBitmap180(image);
-    if (p.invert && p.lang != "zpl") image = negative(image);
+    if (p.lang == PrinterLanguage::Ezpl && p.rotate180) image = rotateBitmap180(image);
+    if (p.invert && p.lang != PrinterLanguage::Zpl) image = negative(image);
     const NativeCodePlacement codes = nativeCodePlacement(layout, d);
     if (nativeQr) drawQr(image, codes.qr->x + dx, codes.qr->y + dy, codes.qr->m, codes.qr->data);
     if (nativeBar)

@@ -30,7 +30,7 @@ namespace {
 std::string tsplFile(int count)
 {
     PrinterProfile profile;
-    profile.lang = "tspl";
+    profile.lang = PrinterLanguage::Tspl;
     std::vector<LabelLayout> layouts(count, testLabel("58x40", loadLabelFonts(), "0000x000x1", "01.02"));
     return buildPrinterFile(layouts, profile, loadLabelFonts());
 }

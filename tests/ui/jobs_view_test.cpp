@@ -164,11 +164,11 @@ TEST(JobsView, EachEntryShowsItsStatusAndItsButtons)
 TEST(JobsView, StatusRulesInTheirOrder)
 {
     JournalEntry entry;
-    entry.kind = "labels";
-    entry.status = "working";
+    entry.kind = JobKind::Labels;
+    entry.status = JobStatus::Working;
     entry.uncertain = true;
     EXPECT_STREQ(ui::journalStatus(entry).text, "выполняется…");  // working wins over unsure
-    entry.status = "failed";
+    entry.status = JobStatus::Failed;
     entry.conflicts = std::vector<FileConflict>{{"D:\\a", "D:", "a", ""}};
     EXPECT_STREQ(ui::journalStatus(entry).text, "не знаю, напечатано ли");
     EXPECT_STREQ(ui::journalStatus(entry).tone, "warn");
@@ -461,7 +461,7 @@ TEST(JobsView, TabGoesThroughTheButtonsInTheOrderTheRowsAreShown)
     JobsRig rig(Json::array({entryJson("older", "files", "failed"), conflict}));
     PortalJob job;  // a job for a machine this PC does not have: a new failed entry on top
     job.id = "newest";
-    job.kind = "files";
+    job.kind = JobKind::Files;
     job.target = "absent";
     job.title = "Тумба";
     rig.run(rig.engine->handle(job));
@@ -595,7 +595,7 @@ TEST(JobsView, AScreenReaderReadsTheTableCellByCell)
     rig.run(rig.engine->keep("j2"));
     PortalJob job;
     job.id = "newest";
-    job.kind = "files";
+    job.kind = JobKind::Files;
     job.target = "absent";
     job.title = "Тумба";
     rig.run(rig.engine->handle(job));

@@ -199,6 +199,7 @@ TEST(PairingScreen, FailedPairingShowsItsMessageInTheErrorColour)
     };
     const Case kCases[] = {
         {"no connection", Answer{0, "", true}, QStringLiteral("Нет связи с KAMURO — проверьте интернет")},
+        {"no answer in time", Answer{.silent = true}, QStringLiteral("Нет связи с KAMURO — проверьте интернет")},
         {"wrong code", Answer{400, R"({"error":"bad_code"})"}, QString::fromUtf8(kBadCodeText)},
         {"locked out", Answer{429, R"({"error":"too_many_tries"})"}, QString::fromUtf8(kTooManyTriesText)},
         {"server fault", Answer{500, "<html>"}, QStringLiteral("Ошибка 500")},
@@ -210,7 +211,8 @@ TEST(PairingScreen, FailedPairingShowsItsMessageInTheErrorColour)
         pairing.server->setText(QString::fromStdString(pairing.rig.portal.base()));
         typeText(pairing.code, QStringLiteral("123 456"));
         QTest::keyClick(pairing.code, Qt::Key_Return);
-        drainEvents();
+        // Time moves on only while the pairing waits: to its deadline.
+        pairing.rig.clock.runUntil([&] { return pairing.button->isEnabled(); });
 
         ASSERT_EQ(pairing.rig.portal.requestsTo("api/device/pair").size(), 1u);
         EXPECT_EQ(pairing.rig.portal.requestsTo("api/device/pair")[0].body["code"], "123456");

@@ -26,7 +26,7 @@ namespace {
 std::string printerFile(const std::string& lang, int dpi, int count, int copies = 1)
 {
     PrinterProfile profile;
-    profile.lang = lang;
+    profile.lang = enumFromText<PrinterLanguage>(lang).value();
     profile.dpi = dpi;
     std::vector<LabelLayout> layouts(count, testLabel("58x40", loadLabelFonts(), "0000x000x1", "01.02"));
     return buildPrinterFile(layouts, profile, loadLabelFonts(), copies);

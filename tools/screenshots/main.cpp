@@ -42,7 +42,7 @@ using shots::writeStorage;
 
 QCoro::Task<std::unique_ptr<kamuro::HttpReply>> answer(int status, std::string body)
 {
-    if (status == 0) throw kamuro::Failure(kamuro::kFailedToFetch);
+    if (status == 0) throw kamuro::NoAnswer();
     co_return std::make_unique<kamuro::BufferedReply>(status, std::move(body));
 }
 

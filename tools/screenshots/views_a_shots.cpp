@@ -61,7 +61,7 @@ void shoot(QWidget& window, const QString& folder, const char* name, QSize size,
 QString threeLabelZpl(const QTemporaryDir& work)
 {
     kamuro::PrinterProfile profile;
-    profile.lang = "zpl";
+    profile.lang = kamuro::PrinterLanguage::Zpl;
     const auto& fonts = kamuro::loadLabelFonts();
     std::vector<kamuro::LabelLayout> layouts{kamuro::testLabel("58x40", fonts, "0087x084x1"),
                                              kamuro::testLabel("58x40", fonts, "0087x085x1"),

@@ -94,7 +94,7 @@ std::string printerFile(const char* lang)
 {
     const kamuro::LabelFonts& fonts = kamuro::loadLabelFonts();
     kamuro::PrinterProfile profile;
-    profile.lang = lang;
+    profile.lang = kamuro::enumFromText<kamuro::PrinterLanguage>(lang).value();
     return kamuro::buildPrinterFile({kamuro::testLabel("58x40", fonts, "1042x007x3", "13.12"),
                                      kamuro::testLabel("58x40", fonts, "1042x007x4", "13.12")},
                                     profile, fonts, 1);
@@ -119,7 +119,7 @@ void viewsBPictures(const QString& folder, Scheme scheme, const QTemporaryDir& w
     // A file job arriving now: "working" until the folder answers.
     kamuro::PortalJob job;
     job.id = "j9";
-    job.kind = "files";
+    job.kind = kamuro::JobKind::Files;
     job.target = "cnc";
     job.title = "Кухня Иванова — фасады";
     job.by = "Ольга";

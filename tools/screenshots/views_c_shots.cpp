@@ -34,7 +34,7 @@ using shots::Picture;
 
 QCoro::Task<std::unique_ptr<kamuro::HttpReply>> reply(int status, std::string body)
 {
-    if (status == 0) throw kamuro::Failure(kamuro::kFailedToFetch);
+    if (status == 0) throw kamuro::NoAnswer();
     co_return std::make_unique<kamuro::BufferedReply>(status, std::move(body));
 }
 
