@@ -11,11 +11,13 @@
 
 #include "core/text.h"
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "printer/printer_file.h"
 #include "render/part_label.h"
 #include "ui/dialog_box.h"
 #include "ui/printer_card.h"
 #include "ui/printer_file_preview.h"
+#include "ui/task_outcome.h"
 #include "ui/theme.h"
 
 namespace kamuro::ui {
@@ -65,31 +67,17 @@ QString spoolerFailureText(const QString& error)
     return QString::fromUtf8(kServiceFailed) + error;
 }
 
-QCoro::Task<SystemPrinters> askSystemPrinters(HostApi& host)
+SystemPrinters spoolerAnswer(const Outcome<std::vector<std::string>>& asked)
 {
-    SystemPrinters answer;
-    try {
-        answer.names = co_await host.printers();
-    } catch (const std::exception& failure) {
-        answer.names.clear();
-        answer.failure = spoolerFailureText(QString::fromUtf8(failure.what()));
-    } catch (...) {
-        answer.names.clear();
-    }
-    co_return answer;
+    if (asked.ok()) return {*asked.value, QString()};
+    return {{}, spoolerFailureText(asked.failure)};
 }
 
 // The outcome of one test print, as its status text.
-QCoro::Task<QString> printTest(Engine& engine, PortalJob job, PrinterEntry printer)
+QString testStatus(const Outcome<std::string>& printed)
 {
-    QString status;
-    try {
-        std::string result = co_await engine.printJob(std::move(job), std::move(printer));
-        status = QStringLiteral("✓ ") + QString::fromStdString(result);
-    } catch (const std::exception& failure) {
-        status = QStringLiteral("✗ ") + QString::fromUtf8(failure.what());
-    }
-    co_return status;
+    if (printed.ok()) return QStringLiteral("✓ ") + QString::fromStdString(*printed.value);
+    return QStringLiteral("✗ ") + printed.failure;
 }
 
 QLabel* paragraph(const char* name, const char* kind)
@@ -103,7 +91,7 @@ QLabel* paragraph(const char* name, const char* kind)
 
 } // namespace
 
-PrintersView::PrintersView(Engine& engine, QWidget* parent) : TabView(parent), m_engine(engine)
+PrintersView::PrintersView(EngineLink& link, QWidget* parent) : TabView(parent), m_engine(link.engine())
 {
     setObjectName(QStringLiteral("printersView"));
     m_hint = paragraph("printersHint", "hint");
@@ -130,18 +118,18 @@ PrintersView::PrintersView(Engine& engine, QWidget* parent) : TabView(parent), m
     layout->addStretch(1);
 
     m_systemLine->setText(systemLine(m_systemPrinters));
-    m_unsubscribe = m_engine.on([this](const EngineState& state) { redraw(state); });
+    link.follow(this, [this](const EngineState& state) { redraw(state); });
 }
-
-PrintersView::~PrintersView() { m_unsubscribe(); }
 
 std::string PrintersView::labelSize() const { return m_labelSize; }
 
 void PrintersView::entered()
 {
     const int showing = ++m_showing;
-    QCoro::connect(askSystemPrinters(m_engine.host()), this, [this, showing](SystemPrinters answer) {
+    using Names = std::vector<std::string>;
+    QCoro::connect(outcomeOf(m_engine.host().printers()), this, [this, showing](const Outcome<Names>& asked) {
         if (showing != m_showing) return;  // the tab was left meanwhile
+        SystemPrinters answer = spoolerAnswer(asked);
         m_systemPrinters = std::move(answer.names);
         m_systemLine->setText(systemLine(m_systemPrinters));
         showSpoolerFailure(answer.failure);
@@ -222,9 +210,10 @@ void PrintersView::testPrint(const PrinterEntry& printer)
     setStatus(printer.id, QString::fromUtf8(kPrinting));
     const int showing = m_showing;
     const std::string id = printer.id;
-    QCoro::connect(printTest(m_engine, std::move(job), printer), this, [this, showing, id](QString status) {
-        if (showing == m_showing) setStatus(id, status);
-    });
+    QCoro::connect(outcomeOf(m_engine.printJob(std::move(job), printer)), this,
+                   [this, showing, id](const Outcome<std::string>& printed) {
+                       if (showing == m_showing) setStatus(id, testStatus(printed));
+                   });
 }
 
 void PrintersView::preview(const PrinterEntry& printer)
