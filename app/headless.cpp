@@ -43,10 +43,12 @@ QCoro::Task<StartOutcome> startEngine(Engine& engine, CommandLine line)
     co_return outcome;
 }
 
-QCoro::Task<int> runHeadless(Engine& engine, CommandLine line)
+QCoro::Task<int> runHeadless(EngineLink& link, CommandLine line)
 {
+    Engine& engine = link.engine();
     HeadlessReport report;
-    auto unsubscribe = engine.on([&report](const EngineState& state) { printLines(report.update(state)); });
+    const QMetaObject::Connection reporting =
+        link.follow(&link, [&report](const EngineState& state) { printLines(report.update(state)); });
     // Listened for before the start, so a stop during loading or pairing is
     // not lost: the start's requests end at their deadlines, or the backstop
     // ends the program, and the loop never begins.
@@ -58,14 +60,14 @@ QCoro::Task<int> runHeadless(Engine& engine, CommandLine line)
     });
     const StartOutcome outcome = co_await startEngine(engine, line);
     if (outcome != StartOutcome::Started) {
-        unsubscribe();
+        QObject::disconnect(reporting);
         co_return 1;
     }
     if (!*stopRequested) {
         startConsoleCommands(engine);
         co_await engine.run();
     }
-    unsubscribe();
+    QObject::disconnect(reporting);
     writeLine(std::cout, "stopped");
     co_return 0;
 }

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "app/command_line.h"
 
 namespace kamuro::shell {
@@ -18,7 +19,8 @@ enum class StartOutcome { Started, LoadFailed, PairingFailed };
 QCoro::Task<StartOutcome> startEngine(Engine& engine, CommandLine line);
 
 // Completes with the process's exit code: 0 after a stop request, 1 when
-// loading or the requested pairing failed (the message on stderr).
-QCoro::Task<int> runHeadless(Engine& engine, CommandLine line);
+// loading or the requested pairing failed (the message on stderr). Prints
+// what the engine behind `link` publishes until then.
+QCoro::Task<int> runHeadless(EngineLink& link, CommandLine line);
 
 } // namespace kamuro::shell

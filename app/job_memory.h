@@ -7,7 +7,7 @@
 #include <functional>
 
 namespace kamuro {
-class Engine;
+class EngineLink;
 }
 
 namespace kamuro::shell {
@@ -15,7 +15,7 @@ namespace kamuro::shell {
 // From now on, each time the engine's `working` goes back to none,
 // `release` runs: the window's joins jobs in a row into one release a
 // moment later (ui/freed_memory.h), the agent's hands the heap back at once.
-// `engine` must outlive the program's event loop.
-void releaseMemoryAfterJobs(Engine& engine, std::function<void()> release);
+// `link` must outlive the program's event loop.
+void releaseMemoryAfterJobs(EngineLink& link, std::function<void()> release);
 
 } // namespace kamuro::shell

@@ -12,6 +12,7 @@
 #include "app/single_instance.h"
 #include "core/line_writer.h"
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "host/heap.h"
 #include "host/native_services.h"
 #include "host/store.h"
@@ -54,11 +55,12 @@ int runAgent(int argc, char** argv, const CommandLine& line)
     host::NativeServices services(dataDir);
     std::unique_ptr<HostApi> hostApi = makeHost(line.simulate, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    EngineLink link(engine);
     // A job of millions of values leaves a hundred megabytes freed but
     // resident; the agent has no views to wait for and hands it back at once.
-    releaseMemoryAfterJobs(engine, host::returnFreedHeap);
+    releaseMemoryAfterJobs(link, host::returnFreedHeap);
     int exitCode = 0;
-    auto agent = runHeadless(engine, line);
+    auto agent = runHeadless(link, line);
     agent.then([&exitCode](int code) {
         exitCode = code;
         QCoreApplication::exit(code);

@@ -24,6 +24,7 @@
 #include "app/update/update_child.h"
 #include "app/update/update_timers.h"
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "host/color_scheme.h"
 #include "host/heap.h"
 #include "host/native_services.h"
@@ -168,13 +169,16 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     host::NativeServices services(dataDir);
     const std::unique_ptr<HostApi> hostApi = makeHost(line.simulate, services, dataDir);
     Engine engine(EngineDeps{*hostApi, {}, {}, {}, {}});
+    // The one follower of the engine: the memory release and, once made,
+    // the window's views all go through it.
+    EngineLink link(engine);
     ui::setFreedMemoryReleaser(host::returnFreedHeap);
-    releaseMemoryAfterJobs(engine, ui::releaseFreedMemorySoon);
+    releaseMemoryAfterJobs(link, ui::releaseFreedMemorySoon);
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
     std::optional<UpdateTimers> timers;  // made below, once the window can show reports
-    ContentAtFirstShow content(window, [&engine, scheme, &timers] {
-        return new ui::WindowContent(engine, scheme, aboutActions(timers));
+    ContentAtFirstShow content(window, [&link, scheme, &timers] {
+        return new ui::WindowContent(link, scheme, aboutActions(timers));
     });
 
     Tray tray(icon, showWindow, quit);

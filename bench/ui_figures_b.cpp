@@ -2,8 +2,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/kamuro_ui_figures_b [rounds]
 // switch: another tab -> the jobs tab, laid out and painted;
 // publication: the view's own work at an engine publication that adds a job
-// at the head and drops the oldest (timed between a listener registered just
-// before the view and one just after it), then the window laid out and
+// at the head and drops the oldest (timed between a follower of the window's
+// link connected just before the view and one just after it), then the window laid out and
 // painted. Median and maximum in milliseconds.
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "app/hosts/simulated_host.h"
 #include "bench/window_fixtures.h"
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "engine/portal_job.h"
 #include "ui/jobs_view.h"
 #include "ui/main_screen.h"
@@ -60,9 +61,11 @@ int main(int argc, char** argv)
     kamuro::ui::WindowContent window(engine, kamuro::ui::Scheme::Light);
     QElapsedTimer bracket;
     std::vector<double> publications;
-    auto before = engine.on([&](const kamuro::EngineState&) { bracket.start(); });
-    auto* view = new kamuro::ui::JobsView(engine);
-    auto after = engine.on([&](const kamuro::EngineState&) { publications.push_back(elapsedMs(bracket)); });
+    kamuro::EngineLink& link = window.link();
+    const auto before = link.follow(&window, [&](const kamuro::EngineState&) { bracket.start(); });
+    auto* view = new kamuro::ui::JobsView(link);
+    const auto after =
+        link.follow(&window, [&](const kamuro::EngineState&) { publications.push_back(elapsedMs(bracket)); });
     window.mainScreen()->setView(kamuro::ui::TabKey::Jobs, view);
     window.resize(1000, 720);
     static_cast<QWidget&>(window).show();
@@ -95,8 +98,8 @@ int main(int argc, char** argv)
         layOutAndPaint(window);
         paints.push_back(elapsedMs(timer));
     }
-    before();
-    after();
+    QObject::disconnect(before);
+    QObject::disconnect(after);
 
     report("switch to the jobs tab (layout + paint)", switches);
     report("publication: the view's redraw", publications);

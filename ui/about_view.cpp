@@ -9,6 +9,7 @@
 #include "ui/card.h"
 #include "ui/short_date_time.h"
 #include "ui/support_button.h"
+#include "ui/task_outcome.h"
 #include "ui/unpair_card.h"
 #include "ui/updates_card.h"
 #include "ui/view_parts.h"
@@ -28,22 +29,10 @@ const char* const kNoSupportNumber = " (Номер поддержки появи
 const char* const kSupportExtra = "версия %1, компьютер %2";
 } // namespace text
 
-// Not a member: the view may be gone when the host answers. None when the
-// host could not tell.
-QCoro::Task<std::optional<HostInfo>> askInfo(HostApi& host)
-{
-    try {
-        std::optional<HostInfo> info = co_await host.info();
-        co_return info;
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
-}
-
 } // namespace
 
-AboutView::AboutView(Engine& engine, AboutActions actions, QWidget* parent)
-    : TabView(parent), m_engine(engine), m_info(engine.info())
+AboutView::AboutView(EngineLink& link, AboutActions actions, QWidget* parent)
+    : TabView(parent), m_engine(link.engine()), m_info(m_engine.info())
 {
     setObjectName(QStringLiteral("aboutView"));
     m_version = viewText(QString());
@@ -52,29 +41,27 @@ AboutView::AboutView(Engine& engine, AboutActions actions, QWidget* parent)
     m_connection = viewText(QString());
     m_connection->setObjectName(QStringLiteral("aboutConnection"));
     m_updates = new UpdatesCard(actions.checkForUpdates);
-    if (engine.host().native()) m_autostart = new AutostartCard(actions);
-    m_unpair = new UnpairCard(engine);
+    if (m_engine.host().native()) m_autostart = new AutostartCard(actions);
+    m_unpair = new UnpairCard(m_engine);
 
     auto* layout = viewColumn(this);
     layout->addWidget(m_version);
     layout->addWidget(m_connection);
-    layout->addWidget(buildSupportCard());
+    layout->addWidget(buildSupportCard(link));
     layout->addWidget(m_updates);
     if (m_autostart) layout->addWidget(m_autostart);
     layout->addWidget(m_unpair);
     layout->addStretch(1);
-    m_unsubscribe = engine.on([this](const EngineState& state) { setState(state); });
+    link.follow(this, [this](const EngineState& state) { setState(state); });
 }
 
-AboutView::~AboutView() { m_unsubscribe(); }
-
-Card* AboutView::buildSupportCard()
+Card* AboutView::buildSupportCard(EngineLink& link)
 {
     auto* card = new Card(QString::fromUtf8(text::kSupportTitle));
     card->setObjectName(QStringLiteral("supportCard"));
     m_supportHint = viewText(QString(), "hint");
     m_supportHint->setObjectName(QStringLiteral("supportHint"));
-    m_support = new SupportButton(m_engine);
+    m_support = new SupportButton(link);
     m_support->setAutoDefault(true);
     m_support->setAccessibleName(m_support->text());
     card->body()->addWidget(m_supportHint);
@@ -88,8 +75,9 @@ void AboutView::entered()
 {
     if (m_autostart) m_autostart->refresh();
     const std::uint64_t asked = ++m_asked;
-    QCoro::connect(askInfo(m_engine.host()), this, [this, asked](const std::optional<HostInfo>& info) {
-        if (info && asked == m_asked) setInfo(*info);
+    // Until the host tells (if it can), what the engine learnt stays shown.
+    QCoro::connect(outcomeOf(m_engine.host().info()), this, [this, asked](const Outcome<HostInfo>& info) {
+        if (info.ok() && asked == m_asked) setInfo(*info.value);
     });
 }
 

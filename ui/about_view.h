@@ -6,9 +6,9 @@
 // start is shown.
 
 #include <cstdint>
-#include <functional>
 
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "ui/about_actions.h"
 #include "ui/tab_view.h"
 #include "ui/update_status.h"
@@ -26,8 +26,8 @@ class UpdatesCard;
 class AboutView : public TabView {
     Q_OBJECT
 public:
-    AboutView(Engine& engine, AboutActions actions, QWidget* parent = nullptr);
-    ~AboutView() override;
+    // Follows `link`, which must outlive the view.
+    AboutView(EngineLink& link, AboutActions actions, QWidget* parent = nullptr);
 
     void setUpdateStatus(const UpdateStatus& status);
 
@@ -39,7 +39,7 @@ private:
     void setState(const EngineState& state);
     void setInfo(const HostInfo& info);
     void redraw();
-    Card* buildSupportCard();
+    Card* buildSupportCard(EngineLink& link);
 
     Engine& m_engine;
     HostInfo m_info;
@@ -51,7 +51,6 @@ private:
     UpdatesCard* m_updates;
     AutostartCard* m_autostart = nullptr;  // on the real machine only
     UnpairCard* m_unpair;
-    std::function<void()> m_unsubscribe;
 };
 
 } // namespace kamuro::ui

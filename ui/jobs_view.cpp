@@ -6,10 +6,11 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "ui/dialog_box.h"
 #include "ui/journal_table.h"
 #include "ui/printer_file_preview.h"
+#include "ui/task_outcome.h"
 #include "ui/theme.h"
 
 namespace kamuro::ui {
@@ -25,19 +26,6 @@ const char* const kReplacing = "Заменяем — задание придёт
 
 constexpr int kDefaultDpi = 203;
 
-// The hint an operation leaves: `success`, or the message it failed with.
-// Not a member: the view may be gone when the operation ends.
-QCoro::Task<QString> outcome(QCoro::Task<> operation, QString success)
-{
-    QString hint = success;
-    try {
-        co_await std::move(operation);
-    } catch (const std::exception& failure) {
-        hint = QString::fromUtf8(failure.what());
-    }
-    co_return hint;
-}
-
 const JournalEntry* findEntry(const EngineState& state, const std::string& jobId)
 {
     const auto found = std::find_if(state.journal.begin(), state.journal.end(),
@@ -47,12 +35,12 @@ const JournalEntry* findEntry(const EngineState& state, const std::string& jobId
 
 } // namespace
 
-JobsView::JobsView(Engine& engine, QWidget* parent)
+JobsView::JobsView(EngineLink& link, QWidget* parent)
     : TabView(parent),
-      m_engine(engine),
+      m_engine(link.engine()),
       m_empty(new QLabel(QString::fromUtf8(text::kEmpty))),
       m_hint(new QLabel),
-      m_table(new JournalTable(engine, [this](JobAction action, const std::string& id) { choose(action, id); }))
+      m_table(new JournalTable(link, [this](JobAction action, const std::string& id) { choose(action, id); }))
 {
     setObjectName(QStringLiteral("jobsView"));
     m_empty->setObjectName(QStringLiteral("jobsEmpty"));
@@ -71,10 +59,8 @@ JobsView::JobsView(Engine& engine, QWidget* parent)
     layout->addWidget(m_table);
     layout->addStretch(1);
 
-    m_unsubscribe = engine.on([this](const EngineState& state) { redraw(state); });
+    link.follow(this, [this](const EngineState& state) { redraw(state); });
 }
-
-JobsView::~JobsView() { m_unsubscribe(); }
 
 void JobsView::left()
 {
@@ -149,8 +135,9 @@ void JobsView::report(QCoro::Task<> operation, const QString& success)
     // The outcome of an earlier action says nothing about this one.
     setHint(QString());
     const unsigned visit = m_visit;
-    QCoro::connect(outcome(std::move(operation), success), this, [this, visit](QString hint) {
-        if (visit == m_visit) setHint(hint);
+    // The hint an operation leaves: `success`, or the message it failed with.
+    QCoro::connect(outcomeOf(std::move(operation)), this, [this, visit, success](const Outcome<void>& outcome) {
+        if (visit == m_visit) setHint(outcome.ok() ? success : outcome.failure);
     });
 }
 

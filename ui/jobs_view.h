@@ -6,7 +6,6 @@
 // dialog, a pending confirmation, the outcome of the last action) lives
 // while the tab is shown and is forgotten when the tab is left.
 
-#include <functional>
 #include <string>
 
 #include <QPointer>
@@ -22,6 +21,7 @@ class QMessageBox;
 
 namespace kamuro {
 class Engine;
+class EngineLink;
 struct EngineState;
 struct JournalEntry;
 }
@@ -34,9 +34,8 @@ class JournalTable;
 class JobsView : public TabView {
     Q_OBJECT
 public:
-    // Subscribes to `engine` (which must outlive the view) at once.
-    explicit JobsView(Engine& engine, QWidget* parent = nullptr);
-    ~JobsView() override;
+    // Follows `link` (which must outlive the view) at once.
+    explicit JobsView(EngineLink& link, QWidget* parent = nullptr);
 
     void left() override;
 
@@ -64,7 +63,6 @@ private:
     QPointer<DialogBox> m_dialog;
     QPointer<QMessageBox> m_confirm;
     unsigned m_visit = 0;  // counts the times the tab was left
-    std::function<void()> m_unsubscribe;
 };
 
 } // namespace kamuro::ui

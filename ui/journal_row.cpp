@@ -29,9 +29,9 @@ QString whatText(const JournalEntry& entry)
 
 } // namespace
 
-JournalRow::JournalRow(Engine& engine, Choose choose, const JournalLook& look, QWidget* parent)
+JournalRow::JournalRow(EngineLink& link, Choose choose, const JournalLook& look, QWidget* parent)
     : QWidget(parent),
-      m_engine(engine),
+      m_link(link),
       m_choose(std::move(choose)),
       m_look(look),
       m_actions(new QWidget(this))
@@ -293,7 +293,7 @@ void JournalRow::rebuildActions()
         // Made in place: a support button decides whether it shows as it
         // is made, which goes wrong if it is moved into a shown row later.
         QPushButton* button = action == JobAction::Ask
-                                  ? new SupportButton(m_engine, text, supportExtra(m_entry), m_actions)
+                                  ? new SupportButton(m_link, text, supportExtra(m_entry), m_actions)
                                   : new QPushButton(text, m_actions);
         clickOnEnter(button);
         button->setAccessibleName(context.isEmpty() ? text : text + QStringLiteral(" — ") + context);

@@ -22,7 +22,7 @@
 class QPushButton;
 
 namespace kamuro {
-class Engine;
+class EngineLink;
 }
 
 namespace kamuro::ui {
@@ -34,7 +34,7 @@ public:
     using Choose = std::function<void(JobAction, const std::string&)>;
 
     // `look` belongs to the table and outlives the row.
-    JournalRow(Engine& engine, Choose choose, const JournalLook& look, QWidget* parent = nullptr);
+    JournalRow(EngineLink& link, Choose choose, const JournalLook& look, QWidget* parent = nullptr);
 
     // Shows `entry`; `printable`: a printer file is kept for it. False when
     // the row showed exactly this already (nothing was redone).
@@ -83,7 +83,7 @@ private:
     int textsHeight(const Columns& columns) const;
     QRect actionsArea(const Columns& columns, int textsHeight) const;
 
-    Engine& m_engine;
+    EngineLink& m_link;
     Choose m_choose;
     const JournalLook& m_look;
     JournalEntry m_entry;

@@ -73,9 +73,9 @@ ActionsPlace placeFor(int width)
 
 } // namespace
 
-JournalTable::JournalTable(Engine& engine, JournalRow::Choose choose, QWidget* parent)
+JournalTable::JournalTable(EngineLink& link, JournalRow::Choose choose, QWidget* parent)
     : QWidget(parent),
-      m_engine(engine),
+      m_link(link),
       m_choose(std::move(choose)),
       m_heads{TextBlock(TextBlock::Wrap::None), TextBlock(), TextBlock(), TextBlock(), TextBlock()}
 {
@@ -107,7 +107,7 @@ void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const Or
     for (const JournalEntry& entry : journal) {
         JournalRow*& row = m_rows[entry.id];
         if (!row) {
-            row = new JournalRow(m_engine, m_choose, m_look, this);
+            row = new JournalRow(m_link, m_choose, m_look, this);
             row->setColumns(m_widths, m_place);
             row->setVisible(true);  // a child of a shown table is not shown by itself
         }
@@ -118,7 +118,7 @@ void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const Or
     for (auto& [id, row] : m_rows) {
         // Deleted later: the publication may come from inside one of the
         // row's own clicks. Until then it waits hidden, still ours, so it
-        // never outlives the table (nor the engine its buttons listen to).
+        // never outlives the table (nor the link its buttons follow).
         if (!rows.contains(id)) {
             row->setParent(m_retired);
             row->deleteLater();

@@ -22,7 +22,7 @@
 #include "ui/text_block.h"
 
 namespace kamuro {
-class Engine;
+class EngineLink;
 class OrderedMap;
 }
 
@@ -39,7 +39,8 @@ class JournalTable : public QWidget {
     Q_PROPERTY(QColor danger MEMBER m_danger)
     Q_PROPERTY(QColor ok MEMBER m_ok)
 public:
-    JournalTable(Engine& engine, JournalRow::Choose choose, QWidget* parent = nullptr);
+    // Its rows' support buttons follow `link`, which must outlive the table.
+    JournalTable(EngineLink& link, JournalRow::Choose choose, QWidget* parent = nullptr);
 
     // Shows `journal` (newest first); `prints` tells which label jobs keep
     // a printer file.
@@ -79,7 +80,7 @@ private:
     // Tells a screen reader that the rows changed.
     void rowsChanged();
 
-    Engine& m_engine;
+    EngineLink& m_link;
     JournalRow::Choose m_choose;
     JournalLook m_look;
     std::array<TextBlock, 5> m_heads;

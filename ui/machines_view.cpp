@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "ui/card.h"
+#include "ui/task_outcome.h"
 #include "ui/theme.h"
 #include "ui/view_parts.h"
 
@@ -29,18 +30,6 @@ const char* const kNotWritable = "✗ папка есть, но записать
 const char* const kMissing = "✗ папки нет (или сетевой диск не подключён)";
 } // namespace text
 
-// Not a member: the view may be gone when the host answers. None when the
-// host could not check at all; the status line then stays as it was.
-QCoro::Task<std::optional<DirCheck>> checkFolder(HostApi& host, std::string folder)
-{
-    try {
-        std::optional<DirCheck> check = co_await host.checkDir(folder);
-        co_return check;
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
-}
-
 QString codeTemplate(const EngineState& state)
 {
     if (state.workspace && state.workspace->codeTemplate && state.workspace->codeTemplate->is_string()) {
@@ -60,7 +49,7 @@ QString typesText(const MachineEntry& machine)
 
 } // namespace
 
-MachinesView::MachinesView(Engine& engine, QWidget* parent) : TabView(parent), m_engine(engine)
+MachinesView::MachinesView(EngineLink& link, QWidget* parent) : TabView(parent), m_engine(link.engine())
 {
     setObjectName(QStringLiteral("machinesView"));
     m_hint = viewText(QString(), "hint");
@@ -78,10 +67,8 @@ MachinesView::MachinesView(Engine& engine, QWidget* parent) : TabView(parent), m
     layout->addWidget(m_empty);
     layout->addWidget(m_cards);
     layout->addStretch(1);
-    m_unsubscribe = engine.on([this](const EngineState& state) { setState(state); });
+    link.follow(this, [this](const EngineState& state) { setState(state); });
 }
-
-MachinesView::~MachinesView() { m_unsubscribe(); }
 
 QString MachinesView::checkText(const DirCheck& check)
 {
@@ -147,10 +134,11 @@ void MachinesView::rebuildCards()
 
 void MachinesView::check(const MachineEntry& machine)
 {
-    QCoro::connect(checkFolder(m_engine.host(), machine.folder), this,
-                   [this, id = machine.id, visit = m_visit](const std::optional<DirCheck>& result) {
-                       if (!result || visit != m_visit) return;
-                       m_status[id] = checkText(*result);
+    // When the host could not check at all, the status line stays as it was.
+    QCoro::connect(outcomeOf(m_engine.host().checkDir(machine.folder)), this,
+                   [this, id = machine.id, visit = m_visit](const Outcome<DirCheck>& checked) {
+                       if (!checked.ok() || visit != m_visit) return;
+                       m_status[id] = checkText(*checked.value);
                        showStatus(id);
                    });
 }

@@ -5,13 +5,11 @@
 // results stay while the tab is shown and are forgotten when it is left.
 
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "ui/tab_view.h"
 
 class QLabel;
@@ -22,8 +20,8 @@ namespace kamuro::ui {
 class MachinesView : public TabView {
     Q_OBJECT
 public:
-    explicit MachinesView(Engine& engine, QWidget* parent = nullptr);
-    ~MachinesView() override;
+    // Follows `link`, which must outlive the view.
+    explicit MachinesView(EngineLink& link, QWidget* parent = nullptr);
 
     void left() override;
 
@@ -46,7 +44,6 @@ private:
     std::multimap<std::string, QLabel*> m_statusLabels;   // machine id -> its cards' status lines
     std::map<std::string, QString> m_status;              // machine id -> last check's text
     std::uint64_t m_visit = 0;                            // bumped when the tab is left
-    std::function<void()> m_unsubscribe;
 };
 
 } // namespace kamuro::ui

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "ui/brand.h"
 #include "ui/support_button.h"
 
@@ -48,7 +48,7 @@ QString coloured(const QString& plain, const QColor& colour)
 
 } // namespace
 
-MainHeader::MainHeader(Engine& engine, Scheme scheme, QWidget* parent) : QFrame(parent), m_scheme(scheme)
+MainHeader::MainHeader(EngineLink& link, Scheme scheme, QWidget* parent) : QFrame(parent), m_scheme(scheme)
 {
     setObjectName(QStringLiteral("header"));
     m_place = new QLabel;
@@ -71,7 +71,7 @@ MainHeader::MainHeader(Engine& engine, Scheme scheme, QWidget* parent) : QFrame(
     layout->setSpacing(16);
     layout->addWidget(new Brand(false), 0, Qt::AlignVCenter);
     layout->addLayout(lines, 1);
-    layout->addWidget(new SupportButton(engine, QString::fromUtf8(text::kHelp)), 0, Qt::AlignVCenter);
+    layout->addWidget(new SupportButton(link, QString::fromUtf8(text::kHelp)), 0, Qt::AlignVCenter);
 }
 
 void MainHeader::setState(const EngineState& state)

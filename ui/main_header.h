@@ -9,7 +9,7 @@
 class QLabel;
 
 namespace kamuro {
-class Engine;
+class EngineLink;
 struct EngineState;
 }
 
@@ -18,7 +18,7 @@ namespace kamuro::ui {
 class MainHeader : public QFrame {
     Q_OBJECT
 public:
-    MainHeader(Engine& engine, Scheme scheme, QWidget* parent = nullptr);
+    MainHeader(EngineLink& link, Scheme scheme, QWidget* parent = nullptr);
 
     void setState(const EngineState& state);
 

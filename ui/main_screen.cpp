@@ -48,10 +48,10 @@ QScrollArea* scrollingPage(QWidget* view)
 
 } // namespace
 
-MainScreen::MainScreen(Engine& engine, Scheme scheme, QWidget* parent) : QWidget(parent)
+MainScreen::MainScreen(EngineLink& link, Scheme scheme, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainScreen"));
-    m_header = new MainHeader(engine, scheme);
+    m_header = new MainHeader(link, scheme);
     m_banner = new QLabel;
     m_banner->setObjectName(QStringLiteral("updateBanner"));
     m_banner->setWordWrap(true);

@@ -15,7 +15,7 @@ class QLabel;
 class QStackedWidget;
 
 namespace kamuro {
-class Engine;
+class EngineLink;
 struct EngineState;
 }
 
@@ -28,7 +28,7 @@ class TabView;
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
-    MainScreen(Engine& engine, Scheme scheme, QWidget* parent = nullptr);
+    MainScreen(EngineLink& link, Scheme scheme, QWidget* parent = nullptr);
 
     void setState(const EngineState& state);
     void setUpdateStatus(const UpdateStatus& status);

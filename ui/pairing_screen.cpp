@@ -13,6 +13,7 @@
 #include "engine/fetch.h"
 #include "ui/brand.h"
 #include "ui/code_field.h"
+#include "ui/task_outcome.h"
 #include "ui/theme.h"
 
 namespace kamuro::ui {
@@ -33,21 +34,6 @@ const char* const kHint =
 
 constexpr int kColumnWidth = 460;
 constexpr int kColumnTop = 48;  // px above the brand
-
-// Not a member: the screen may be gone when the portal answers. Completes
-// with the text shown for the failure, or "" once paired: the failure's
-// message, but for no answer at all a hint at the connection.
-QCoro::Task<QString> pairWith(Engine& engine, std::string code, std::string server)
-{
-    try {
-        co_await engine.pair(std::move(code), std::move(server));
-    } catch (const NoAnswer&) {
-        co_return QString::fromUtf8(text::kNoConnection);
-    } catch (const std::exception& failure) {
-        co_return QString::fromStdString(failure.what());
-    }
-    co_return QString();
-}
 
 QLabel* wrappedLabel(const QString& content, const char* kind)
 {
@@ -170,8 +156,11 @@ void PairingScreen::startPairing()
     showMessage(QString());
     m_pairing = true;
     updateButton();
-    QCoro::connect(pairWith(m_engine, m_code->text().toStdString(), m_server->text().toStdString()), this,
-                   [this](const QString& failure) { finishPairing(failure); });
+    QCoro::connect(outcomeOf(m_engine.pair(m_code->text().toStdString(), m_server->text().toStdString())), this,
+                   [this](const Outcome<void>& paired) {
+                       // No answer at all is told as a hint at the connection.
+                       finishPairing(threw<NoAnswer>(paired) ? QString::fromUtf8(text::kNoConnection) : paired.failure);
+                   });
 }
 
 void PairingScreen::finishPairing(const QString& failure)

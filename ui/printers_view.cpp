@@ -10,10 +10,12 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "engine/test_label.h"
 #include "ui/dialog_box.h"
 #include "ui/printer_card.h"
 #include "ui/printer_file_preview.h"
+#include "ui/task_outcome.h"
 #include "ui/theme.h"
 
 namespace kamuro::ui {
@@ -61,34 +63,19 @@ QString spoolerFailureText(const QString& error)
     return QString::fromUtf8(kServiceFailed) + error;
 }
 
-QCoro::Task<SystemPrinters> askSystemPrinters(HostApi& host)
+SystemPrinters spoolerAnswer(const Outcome<std::vector<std::string>>& asked)
 {
-    SystemPrinters answer;
-    try {
-        answer.names = co_await host.printers();
-    } catch (const std::exception& failure) {
-        answer.names.clear();
-        answer.failure = spoolerFailureText(QString::fromUtf8(failure.what()));
-    } catch (...) {
-        answer.names.clear();
-    }
-    co_return answer;
+    if (asked.ok()) return {*asked.value, QString()};
+    return {{}, spoolerFailureText(asked.failure)};
 }
 
 // The outcome of one test print, as its status text; none when there was
 // no label to test with.
-QCoro::Task<std::optional<QString>> printTest(Engine& engine, std::string printerId)
+std::optional<QString> testStatus(const Outcome<std::string>& printed)
 {
-    std::optional<QString> status;
-    try {
-        std::string result = co_await engine.printTestLabel(std::move(printerId));
-        status = QStringLiteral("✓ ") + QString::fromStdString(result);
-    } catch (const NoTestLabel&) {
-        status.reset();
-    } catch (const std::exception& failure) {
-        status = QStringLiteral("✗ ") + QString::fromUtf8(failure.what());
-    }
-    co_return status;
+    if (printed.ok()) return QStringLiteral("✓ ") + QString::fromStdString(*printed.value);
+    if (threw<NoTestLabel>(printed)) return std::nullopt;
+    return QStringLiteral("✗ ") + printed.failure;
 }
 
 QLabel* paragraph(const char* name, const char* kind)
@@ -102,7 +89,7 @@ QLabel* paragraph(const char* name, const char* kind)
 
 } // namespace
 
-PrintersView::PrintersView(Engine& engine, QWidget* parent) : TabView(parent), m_engine(engine)
+PrintersView::PrintersView(EngineLink& link, QWidget* parent) : TabView(parent), m_engine(link.engine())
 {
     setObjectName(QStringLiteral("printersView"));
     m_hint = paragraph("printersHint", "hint");
@@ -129,18 +116,18 @@ PrintersView::PrintersView(Engine& engine, QWidget* parent) : TabView(parent), m
     layout->addStretch(1);
 
     m_systemLine->setText(systemLine(m_systemPrinters));
-    m_unsubscribe = m_engine.on([this](const EngineState& state) { redraw(state); });
+    link.follow(this, [this](const EngineState& state) { redraw(state); });
 }
-
-PrintersView::~PrintersView() { m_unsubscribe(); }
 
 std::string PrintersView::labelSize() const { return m_labelSize; }
 
 void PrintersView::entered()
 {
     const int showing = ++m_showing;
-    QCoro::connect(askSystemPrinters(m_engine.host()), this, [this, showing](SystemPrinters answer) {
+    using Names = std::vector<std::string>;
+    QCoro::connect(outcomeOf(m_engine.host().printers()), this, [this, showing](const Outcome<Names>& asked) {
         if (showing != m_showing) return;  // the tab was left meanwhile
+        SystemPrinters answer = spoolerAnswer(asked);
         m_systemPrinters = std::move(answer.names);
         m_systemLine->setText(systemLine(m_systemPrinters));
         showSpoolerFailure(answer.failure);
@@ -209,10 +196,11 @@ void PrintersView::testPrint(const PrinterEntry& printer)
     const QString before = shown != m_status.end() ? shown->second : QString();
     setStatus(id, QString::fromUtf8(kPrinting));
     const int showing = m_showing;
-    QCoro::connect(printTest(m_engine, id), this, [this, showing, id, before](std::optional<QString> status) {
-        // Without a label there was nothing to test: the card shows what it did.
-        if (showing == m_showing) setStatus(id, status.value_or(before));
-    });
+    QCoro::connect(outcomeOf(m_engine.printTestLabel(id)), this,
+                   [this, showing, id, before](const Outcome<std::string>& printed) {
+                       // Without a label there was nothing to test: the card shows what it did.
+                       if (showing == m_showing) setStatus(id, testStatus(printed).value_or(before));
+                   });
 }
 
 void PrintersView::preview(const PrinterEntry& printer)

@@ -5,7 +5,6 @@
 // engine publication; the spooler's list and the test outcomes are
 // forgotten when the tab is left.
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@ class QVBoxLayout;
 
 namespace kamuro {
 class Engine;
+class EngineLink;
 struct EngineState;
 }
 
@@ -31,9 +31,8 @@ class PrinterCard;
 class PrintersView : public TabView {
     Q_OBJECT
 public:
-    // Subscribes to `engine`, which must outlive the view.
-    PrintersView(Engine& engine, QWidget* parent = nullptr);
-    ~PrintersView() override;
+    // Follows `link`, which must outlive the view.
+    PrintersView(EngineLink& link, QWidget* parent = nullptr);
 
     void entered() override;
     void left() override;
@@ -70,7 +69,6 @@ private:
     std::map<std::string, QString> m_status;  // printer id -> last test's outcome
     QPointer<DialogBox> m_dialog;             // the open preview; closed when the tab is left
     int m_showing = 0;                        // which showing of the tab answers belong to
-    std::function<void()> m_unsubscribe;
 };
 
 } // namespace kamuro::ui

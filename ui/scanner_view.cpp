@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/stations.h"
+#include "ui/task_outcome.h"
 #include "ui/theme.h"
 #include "ui/view_parts.h"
 
@@ -31,21 +32,16 @@ const char* const kResults = "Результаты сканов";
 
 constexpr int kFieldWidth = 520;
 
-// Not a member: the view may be gone when the engine answers. `scan` fails
-// only when the offline queue cannot be written; that is shown as a bad
-// line with the failure's message, so the worker knows to scan again.
-QCoro::Task<ScanResult> scanCode(Engine& engine, std::string code)
+// `scan` fails only when the offline queue cannot be written; that is shown
+// as a bad line with the failure's message, so the worker knows to scan
+// again.
+ScanResult scanAnswer(const std::string& code, const Outcome<ScanResult>& scanned)
 {
-    const std::string action(kScanActionDone);
-    try {
-        ScanResult result = co_await engine.scan(code, action);
-        co_return result;
-    } catch (const std::exception& failure) {
-        ScanResult result;
-        result.raw = code;
-        result.text = failure.what();
-        co_return result;
-    }
+    if (scanned.ok()) return *scanned.value;
+    ScanResult result;
+    result.raw = code;
+    result.text = scanned.failure.toStdString();
+    return result;
 }
 
 void showResult(QLabel* line, const ScanResult& result)
@@ -73,7 +69,7 @@ bool movedByKeyboard(const QEvent* event)
 
 } // namespace
 
-ScannerView::ScannerView(Engine& engine, QWidget* parent) : TabView(parent), m_engine(engine)
+ScannerView::ScannerView(EngineLink& link, QWidget* parent) : TabView(parent), m_engine(link.engine())
 {
     setObjectName(QStringLiteral("scannerView"));
     m_noStation = viewText(QString::fromUtf8(text::kNoStation), "empty");
@@ -113,10 +109,8 @@ ScannerView::ScannerView(Engine& engine, QWidget* parent) : TabView(parent), m_e
     m_refocus.setInterval(kRefocusMs);
     connect(&m_refocus, &QTimer::timeout, this, &ScannerView::refocus);
     connect(m_field, &QLineEdit::returnPressed, this, &ScannerView::takeField);
-    m_unsubscribe = engine.on([this](const EngineState& state) { setState(state); });
+    link.follow(this, [this](const EngineState& state) { setState(state); });
 }
-
-ScannerView::~ScannerView() { m_unsubscribe(); }
 
 const char* const ScannerView::kSendingText = "отправляю…";
 
@@ -201,9 +195,11 @@ void ScannerView::takeField()
     m_field->clear();
     if (code.isEmpty()) return;
     const std::uint64_t ticket = m_nextTicket++;
-    addLine(Line{ticket, ScanResult{code.toStdString(), {}, true, kSendingText, false}});
-    QCoro::connect(scanCode(m_engine, code.toStdString()), this,
-                   [this, ticket](const ScanResult& result) { answerLine(ticket, result); });
+    const std::string raw = code.toStdString();
+    addLine(Line{ticket, ScanResult{raw, {}, true, kSendingText, false}});
+    QCoro::connect(outcomeOf(m_engine.scan(raw)), this, [this, ticket, raw](const Outcome<ScanResult>& scanned) {
+        answerLine(ticket, scanAnswer(raw, scanned));
+    });
 }
 
 void ScannerView::addLine(Line line)

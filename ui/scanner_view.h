@@ -12,12 +12,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 
 #include <QPointer>
 #include <QTimer>
 
 #include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "ui/tab_view.h"
 
 class QLabel;
@@ -36,8 +36,8 @@ public:
     // What a line says until its answer comes.
     static const char* const kSendingText;
 
-    explicit ScannerView(Engine& engine, QWidget* parent = nullptr);
-    ~ScannerView() override;
+    // Follows `link`, which must outlive the view.
+    explicit ScannerView(EngineLink& link, QWidget* parent = nullptr);
 
     // Lists the scans still waiting in the engine's queue (made offline, or
     // before the portal refused the credential) as waiting, newest on top.
@@ -87,7 +87,6 @@ private:
     bool m_active = false;
     std::uint64_t m_nextTicket = 1;
     std::deque<Line> m_shown;  // newest first
-    std::function<void()> m_unsubscribe;
 };
 
 } // namespace kamuro::ui

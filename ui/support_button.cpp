@@ -4,7 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "engine/engine.h"
+#include "engine/engine_link.h"
+#include "ui/task_outcome.h"
 
 namespace kamuro::ui {
 
@@ -13,37 +14,23 @@ namespace {
 const char* const kDefaultLabel = "Написать в WhatsApp";
 const char* const kMessageStart = "Вопрос по программе KAMURO: KAMURO Цех";
 
-// Not a member: it must not touch the button, which may be gone by the time
-// the host answers.
-QCoro::Task<> openSupport(HostApi& host, std::string number, std::string text)
-{
-    try {
-        co_await host.support(std::move(number), std::move(text));
-    } catch (...) {
-        // The chat did not open; there is nothing to tell the user.
-    }
-}
-
 } // namespace
 
-SupportButton::SupportButton(Engine& engine, const QString& label, const QString& extra, QWidget* parent)
+SupportButton::SupportButton(EngineLink& link, const QString& label, const QString& extra, QWidget* parent)
     : QPushButton(label.isEmpty() ? QString::fromUtf8(kDefaultLabel) : label, parent),
-      m_engine(engine),
+      m_host(link.engine().host()),
       m_extra(extra)
 {
     setObjectName(QStringLiteral("supportButton"));
     setCursor(Qt::PointingHandCursor);
-    m_unsubscribe = engine.on([this](const EngineState& state) {
-        m_number = state.supportWa;
-        applyVisibility();
-    });
+    link.follow(this, [this](const EngineState& state) { setState(state); });
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_number.empty()) return;
-        QCoro::connect(openSupport(m_engine.host(), m_number, message(m_extra).toStdString()), this, [] {});
+        // The chat may not open; there is nothing to tell the user.
+        QCoro::connect(outcomeOf(m_host.support(m_number, message(m_extra).toStdString())), this,
+                       [](const Outcome<void>&) {});
     });
 }
-
-SupportButton::~SupportButton() { m_unsubscribe(); }
 
 QString SupportButton::message(const QString& extra)
 {
@@ -58,6 +45,12 @@ bool SupportButton::event(QEvent* event)
     // open as a window of its own.
     if (event->type() == QEvent::ParentChange) applyVisibility();
     return QPushButton::event(event);
+}
+
+void SupportButton::setState(const EngineState& state)
+{
+    m_number = state.supportWa;
+    applyVisibility();
 }
 
 void SupportButton::applyVisibility()

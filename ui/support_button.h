@@ -5,13 +5,15 @@
 // failure to open it is ignored: the button is a convenience, not an action
 // with an outcome to report.
 
-#include <functional>
+#include <string>
 
 #include <QPushButton>
 #include <QString>
 
 namespace kamuro {
-class Engine;
+class EngineLink;
+class HostApi;
+struct EngineState;
 }
 
 namespace kamuro::ui {
@@ -19,9 +21,9 @@ namespace kamuro::ui {
 class SupportButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit SupportButton(Engine& engine, const QString& label = QString(), const QString& extra = QString(),
+    // Follows `link`, which must outlive the button.
+    explicit SupportButton(EngineLink& link, const QString& label = QString(), const QString& extra = QString(),
                            QWidget* parent = nullptr);
-    ~SupportButton() override;
 
     // The place's extra text, for a place that learns it later.
     void setExtra(const QString& extra) { m_extra = extra; }
@@ -34,12 +36,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void setState(const EngineState& state);
     void applyVisibility();
 
-    Engine& m_engine;
+    HostApi& m_host;
     QString m_extra;
     std::string m_number;
-    std::function<void()> m_unsubscribe;
 };
 
 } // namespace kamuro::ui

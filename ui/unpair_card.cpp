@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "engine/engine.h"
+#include "ui/task_outcome.h"
 #include "ui/view_parts.h"
 
 namespace kamuro::ui {
@@ -21,16 +22,6 @@ const char* const kHint =
 const char* const kAsk = "Отключить…";
 const char* const kConfirm = "Да, отключить";
 } // namespace text
-
-// Not a member: the card goes away with the main screen once unpaired.
-QCoro::Task<> unlinkEngine(Engine& engine)
-{
-    try {
-        co_await engine.unlink(false);
-    } catch (...) {
-        // The link stays; the engine's state still shows it.
-    }
-}
 
 } // namespace
 
@@ -78,7 +69,8 @@ void UnpairCard::ask()
 void UnpairCard::unpair()
 {
     if (!confirming()) return;
-    QCoro::connect(unlinkEngine(m_engine), this, [] {});
+    // On a failure the link stays, and the engine's state still shows it.
+    QCoro::connect(outcomeOf(m_engine.unlink(false)), this, [](const Outcome<void>&) {});
 }
 
 } // namespace kamuro::ui

@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 
-#include "engine/engine.h"
+#include "engine/engine_link.h"
 #include "ui/about_view.h"
 #include "ui/enter_key.h"
 #include "ui/file_viewer_view.h"
@@ -18,12 +18,13 @@
 
 namespace kamuro::ui {
 
-WindowContent::WindowContent(Engine& engine, Scheme scheme, AboutActions actions, QWidget* parent)
+WindowContent::WindowContent(EngineLink& link, Scheme scheme, AboutActions actions, QWidget* parent)
     : QWidget(parent),
+      m_link(link),
       m_stack(new QStackedLayout(this)),
       m_pairingPage(new QScrollArea),
-      m_pairing(new PairingScreen(engine)),
-      m_main(new MainScreen(engine, scheme))
+      m_pairing(new PairingScreen(link.engine())),
+      m_main(new MainScreen(link, scheme))
 {
     setObjectName(QStringLiteral("windowContent"));
     // The pairing column may be taller than a small window: it scrolls
@@ -37,20 +38,28 @@ WindowContent::WindowContent(Engine& engine, Scheme scheme, AboutActions actions
     m_pairingPage->setWidget(m_pairing);
     m_stack->addWidget(m_pairingPage);
     m_stack->addWidget(m_main);
-    installViews(engine, std::move(actions));
+    installViews(std::move(actions));
     setAcceptDrops(true);
     clickFocusedButtonsOnEnter(this);
-    m_unsubscribe = engine.on([this](const EngineState& state) { showScreenFor(state); });
+    m_link.follow(this, [this](const EngineState& state) { showScreenFor(state); });
 }
 
-void WindowContent::installViews(Engine& engine, AboutActions actions)
+// The link is made a child after everything else, so the views (deleted
+// with the pages, in the order they became children) go before it.
+WindowContent::WindowContent(Engine& engine, Scheme scheme, AboutActions actions, QWidget* parent)
+    : WindowContent(*new EngineLink(engine), scheme, std::move(actions), parent)
+{
+    m_link.setParent(this);
+}
+
+void WindowContent::installViews(AboutActions actions)
 {
     m_fileViewer = new FileViewerView;
-    m_about = new AboutView(engine, std::move(actions));
-    m_main->setView(TabKey::Jobs, new JobsView(engine));
-    m_main->setView(TabKey::Printers, new PrintersView(engine));
-    m_main->setView(TabKey::Machines, new MachinesView(engine));
-    m_main->setView(TabKey::Scan, new ScannerView(engine));
+    m_about = new AboutView(m_link, std::move(actions));
+    m_main->setView(TabKey::Jobs, new JobsView(m_link));
+    m_main->setView(TabKey::Printers, new PrintersView(m_link));
+    m_main->setView(TabKey::Machines, new MachinesView(m_link));
+    m_main->setView(TabKey::Scan, new ScannerView(m_link));
     m_main->setView(TabKey::View, m_fileViewer);
     m_main->setView(TabKey::About, m_about);
 }
@@ -69,8 +78,6 @@ void WindowContent::dropEvent(QDropEvent* event)
     m_main->setActiveTab(TabKey::View);
     m_fileViewer->openFile(path);
 }
-
-WindowContent::~WindowContent() { m_unsubscribe(); }
 
 void WindowContent::setUpdateStatus(const UpdateStatus& status)
 {

@@ -2,10 +2,9 @@
 // What the program's window shows: the pairing screen while the PC is not
 // paired, the main screen while it is, switching at the engine's
 // publication that changes the link. Everything shown comes from the
-// engine's publications and the update status the program hands in.
+// engine's publications (through one EngineLink, which every view follows)
+// and the update status the program hands in.
 // Enter presses the focused button anywhere in the window.
-
-#include <functional>
 
 #include <QWidget>
 
@@ -18,6 +17,7 @@ class QStackedLayout;
 
 namespace kamuro {
 class Engine;
+class EngineLink;
 struct EngineState;
 }
 
@@ -31,11 +31,16 @@ class PairingScreen;
 class WindowContent : public QWidget {
     Q_OBJECT
 public:
-    // Subscribes to `engine` (which must outlive this widget) at once and
-    // puts the six views into the main screen's tabs; `actions` are what
-    // the about view asks of the window shell.
+    // Follows `link` (which must outlive this widget) at once and puts the
+    // six views into the main screen's tabs; `actions` are what the about
+    // view asks of the window shell.
+    WindowContent(EngineLink& link, Scheme scheme, AboutActions actions = {}, QWidget* parent = nullptr);
+    // The same over a link of its own to `engine`, which must outlive this
+    // widget: for a window that is the engine's only follower.
     WindowContent(Engine& engine, Scheme scheme, AboutActions actions = {}, QWidget* parent = nullptr);
-    ~WindowContent() override;
+
+    // The link the views follow, for a view put in later.
+    EngineLink& link() const { return m_link; }
 
     void setUpdateStatus(const UpdateStatus& status);
     // Merges a partial report of the update flow into the status.
@@ -54,8 +59,9 @@ protected:
 
 private:
     void showScreenFor(const EngineState& state);
-    void installViews(Engine& engine, AboutActions actions);
+    void installViews(AboutActions actions);
 
+    EngineLink& m_link;
     QStackedLayout* m_stack;
     QScrollArea* m_pairingPage;
     PairingScreen* m_pairing;
@@ -64,7 +70,6 @@ private:
     FileViewerView* m_fileViewer = nullptr;
     UpdateStatus m_update;
     bool m_shownOnce = false;
-    std::function<void()> m_unsubscribe;
 };
 
 } // namespace kamuro::ui

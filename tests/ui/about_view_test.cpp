@@ -33,7 +33,8 @@ TEST(AboutView, NamesTheVersionTheComputerAndTheConnection)
     test::useZoneUtcPlus5();
     EngineRig rig;
     rig.loadPaired();
-    AboutView view(*rig.engine, AboutActions{});
+    EngineLink link(*rig.engine);
+    AboutView view(link, AboutActions{});
     view.show();
     view.entered();
     drainEvents();
@@ -74,7 +75,8 @@ TEST(AboutView, SupportNumberPromisedOnlyWhileOffline)
         SCOPED_TRACE(c.why);
         EngineRig rig;
         rig.loadPaired();
-        AboutView view(*rig.engine, AboutActions{});
+        EngineLink link(*rig.engine);
+        AboutView view(link, AboutActions{});
         view.show();
         if (c.status != 0) {
             rig.portal.answer("api/device/poll", FakePortal::Answer{c.status, c.body});
@@ -106,7 +108,8 @@ TEST(AboutView, UpdatesCardShowsEveryState)
     EngineRig rig;
     rig.loadPaired();
     int checks = 0;
-    AboutView view(*rig.engine, AboutActions{[&] { ++checks; }, {}, {}});
+    EngineLink link(*rig.engine);
+    AboutView view(link, AboutActions{[&] { ++checks; }, {}, {}});
     view.show();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +153,8 @@ TEST(AboutView, AutostartCardOnlyOnTheRealMachine)
     EngineRig rig;
     rig.loadPaired();
     FakeAutostart autostart;
-    AboutView simulated(*rig.engine, autostart.actions());
+    EngineLink simulatedLink(*rig.engine);
+    AboutView simulated(simulatedLink, autostart.actions());
     simulated.entered();
     EXPECT_EQ(simulated.findChild<QCheckBox*>(), nullptr);
 
@@ -160,7 +164,8 @@ TEST(AboutView, AutostartCardOnlyOnTheRealMachine)
     Engine engine(EngineDeps{host, {}, {}, {}, {}});
     ASSERT_TRUE(finish(engine.load()));
     autostart.on = true;
-    AboutView native(engine, autostart.actions());
+    EngineLink nativeLink(engine);
+    AboutView native(nativeLink, autostart.actions());
     native.show();
     native.entered();
     auto* box = child<QCheckBox>(&native, "autostartBox");
@@ -199,7 +204,8 @@ TEST(AboutView, AutostartToggleAsksTheShellAndShowsWhatItSays)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         FakeAutostart autostart{c.on, c.readFailure, c.writeFailure, {}};
-        AboutView view(engine, autostart.actions());
+        EngineLink link(engine);
+        AboutView view(link, autostart.actions());
         view.show();
         view.entered();
         auto* box = child<QCheckBox>(&view, "autostartBox");
@@ -219,7 +225,8 @@ TEST(AboutView, UnpairsOnlyAtTheSecondStep)
 {
     EngineRig rig;
     rig.loadPaired();
-    AboutView view(*rig.engine, AboutActions{});
+    EngineLink link(*rig.engine);
+    AboutView view(link, AboutActions{});
     view.show();
     auto* ask = child<QPushButton>(&view, "unpairAsk");
     auto* confirm = child<QPushButton>(&view, "unpairConfirm");

@@ -98,7 +98,7 @@ struct JobsRig : EngineRig {
         host.state["prints"] = prints.dump();
         host.state["supportWa"] = Json(support).dump();
         loadPaired();
-        view = std::make_unique<ui::JobsView>(*engine);
+        view.reset(linkedView<ui::JobsView>(*engine));
         view->resize(1000, 700);
         view->show();
     }
@@ -290,7 +290,8 @@ TEST(JobsView, SupportTextIsCutTo200)
     SimulatedHost host(storage);
     Engine engine(EngineDeps{host, {}, {}, {}, {}});
     ASSERT_TRUE(finish(engine.load()));
-    ui::JobsView view(engine);
+    EngineLink link(engine);
+    ui::JobsView view(link);
     view.show();
     button(view, "j1", "Спросить нас")->click();
     drainEvents();
@@ -614,7 +615,7 @@ TEST(JobsView, ScrollingKeysMoveThePage)
     JobsRig rig(journal);
     rig.view.reset();
     ui::WindowContent window(*rig.engine, ui::Scheme::Light);
-    auto* view = new ui::JobsView(*rig.engine);
+    auto* view = new ui::JobsView(window.link());
     window.mainScreen()->setView(ui::TabKey::Jobs, view);
     window.mainScreen()->setActiveTab(ui::TabKey::Jobs);
     window.resize(1000, 600);

@@ -67,7 +67,8 @@ QString checkedStatus(HostApi& host, const std::string& folder)
     if (!finish(engine.save("config", configOf(Json::array({machine("m1", "Станок", folder, Json::array())})))))
         return QStringLiteral("config not saved");
     if (!finish(engine.load())) return QStringLiteral("not loaded");
-    MachinesView view(engine);
+    EngineLink link(engine);
+    MachinesView view(link);
     view.show();
     auto* status = child<QLabel>(&view, "machineStatus");
     if (status->isVisible()) return QStringLiteral("status before the check");
@@ -114,7 +115,8 @@ TEST(MachinesView, ShowsEachMachineAsConfigured)
                                                     machine("m2", "Присадка", "", Json::array())}))
                                    .dump();
     rig.loadPaired();
-    MachinesView view(*rig.engine);
+    EngineLink link(*rig.engine);
+    MachinesView view(link);
     view.show();
     EXPECT_EQ(shownTexts(&view, "cardTitle"), (QStringList{QStringLiteral("Раскрой"), QStringLiteral("Присадка")}));
     EXPECT_EQ(shownTexts(&view, "machineFolder"), (QStringList{QStringLiteral("D:\\cnc\\raskroy"), QStringLiteral("папка не указана")}));
@@ -136,7 +138,8 @@ TEST(MachinesView, WithoutMachinesSaysSo)
 {
     EngineRig rig;
     rig.loadPaired();
-    MachinesView view(*rig.engine);
+    EngineLink link(*rig.engine);
+    MachinesView view(link);
     view.show();
     EXPECT_EQ(shownText(child<QLabel>(&view, "noMachines")), QStringLiteral("Станков ещё нет — добавьте в KAMURO."));
     EXPECT_TRUE(view.findChildren<QPushButton*>().isEmpty());
@@ -147,7 +150,8 @@ TEST(MachinesView, KeepsTheCheckThroughPublicationsAndForgetsItWhenLeft)
     EngineRig rig;
     rig.host.state["config"] = configOf(Json::array({machine("m1", "Раскрой", "D:\\cnc", Json::array())})).dump();
     rig.loadPaired();
-    MachinesView view(*rig.engine);
+    EngineLink link(*rig.engine);
+    MachinesView view(link);
     view.show();
     auto* button = child<QPushButton>(&view, "checkFolder");
     button->click();

@@ -72,7 +72,7 @@ struct PrintersRig {
         rig.host.state["config"] = storedConfig(printers, labelSize);
         rig.load();
         window.resize(900, 800);
-        view = new ui::PrintersView(*rig.engine, &window);
+        view = linkedView<ui::PrintersView>(*rig.engine, &window);
         view->resize(900, 800);
         window.show();
         view->entered();
@@ -143,7 +143,8 @@ TEST(PrintersView, NoWarningWhenTheSpoolerListsNothing)
     rig.host.printerNames.clear();
     rig.host.state["config"] = storedConfig(kPrinters);
     rig.load();
-    ui::PrintersView view(*rig.engine);
+    EngineLink link(*rig.engine);
+    ui::PrintersView view(link);
     view.entered();
     drainEvents();
     EXPECT_EQ(textIn(card(view, "zebra"), "printerWarning"), QString());
@@ -194,7 +195,8 @@ TEST(PrintersView, TestPrintIntoAFolderWritesTheFile)
     NativeHost host(services);
     Engine engine(EngineDeps{host, {}, {}, {}, {}});
     ASSERT_TRUE(finish(engine.load()));
-    ui::PrintersView view(engine);
+    EngineLink link(engine);
+    ui::PrintersView view(link);
     view.entered();
     QPushButton* button = child<QPushButton>(card(view, "f"), "testPrint");
     QTest::keyClick(button, Qt::Key_Space);
@@ -300,7 +302,8 @@ TEST(PrintersView, SaysWhenThePrintServiceIsNotRunning)
         if (*c.failure) rig.host.failures["printers"] = c.failure;
         rig.host.state["config"] = storedConfig(kPrinters);
         rig.load();
-        ui::PrintersView view(*rig.engine);
+        EngineLink link(*rig.engine);
+        ui::PrintersView view(link);
         view.show();
         view.entered();
         drainEvents();

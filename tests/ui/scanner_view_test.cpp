@@ -45,7 +45,7 @@ struct ScanDesk {
     {
         loadWithStation(rig, station);
         rig.portal.answer("api/device/scan", FakePortal::Answer{200, R"({"box":{"code":"B-7"}})"});
-        view = std::make_unique<ScannerView>(*rig.engine);
+        view.reset(linkedView<ScannerView>(*rig.engine));
         view->setStyleSheet(ui::styleSheet(ui::Scheme::Light));
         view->show();
         view->entered();
@@ -129,7 +129,7 @@ struct FocusDesk {
     bool open()
     {
         loadWithStation(rig, "saw");
-        view = new ScannerView(*rig.engine, &window);
+        view = linkedView<ScannerView>(*rig.engine, &window);
         elsewhere = new QLineEdit(&window);
         further = new QLineEdit(&window);
         elsewhere->move(0, 400);
@@ -348,7 +348,7 @@ TEST(ScannerView, NamesTheStationOrSaysThereIsNone)
         EngineRig rig;
         loadWithStation(rig, c.station);
         QWidget window;
-        auto* view = new ScannerView(*rig.engine, &window);
+        auto* view = linkedView<ScannerView>(*rig.engine, &window);
         window.show();
         const bool station = !c.shown.isEmpty();
         EXPECT_EQ(child<QLineEdit>(view, "scanField")->isVisible(), station);

@@ -50,7 +50,8 @@ TEST(SupportButton, OpensTheChatWithTheProgramsQuestion)
         ASSERT_TRUE(finish(engine.load()));
 
         QWidget place;
-        auto* button = new ui::SupportButton(engine, QString::fromUtf8(c.label), QString::fromUtf8(c.extra), &place);
+        auto* button = linkedView<ui::SupportButton>(engine, QString::fromUtf8(c.label), QString::fromUtf8(c.extra),
+                                                     &place);
         EXPECT_EQ(button->text(), QString::fromUtf8(c.shownLabel));
         EXPECT_EQ(button->isHidden(), std::string(c.number).empty());
         button->click();
@@ -68,7 +69,7 @@ TEST(SupportButton, FollowsTheNumberTheEngineLearns)
     EngineRig rig;
     rig.loadPaired();
     QWidget place;
-    auto* button = new ui::SupportButton(*rig.engine, QString(), QString(), &place);
+    auto* button = linkedView<ui::SupportButton>(*rig.engine, QString(), QString(), &place);
     EXPECT_TRUE(button->isHidden());
     rig.portal.answer("api/device/poll", FakePortal::Answer{200, R"({"supportWa":"79005550000"})"});
     rig.run(rig.engine->pollOnce(0));

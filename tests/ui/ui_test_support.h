@@ -3,11 +3,14 @@
 // the real network, and finding the widgets a person would use.
 
 #include <functional>
+#include <utility>
 
 #include <QLabel>
 #include <QString>
 
 #include <QCoro/QCoroTask>
+
+#include "engine/engine_link.h"
 
 namespace kamuro::test {
 
@@ -30,6 +33,18 @@ bool finish(QCoro::Task<> task);
 // Local times from here on are those of a zone without daylight saving,
 // five hours ahead of UTC.
 void useZoneUtcPlus5();
+
+// A `View` (made from an EngineLink and `args`) over a link of its own to
+// `engine`, for a view tested without the window. The view owns the link,
+// which goes after the view's own children; `engine` must outlive the view.
+template <typename View, typename... Args>
+View* linkedView(Engine& engine, Args&&... args)
+{
+    auto* link = new EngineLink(engine);
+    auto* view = new View(*link, std::forward<Args>(args)...);
+    link->setParent(view);
+    return view;
+}
 
 // The named child of `root`, of type T; fails the test when missing.
 template <typename T>

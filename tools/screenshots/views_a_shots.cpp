@@ -84,7 +84,7 @@ void viewsAPictures(const QString& folder, Scheme scheme, const QTemporaryDir& w
     kamuro::ui::WindowContent window(engine, scheme);
     kamuro::ui::MainScreen* screen = window.mainScreen();
 
-    auto* printers = new kamuro::ui::PrintersView(engine);
+    auto* printers = new kamuro::ui::PrintersView(window.link());
     screen->setView(kamuro::ui::TabKey::Printers, printers);
     screen->setActiveTab(kamuro::ui::TabKey::Printers);
     turn(200);

@@ -128,7 +128,7 @@ void viewsBPictures(const QString& folder, Scheme scheme, const QTemporaryDir& w
     bool handled = false;
     QCoro::connect(engine.handle(job), &window, [&] { handled = true; });
     shots::waitUntil([&] { return !engine.state().journal.empty() && engine.state().journal.front().id == "j9"; });
-    auto* view = new kamuro::ui::JobsView(engine);
+    auto* view = new kamuro::ui::JobsView(window.link());
     window.mainScreen()->setView(kamuro::ui::TabKey::Jobs, view);
     for (const shots::Picture& picture : {shots::Picture{"jobs", 1000, 720}, shots::Picture{"jobs-640", 640, 480}}) {
         shots::save(window, folder, picture, scheme);

@@ -72,7 +72,7 @@ void scannerPictures(const QString& folder, Scheme scheme, const QTemporaryDir& 
     QCoro::waitFor(engine.load());
 
     kamuro::ui::WindowContent window(engine, scheme);
-    auto* view = new kamuro::ui::ScannerView(engine);
+    auto* view = new kamuro::ui::ScannerView(window.link());
     window.mainScreen()->setView(TabKey::Scan, view);
     window.mainScreen()->setActiveTab(TabKey::Scan);
     auto* field = view->findChild<QLineEdit*>(QStringLiteral("scanField"));
@@ -101,7 +101,7 @@ void machinesPictures(const QString& folder, Scheme scheme, const QTemporaryDir&
     QCoro::waitFor(engine.load());
 
     kamuro::ui::WindowContent window(engine, scheme);
-    auto* view = new kamuro::ui::MachinesView(engine);
+    auto* view = new kamuro::ui::MachinesView(window.link());
     window.mainScreen()->setView(TabKey::Machines, view);
     window.mainScreen()->setActiveTab(TabKey::Machines);
     for (QPushButton* button : view->findChildren<QPushButton*>(QStringLiteral("checkFolder"))) button->click();
@@ -122,7 +122,7 @@ void aboutPictures(const QString& folder, Scheme scheme, const QTemporaryDir& wo
     bool autostart = true;
     kamuro::ui::AboutActions actions{[] {}, [&] { return autostart; }, [&](bool on) { autostart = on; }};
     kamuro::ui::WindowContent window(engine, scheme);
-    auto* view = new kamuro::ui::AboutView(engine, actions);
+    auto* view = new kamuro::ui::AboutView(window.link(), actions);
     window.mainScreen()->setView(TabKey::About, view);
     window.mainScreen()->setActiveTab(TabKey::About);
     kamuro::ui::UpdateStatus update;
