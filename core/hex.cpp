@@ -12,6 +12,11 @@ bool isAsciiLetterOrDigit(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+void appendDigits(std::string& out, unsigned value, int digits, const char* table)
+{
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += table[(value >> shift) & 0xF];
+}
+
 } // namespace
 
 std::string lowerHex(std::string_view bytes)
@@ -24,7 +29,12 @@ std::string lowerHex(std::string_view bytes)
 
 void appendHexDigits(std::string& out, unsigned value, int digits)
 {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
+    appendDigits(out, value, digits, kHexDigits);
+}
+
+void appendUpperHexDigits(std::string& out, unsigned value, int digits)
+{
+    appendDigits(out, value, digits, kUpperHexDigits);
 }
 
 std::string percentEncode(std::string_view text, std::string_view kept)
@@ -37,8 +47,7 @@ std::string percentEncode(std::string_view text, std::string_view kept)
             encoded += c;
         } else {
             encoded += '%';
-            encoded += kUpperHexDigits[byte >> 4];
-            encoded += kUpperHexDigits[byte & 0x0F];
+            appendUpperHexDigits(encoded, byte, 2);
         }
     }
     return encoded;

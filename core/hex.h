@@ -1,6 +1,6 @@
 #pragma once
 // Hexadecimal digits: lower case for digests, PDF strings and escaped lines;
-// upper case in percent-encoding.
+// upper case in percent-encoding and Windows error codes.
 
 #include <string>
 #include <string_view>
@@ -12,6 +12,8 @@ std::string lowerHex(std::string_view bytes);
 
 // The low `digits` hexadecimal digits of `value`, most significant first.
 void appendHexDigits(std::string& out, unsigned value, int digits);
+// The same in upper case, as Windows writes its error codes.
+void appendUpperHexDigits(std::string& out, unsigned value, int digits);
 
 // Each byte of `text`: an ASCII letter or digit, or one of `kept`, as it is;
 // any other byte as "%" and two upper-case hexadecimal digits.

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "engine/digest.h"
+#include "core/sha256.h"
 #include "engine/safe_file_name.h"
 #include "core/base64.h"
 #include "core/plural.h"

@@ -21,13 +21,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base64.h"
+#include "core/sha256.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/scratch_folder.h"
 #include "host/commands.h"
 #include "host/files.h"
 #include "host/host_error.h"
 #include "host/info.h"
-#include "host/sha256.h"
 #include "host/store.h"
 
 namespace {
@@ -156,10 +156,9 @@ void checkAnswer(ScratchServices& services, const Command& command, const Json& 
         FUZZ_CHECK(answer.is_string(), answer.dump());
         const Json readBack = host::dispatch(services, "read_file", command.arguments);
         FUZZ_CHECK(readBack == argument(command, "data"), "write_file then read_file: " + readBack.dump());
-        host::Sha256 digest;
-        digest.update(base64Decode(argument(command, "data").get<std::string>()));
+        const std::string digest = sha256Hex(base64Decode(argument(command, "data").get<std::string>()));
         const Json digestBack = host::dispatch(services, "file_digest", command.arguments);
-        FUZZ_CHECK(digestBack == digest.hexDigest(), "write_file then file_digest: " + digestBack.dump());
+        FUZZ_CHECK(digestBack == digest, "write_file then file_digest: " + digestBack.dump());
     } else if (name == "file_digest") {
         FUZZ_CHECK(answer.is_null() || (answer.is_string() && answer.get<std::string>().size() == 64), answer.dump());
     } else if (name == "read_file" || name == "state_read" || name == "secret_get") {

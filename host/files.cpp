@@ -1,8 +1,8 @@
 #include "host/files.h"
 
 #include "core/device_names.h"
+#include "core/sha256.h"
 #include "host/host_error.h"
-#include "host/sha256.h"
 #include "host/stop_request.h"
 
 namespace kamuro::host {

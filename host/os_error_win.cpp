@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include "core/hex.h"
 
 namespace kamuro::host {
 
@@ -68,10 +68,10 @@ std::uint32_t hresultFromWin32(std::uint32_t code)
 std::string hresultErrorText(std::uint32_t win32Code)
 {
     const std::uint32_t hresult = hresultFromWin32(win32Code);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(hresult));
+    std::string hex = "0x";
+    appendUpperHexDigits(hex, hresult, 8);
     const std::string message = systemMessage(hresult);
-    return message.empty() ? std::string(hex) : message + " (" + hex + ")";
+    return message.empty() ? hex : message + " (" + hex + ")";
 }
 
 std::string osErrorText(int code)

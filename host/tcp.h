@@ -52,15 +52,4 @@ std::string tcpStalledText(std::chrono::milliseconds stall);
 // "Принтер принимает данные слишком медленно: задание не принято за 46 с"
 std::string tcpTooSlowText(std::chrono::milliseconds allowance);
 
-// Shared by the two socket implementations. Throws StoppedError when the
-// stop is requested, else the failure of a deadline that has passed.
-void checkSendProgress(const TransferDeadline& deadline);
-// Throws `text` as the send's failure: a PartlySentError once the printer
-// took any byte, else a plain HostError.
-[[noreturn]] void failSend(const TransferDeadline& deadline, const std::string& text);
-
-// The text of a failed getaddrinfo call: the resolver's message for `code`
-// followed by " (os error {code})"; for EAI_SYSTEM the text of `savedErrno`.
-std::string resolverErrorText(int code, int savedErrno);
-
 } // namespace kamuro::host

@@ -12,7 +12,7 @@
 
 #include "core/base64.h"
 #include "core/json_depth.h"
-#include "engine/digest.h"
+#include "core/sha256.h"
 #include "core/failure.h"
 #include "host/files.h"
 

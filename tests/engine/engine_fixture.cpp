@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 
 #include "async/async_event.h"
-#include "engine/digest.h"
+#include "core/sha256.h"
 #include "core/base64.h"
 #include "host/files.h"
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/base64.h"
-#include "engine/digest.h"
+#include "core/sha256.h"
 #include "host/files.h"
 #include "tests/engine/engine_fixture.h"
 

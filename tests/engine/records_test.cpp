@@ -15,7 +15,7 @@
 #include <map>
 #include <sstream>
 
-#include "engine/digest.h"
+#include "core/sha256.h"
 #include "engine/portal_job.h"
 #include "engine/records.h"
 #include "engine/workshop_config.h"

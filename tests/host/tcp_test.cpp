@@ -7,6 +7,7 @@
 
 #include "host/host_error.h"
 #include "host/os_error.h"
+#include "host/socket.h"
 #include "host/stop_request.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // SHA-256 with libsodium's streaming interface.
 
-#include "host/sha256.h"
+#include "core/sha256.h"
 
 #include <sodium.h>
 
 #include "core/hex.h"
 
-namespace kamuro::host {
+namespace kamuro {
 
 struct Sha256::State {
     crypto_hash_sha256_state hash;
@@ -31,4 +31,11 @@ std::string Sha256::hexDigest()
     return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
-} // namespace kamuro::host
+std::string sha256Hex(std::string_view bytes)
+{
+    Sha256 digest;
+    digest.update(bytes);
+    return digest.hexDigest();
+}
+
+} // namespace kamuro
