@@ -1,13 +1,20 @@
 # Entry points: `make test` installs what is needed, builds and runs every test.
-BUILD_DIR ?= build
-ASAN_DIR  ?= build-asan
-WIN_DIR   ?= build-win
-FUZZ_DIR  ?= build-fuzz
+# The builds are the presets of CMakePresets.json (`cmake --preset NAME`), each
+# in its own folder: build (release), build-dev, build-asan, build-fuzz,
+# build-win. The folder names below are those of the presets, not settings.
+BUILD_DIR := build
+DEV_DIR   := build-dev
+ASAN_DIR  := build-asan
+WIN_DIR   := build-win
+FUZZ_DIR  := build-fuzz
+$(foreach v,BUILD_DIR DEV_DIR ASAN_DIR WIN_DIR FUZZ_DIR,$(if $(filter command line,$(origin $(v))),\
+  $(error $(v) is the binaryDir of a preset in CMakePresets.json; change it there)))
 WINE      ?= /usr/lib/wine/wine64
 WIN_TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps configure build test run windows package release bench asan fuzz fuzz-campaign clean
+.PHONY: all deps configure build test run run-build dev windows package release bench asan fuzz fuzz-campaign \
+  format clean
 
 all: build
 
@@ -15,19 +22,30 @@ deps:
 	scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --preset release
 
 build: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build --preset release -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) windows
 
+# Everything in Debug with warnings as errors (build-dev/); not part of
+# `make test`.
+dev: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+
 # The stand-in portal in demo mode and the agent paired to it; results land
 # in demo-out/. Ctrl-C stops both.
-run: build
+# Only what it runs is built: the window program (with the agent it starts)
+# and the stand-in portal, not the tests and benchmarks.
+run: run-build
 	scripts/run-demo $(BUILD_DIR) demo-out
+
+run-build: configure
+	cmake --build --preset run -j $(JOBS)
 
 # The whole program cross-built for Windows with mingw-w64 against a prefix
 # of the Windows libraries (KAMURO_WINDOWS_DEPS, else ../shared/windows-deps
@@ -45,11 +63,9 @@ KAMURO_WINDOWS_DEPS ?= $(firstword $(wildcard $(abspath $(CURDIR)/../shared/wind
 export KAMURO_WINDOWS_DEPS
 windows: deps
 	test -f "$(KAMURO_WINDOWS_DEPS)/lib/cmake/Qt6/Qt6Config.cmake" || scripts/build-windows-deps "$(KAMURO_WINDOWS_DEPS)"
-	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.toolchain.cmake -DKAMURO_BUILD_BENCH=OFF \
-	  -DKAMURO_PORTAL_SIM=$(abspath $(BUILD_DIR))/tools/portal_sim/portal-sim
+	cmake --preset windows-cross
 	WINEDEBUG=-all $(WINE) cmd /c exit
-	cmake --build $(WIN_DIR) -j $(JOBS)
+	cmake --build --preset windows-cross -j $(JOBS)
 	scripts/wine-session $(WINE) ctest --test-dir $(WIN_DIR) --output-on-failure -j $(WIN_TEST_JOBS) --repeat until-pass:2
 
 # The Debian package kamuro-cex_{version}_amd64.deb in $(BUILD_DIR)/.
@@ -76,21 +92,25 @@ bench: build
 	$(BUILD_DIR)/bench/kamuro_bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 asan: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMURO_SANITIZE=ON -DKAMURO_BUILD_BENCH=OFF
-	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 # The fuzz targets as libFuzzer programs (clang, AddressSanitizer,
 # UndefinedBehaviorSanitizer); `make test` replays their corpora without them.
 fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DKAMURO_FUZZ=ON -DKAMURO_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kamuro_fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
 
 # Every target for 10 million executions or 30 minutes, merged into the
 # committed corpora; FUZZ_ARGS passes options (--seconds 300, a target name).
 fuzz-campaign: fuzz
 	scripts/fuzz-campaign --build $(FUZZ_DIR) $(FUZZ_ARGS)
 
+# Formats every C++ source with .clang-format (scripts/format-check lists
+# what differs).
+format:
+	scripts/format-check --apply
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR) $(RELEASE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(DEV_DIR) $(ASAN_DIR) $(WIN_DIR) $(RELEASE_DIR) $(FUZZ_DIR)

@@ -168,7 +168,9 @@ TEST(JsonDepth, LongStringsAreLiftedOutAndComeBackWhereTheyWere)
         const Json expected = Json::parse(c.text, nullptr, false);
         const Json parsed = parseLargeJsonWithin<Json>(c.text);
         EXPECT_EQ(parsed.is_discarded(), expected.is_discarded());
-        if (!expected.is_discarded()) EXPECT_EQ(parsed, expected);
+        if (!expected.is_discarded()) {
+            EXPECT_EQ(parsed, expected);
+        }
     }
     EXPECT_TRUE(parseLargeJsonWithin<Json>(R"({"x":")" + base64 + R"(","deep":)" + nested(65) + "}").is_discarded());
 }
