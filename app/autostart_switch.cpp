@@ -30,7 +30,8 @@ bool autostartWasSet(const std::string& dataDir)
 
 host::AutostartEntry programAutostartEntry()
 {
-    return host::AutostartEntry{std::string(host::kAutostartName), host::currentExecutable(), {std::string(host::kAutostartArgument)}};
+    return host::AutostartEntry{
+        std::string(host::kAutostartName), host::currentExecutable(), {std::string(host::kAutostartArgument)}};
 }
 
 void switchAutostartOnAtFirstStart(const std::string& dataDir)

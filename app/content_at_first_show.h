@@ -33,7 +33,7 @@ public:
 
 private:
     ui::WindowContent* m_content = nullptr;
-    ui::UpdateStatus m_update;  // reported before the content was made
+    ui::UpdateStatus m_update; // reported before the content was made
 };
 
 } // namespace kamuro::shell

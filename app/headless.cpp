@@ -47,8 +47,8 @@ QCoro::Task<int> runHeadless(EngineLink& link, CommandLine line)
 {
     Engine& engine = link.engine();
     HeadlessReport report;
-    const QMetaObject::Connection reporting =
-        link.follow(&link, [&report](const EngineState& state) { printLines(report.update(state)); });
+    const QMetaObject::Connection reporting = link.follow(
+        &link, [&report](const EngineState& state) { printLines(report.update(state)); });
     // Listened for before the start, so a stop during loading or pairing is
     // not lost: the start's requests end at their deadlines, or the backstop
     // ends the program, and the loop never begins.

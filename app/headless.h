@@ -4,9 +4,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/command_line.h"
 #include "engine/engine.h"
 #include "engine/engine_link.h"
-#include "app/command_line.h"
 
 namespace kamuro::shell {
 

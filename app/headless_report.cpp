@@ -6,8 +6,8 @@ namespace {
 
 std::string entryLine(const JournalEntry& entry)
 {
-    std::string line =
-        "job " + entry.id + " " + entry.kind.text() + " → " + entry.targetName + ": " + entry.status.text();
+    std::string line = "job " + entry.id + " " + entry.kind.text() + " → " + entry.targetName + ": " +
+                       entry.status.text();
     if (entry.uncertain.value_or(false)) line += " (uncertain)";
     if (entry.kept.value_or(false)) line += " (kept)";
     if (!entry.detail.empty()) line += " — " + entry.detail;

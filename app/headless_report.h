@@ -17,7 +17,7 @@ public:
 
 private:
     std::string m_connection;
-    std::map<std::string, std::string> m_entries;  // job id -> its last line
+    std::map<std::string, std::string> m_entries; // job id -> its last line
 };
 
 // "not paired", "revoked", "connecting", "online" or "offline: {error}".

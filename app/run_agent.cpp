@@ -30,7 +30,7 @@ constexpr const char* kAnotherCopyText =
 // let run to their ends, so nothing is left suspended at the exit.
 void finishWokenWork()
 {
-    constexpr int kRounds = 20;  // each round ends what the one before woke
+    constexpr int kRounds = 20; // each round ends what the one before woke
     for (int round = 0; round < kRounds; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

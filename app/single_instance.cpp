@@ -53,8 +53,7 @@ bool leftUnwritten(const QString& path)
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataDir)
-    : m_name(serverName(dataDir)),
-      m_lock(QDir(dataDir).filePath(QStringLiteral("instance.lock"))),
+    : m_name(serverName(dataDir)), m_lock(QDir(dataDir).filePath(QStringLiteral("instance.lock"))),
       m_withoutWindowMark(QDir(dataDir).filePath(QStringLiteral("instance.headless")))
 {
     // Held for the program's life; a copy that crashed leaves a lock whose

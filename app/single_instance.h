@@ -43,7 +43,7 @@ private:
 
     QString m_name;
     QLockFile m_lock;
-    QString m_withoutWindowMark;  // a file beside the lock while a copy without a window holds it
+    QString m_withoutWindowMark; // a file beside the lock while a copy without a window holds it
     bool m_marked = false;
     QLocalServer m_server;
 };

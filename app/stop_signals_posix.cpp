@@ -30,7 +30,7 @@ extern "C" void stopHandler(int)
 
 void onStopRequest(std::function<void()> callback)
 {
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // no clean stop, but the agent still runs
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return; // no clean stop, but the agent still runs
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [callback = std::move(callback)] {
         char bytes[16];

@@ -19,7 +19,8 @@ BOOL WINAPI consoleHandler(DWORD)
     if (!g_callback) return FALSE;
     // Set at once, so work holding the event loop ends on its own.
     requestStop();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { (*g_callback)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { (*g_callback)(); }, Qt::QueuedConnection);
     return TRUE;
 }
 

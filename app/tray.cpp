@@ -4,8 +4,7 @@
 
 namespace kamuro::shell {
 
-Tray::Tray(const QIcon& icon, std::function<void()> show, std::function<void()> quit)
-    : m_show(std::move(show))
+Tray::Tray(const QIcon& icon, std::function<void()> show, std::function<void()> quit) : m_show(std::move(show))
 {
     m_open = m_menu.addAction(QStringLiteral("Открыть KAMURO Цех"));
     m_open->setObjectName(QStringLiteral("open"));

@@ -5,11 +5,10 @@
 #include <optional>
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QMessageBox>
 #include <QTimer>
-#include <QCoro/QCoroTask>
 
-#include "assets/icons.h"
 #include "app/autostart_switch.h"
 #include "app/content_at_first_show.h"
 #include "app/exit_backstop.h"
@@ -23,6 +22,7 @@
 #include "app/tray.h"
 #include "app/update/update_child.h"
 #include "app/update/update_timers.h"
+#include "assets/icons.h"
 #include "engine/engine.h"
 #include "engine/engine_link.h"
 #include "host/color_scheme.h"
@@ -94,8 +94,8 @@ QCoro::Task<> startAndRun(Engine& engine, CommandLine line)
 // The update flow's steps, with a restart that leaves the data folder free
 // for the restarted program to claim; when the restart fails, this copy
 // claims it again and goes on.
-update::UpdateDeps updateDeps(update::ChildUpdater& updater, SingleInstance& instance,
-                              std::function<void()> showWindow, bool native)
+update::UpdateDeps updateDeps(update::ChildUpdater& updater, SingleInstance& instance, std::function<void()> showWindow,
+                              bool native)
 {
     update::UpdateDeps deps = update::updateDepsOf(updater, native);
     deps.relaunch = [&instance, &updater, showWindow] {
@@ -176,10 +176,9 @@ int runWindowed(int argc, char** argv, const CommandLine& line)
     releaseMemoryAfterJobs(link, ui::releaseFreedMemorySoon);
     const ui::Scheme scheme = windowScheme();
     ui::applyTheme(app, scheme);
-    std::optional<UpdateTimers> timers;  // made below, once the window can show reports
-    ContentAtFirstShow content(window, [&link, scheme, &timers] {
-        return new ui::WindowContent(link, scheme, aboutActions(timers));
-    });
+    std::optional<UpdateTimers> timers; // made below, once the window can show reports
+    ContentAtFirstShow content(
+        window, [&link, scheme, &timers] { return new ui::WindowContent(link, scheme, aboutActions(timers)); });
 
     Tray tray(icon, showWindow, quit);
     watchForTray(tray, window);

@@ -4,17 +4,11 @@
 #include <QtCore/qglobal.h>
 
 // Q_INIT_RESOURCE names a function of the global namespace.
-static void registerIconResources()
-{
-    Q_INIT_RESOURCE(icons);
-}
+static void registerIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace kamuro::assets {
 
-QString iconResourcePath(int size)
-{
-    return QStringLiteral(":/icons/kamuro-cex-%1.png").arg(size);
-}
+QString iconResourcePath(int size) { return QStringLiteral(":/icons/kamuro-cex-%1.png").arg(size); }
 
 QIcon programIcon()
 {
@@ -26,9 +20,6 @@ QIcon programIcon()
     return icon;
 }
 
-void initIcons()
-{
-    registerIconResources();
-}
+void initIcons() { registerIconResources(); }
 
 } // namespace kamuro::assets

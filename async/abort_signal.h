@@ -13,7 +13,8 @@ class AbortSignal {
 public:
     AbortSignal() : m_state(std::make_shared<State>()) {}
 
-    void abort() {
+    void abort()
+    {
         if (m_state->aborted) return;
         m_state->aborted = true;
         // Callbacks may add or drop others; run the ones present now.
@@ -28,7 +29,8 @@ public:
 
     // Registers `callback`; it must not outlive what it captures beyond the
     // wait it serves, so waiters call `forget` with the returned number.
-    std::size_t onAbort(std::function<void()> callback) {
+    std::size_t onAbort(std::function<void()> callback)
+    {
         if (m_state->aborted) {
             callback();
             return 0;
@@ -37,7 +39,8 @@ public:
         return m_state->callbacks.size();
     }
 
-    void forget(std::size_t ticket) {
+    void forget(std::size_t ticket)
+    {
         if (ticket > 0 && ticket <= m_state->callbacks.size()) m_state->callbacks[ticket - 1] = nullptr;
     }
 

@@ -21,7 +21,8 @@ public:
 
     AsyncEvent() : m_state(std::make_shared<State>()) {}
 
-    void fire() {
+    void fire()
+    {
         if (m_state->fired) return;
         m_state->fired = true;
         if (auto waiter = std::exchange(m_state->waiter, nullptr)) {
@@ -45,8 +46,6 @@ private:
 };
 
 inline bool AsyncEvent::Awaiter::await_ready() const noexcept { return state->fired; }
-inline void AsyncEvent::Awaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
-    state->waiter = waiter;
-}
+inline void AsyncEvent::Awaiter::await_suspend(std::coroutine_handle<> waiter) noexcept { state->waiter = waiter; }
 
 } // namespace kamuro

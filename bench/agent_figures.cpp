@@ -39,8 +39,7 @@ double median(std::vector<double> values)
 
 std::int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -49,8 +48,8 @@ std::int64_t parseTime(const std::string& text)
 {
     std::tm tm{};
     int ms = 0;
-    std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                &tm.tm_min, &tm.tm_sec, &ms);
+    std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                &tm.tm_sec, &ms);
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;
     return static_cast<std::int64_t>(timegm(&tm)) * 1000 + ms;
@@ -58,11 +57,12 @@ std::int64_t parseTime(const std::string& text)
 
 Json labelJob(const std::string& id)
 {
-    Json layout = {{"w", 58}, {"h", 40},
+    Json layout = {{"w", 58},
+                   {"h", 40},
                    {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + id}, {"size", 4}}}},
                    {"codes", {{"bar", {{"x", 2}, {"y", 4}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", id}}}}}};
-    return {{"id", id}, {"kind", "labels"}, {"target", "net"}, {"title", "latency"}, {"by", "bench"},
-            {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
+    return {{"id", id},           {"kind", "labels"}, {"target", "net"},
+            {"title", "latency"}, {"by", "bench"},    {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
 }
 
 void measureStart()
@@ -105,8 +105,8 @@ void measureIdle(Stand& stand, int seconds)
     const auto [rssBefore, cpuBefore] = usage(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const auto [rssAfter, cpuAfter] = usage(pid);
-    std::cout << "idle " << seconds << " s long-polling: resident " << rssBefore / 1024.0 << " -> "
-              << rssAfter / 1024.0 << " MB, CPU time " << (cpuAfter - cpuBefore) << " s" << std::endl;
+    std::cout << "idle " << seconds << " s long-polling: resident " << rssBefore / 1024.0 << " -> " << rssAfter / 1024.0
+              << " MB, CPU time " << (cpuAfter - cpuBefore) << " s" << std::endl;
 }
 
 // Resident kB of each mapped file (or "[heap]", "" for anonymous memory).
@@ -144,11 +144,11 @@ void measureResident(int seconds)
     std::vector<std::pair<long, std::string>> mappings;
     for (const auto& [name, kb] : residentByMapping(agent.pid())) mappings.push_back({kb, name});
     std::sort(mappings.rbegin(), mappings.rend());
-    std::cout << "paired, long-polling, " << seconds << " s after the first poll: resident " << rss / 1024.0
-              << " MiB (" << rss << " kB), CPU time " << cpu << " s" << std::endl;
+    std::cout << "paired, long-polling, " << seconds << " s after the first poll: resident " << rss / 1024.0 << " MiB ("
+              << rss << " kB), CPU time " << cpu << " s" << std::endl;
     for (std::size_t i = 0; i < mappings.size() && i < 25; ++i)
-        std::cout << "  " << mappings[i].first << " kB  " << (mappings[i].second.empty() ? "(anonymous)" : mappings[i].second)
-                  << std::endl;
+        std::cout << "  " << mappings[i].first << " kB  "
+                  << (mappings[i].second.empty() ? "(anonymous)" : mappings[i].second) << std::endl;
 }
 
 } // namespace
@@ -170,9 +170,12 @@ int main(int argc, char** argv)
     LoopbackListener printer;
     stand.startAgent().waitForLine("connection: online");
     stand.post("/admin/devices/" + stand.deviceId(),
-               {{"config", {{"printers", {{{"id", "net"}, {"name", "Сеть"},
-                                           {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port())}}},
-                                           {"profile", {{"lang", "zpl"}}}}}}}}});
+               {{"config",
+                 {{"printers",
+                   {{{"id", "net"},
+                     {"name", "Сеть"},
+                     {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port())}}},
+                     {"profile", {{"lang", "zpl"}}}}}}}}});
     measureLatency(stand, printer);
     measureIdle(stand, idleSeconds);
     return 0;

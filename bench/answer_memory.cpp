@@ -27,7 +27,7 @@ namespace {
 using namespace kamuro::test;
 using namespace std::chrono_literals;
 
-long long procStatus(int pid, const std::string& name)  // kB
+long long procStatus(int pid, const std::string& name) // kB
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);) {
@@ -43,7 +43,7 @@ double mib(long long bytes) { return double(bytes) / (1 << 20); }
 // as make `most` values in all.
 struct Shape {
     const char* name;
-    const char* open;   // starts with "{"
+    const char* open; // starts with "{"
     const char* unit;
     const char* close;
     std::size_t wrapper;
@@ -92,10 +92,9 @@ void measure(const Shape& shape, std::size_t bytes)
     const long long peak = procStatus(agent.pid(), "VmHWM");
     const long long held = procStatus(agent.pid(), "VmRSS");
     std::cout << shape.name << ": " << mib(text.size()) << " MiB, " << valuesOf(shape, text.size())
-              << " values; peak resident " << peak / 1024.0 << " MiB (" << idlePeak / 1024.0
-              << " MiB before), " << (peak - idlePeak) * 1024.0 / double(text.size())
-              << " x the answer above it; " << held / 1024.0 << " MiB resident after; " << seconds
-              << " s to the second poll after it" << std::endl;
+              << " values; peak resident " << peak / 1024.0 << " MiB (" << idlePeak / 1024.0 << " MiB before), "
+              << (peak - idlePeak) * 1024.0 / double(text.size()) << " x the answer above it; " << held / 1024.0
+              << " MiB resident after; " << seconds << " s to the second poll after it" << std::endl;
 }
 
 } // namespace
@@ -103,7 +102,7 @@ void measure(const Shape& shape, std::size_t bytes)
 int main(int argc, char** argv)
 {
     std::size_t megabytes = 95;
-    std::string only;  // the cases whose name holds this text
+    std::string only; // the cases whose name holds this text
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::stoul(argv[i + 1]);
         if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
@@ -117,7 +116,8 @@ int main(int argc, char** argv)
         // The answer, "jobs"; the job, its four members and "files".
         {"one job of empty objects", kJob, "{}", "]}}]}", 8, kMaxValuesPerJob + 2},
         {"one job of zeros", kJob, "0", "]}}]}", 8, kMaxValuesPerJob + 2},
-        {"acknowledgements of empty texts", R"({"acked":[)", R"("")", "]}", 2, static_cast<std::size_t>(-1), 80'000'000},
+        {"acknowledgements of empty texts", R"({"acked":[)", R"("")", "]}", 2, static_cast<std::size_t>(-1),
+         80'000'000},
         {"acknowledgements of zeros", R"({"acked":[)", "0", "]}", 2},
         {"printers of empty objects", R"({"device":{"config":{"printers":[)", "{}", "]}}}", 4, kMaxValuesBesideJobs},
         {"workspace name of zeros", R"({"workspace":{"name":[)", "0", "]}}", 3, kMaxValuesBesideJobs},

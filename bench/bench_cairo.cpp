@@ -118,7 +118,7 @@ private:
     void drawPrimitive(cairo_t* cr, const LabelToDots& toDots, const TextPrim& text) const
     {
         const std::vector<ShapedGlyph> shaped = shapeText(m_fonts, text.s, text.bold);
-        const double k = text.size / unitsPerEm(m_fonts, text.bold);  // mm per font unit
+        const double k = text.size / unitsPerEm(m_fonts, text.bold); // mm per font unit
         double width = 0;
         for (const ShapedGlyph& glyph : shaped) width += glyph.advance * k;
         double pen = text.anchor == "middle" ? -width / 2 : text.anchor == "end" ? -width : 0.0;
@@ -131,7 +131,7 @@ private:
         const Point origin = toDots(text.x, text.y);
         cairo_save(cr);
         cairo_translate(cr, origin.x, origin.y);
-        cairo_rotate(cr, -text.rot * std::numbers::pi / 180);  // counterclockwise as the label sees it
+        cairo_rotate(cr, -text.rot * std::numbers::pi / 180); // counterclockwise as the label sees it
         cairo_set_font_face(cr, text.bold ? m_bold : m_regular);
         cairo_set_font_size(cr, text.size * toDots.dotsPerMm);
         cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
@@ -155,7 +155,7 @@ private:
 
     void drawPrimitive(cairo_t* cr, const LabelToDots& toDots, const RectPrim& rect) const
     {
-        if (!rect.k.empty()) return;  // code modules: drawn on whole dots below
+        if (!rect.k.empty()) return; // code modules: drawn on whole dots below
         const Point corner = toDots(rect.x, rect.y + rect.h);
         cairo_rectangle(cr, corner.x, corner.y, rect.w * toDots.dotsPerMm, rect.h * toDots.dotsPerMm);
         if (rect.fill) {
@@ -262,14 +262,15 @@ void cairo(benchmark::State& state, int dpi)
     const LabelLayout layout = bench::fixture(kFixture);
     const LabelFonts& fonts = loadLabelFonts();
     const CairoLabels cairo(fonts);
-    cairo_surface_destroy(cairo.draw(layout, dpi));  // glyph cache warm, as in the loop
+    cairo_surface_destroy(cairo.draw(layout, dpi)); // glyph cache warm, as in the loop
     cairo_surface_t* image = cairo.draw(layout, dpi);
     const MonoBitmap ourImage = rasterizeLabel(layout, dpi, fonts);
     state.counters["differing"] = static_cast<double>(differingDots(image, ourImage));
     state.counters["black"] = static_cast<double>(blackDots(ourImage));
     if (const char* folder = std::getenv("KAMURO_BENCH_IMAGES")) {
         cairo_surface_write_to_png(image, (std::string(folder) + "/cairo_" + std::to_string(dpi) + ".png").c_str());
-        std::ofstream(std::string(folder) + "/ours_" + std::to_string(dpi) + ".pbm", std::ios::binary) << toPbm(ourImage);
+        std::ofstream(std::string(folder) + "/ours_" + std::to_string(dpi) + ".pbm", std::ios::binary)
+            << toPbm(ourImage);
     }
     cairo_surface_destroy(image);
     for (auto _ : state) cairo_surface_destroy(cairo.draw(layout, dpi));

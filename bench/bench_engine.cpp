@@ -15,11 +15,11 @@
 #include <map>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QCoro/QCoroTask>
+#include <QTemporaryDir>
 
-#include "engine/engine.h"
 #include "app/hosts/simulated_host.h"
+#include "engine/engine.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
 
@@ -51,12 +51,19 @@ std::string pollAnswer(int round)
     for (int job = 0; job < kJobs; ++job) {
         Json layouts = Json::array();
         for (int label = 0; label < kLabelsPerJob; ++label) layouts.push_back(partLayout(job, label));
-        jobs.push_back({{"id", "r" + std::to_string(round) + "-j" + std::to_string(job)}, {"kind", "labels"},
-                        {"target", "dir"}, {"title", "Заказ 12"}, {"by", "bench"}, {"at", "2026-12-13T10:00:00.000Z"},
+        jobs.push_back({{"id", "r" + std::to_string(round) + "-j" + std::to_string(job)},
+                        {"kind", "labels"},
+                        {"target", "dir"},
+                        {"title", "Заказ 12"},
+                        {"by", "bench"},
+                        {"at", "2026-12-13T10:00:00.000Z"},
                         {"payload", {{"layouts", layouts}, {"copies", 1}}}});
     }
-    Json config = {{"printers", {{{"id", "dir"}, {"name", "Папка"}, {"conn", {{"kind", "file"}, {"target", "C:\\labels"}}},
-                                  {"profile", {{"lang", "zpl"}, {"dpi", 203}}}}}}};
+    Json config = {{"printers",
+                    {{{"id", "dir"},
+                      {"name", "Папка"},
+                      {"conn", {{"kind", "file"}, {"target", "C:\\labels"}}},
+                      {"profile", {{"lang", "zpl"}, {"dpi", 203}}}}}}};
     return Json{{"device", {{"name", "bench"}, {"config", config}}}, {"jobs", jobs}}.dump();
 }
 
@@ -65,21 +72,25 @@ std::string pollAnswer(int round)
 class MemoryHost : public kamuro::SimulatedHost {
 public:
     using SimulatedHost::SimulatedHost;
-    QCoro::Task<std::optional<std::string>> read(std::string name) override {
+    QCoro::Task<std::optional<std::string>> read(std::string name) override
+    {
         std::optional<std::string> text;
         if (auto found = m_state.find(name); found != m_state.end()) text = found->second;
         co_return text;
     }
-    QCoro::Task<> write(std::string name, std::string text) override {
+    QCoro::Task<> write(std::string name, std::string text) override
+    {
         m_state[std::move(name)] = std::move(text);
         co_return;
     }
-    QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override {
+    QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override
+    {
         std::string path = dir + "\\" + name;
         m_files[path] = std::move(bytes);
         co_return path;
     }
-    QCoro::Task<std::optional<std::string>> secretGet() override {
+    QCoro::Task<std::optional<std::string>> secretGet() override
+    {
         std::optional<std::string> key = "d.k";
         co_return key;
     }
@@ -98,11 +109,14 @@ struct Bench {
         [this](kamuro::HttpRequest, kamuro::AbortSignal) -> QCoro::Task<std::unique_ptr<kamuro::HttpReply>> {
             co_return std::make_unique<kamuro::BufferedReply>(200, answer);
         },
-        {}, {}, {}}};
+        {},
+        {},
+        {}}};
 
     Bench()
     {
-        QCoro::waitFor(host.write("link", R"({"server":"https://p/","deviceId":"d","deviceName":"bench","workspace":{}})"));
+        QCoro::waitFor(
+            host.write("link", R"({"server":"https://p/","deviceId":"d","deviceName":"bench","workspace":{}})"));
         QCoro::waitFor(host.secretSet(std::string("d.k")));
         QCoro::waitFor(engine.load());
     }
@@ -129,7 +143,8 @@ void RenderOnly(benchmark::State& state)
 {
     std::vector<std::vector<kamuro::LabelLayout>> jobs(kJobs);
     for (int job = 0; job < kJobs; ++job) {
-        for (int label = 0; label < kLabelsPerJob; ++label) jobs[job].push_back(kamuro::layoutFromJson(partLayout(job, label)));
+        for (int label = 0; label < kLabelsPerJob; ++label)
+            jobs[job].push_back(kamuro::layoutFromJson(partLayout(job, label)));
     }
     kamuro::PrinterProfile profile;
     profile.lang = kamuro::PrinterLanguage::Zpl;
@@ -145,10 +160,22 @@ void JournalSave300(benchmark::State& state)
     Bench<kamuro::SimulatedHost> bench;
     Json journal = Json::array();
     for (int i = 0; i < 300; ++i) {
-        kamuro::JournalEntry entry{"job-" + std::to_string(i), kamuro::JobKind::Labels, "dir", "Папка", "Заказ 12 — кухня, верхние шкафы",
-                                   "Мастер Иванов", "2026-12-13T09:00:00.000Z", kamuro::JobStatus::Done,
+        kamuro::JournalEntry entry{"job-" + std::to_string(i),
+                                   kamuro::JobKind::Labels,
+                                   "dir",
+                                   "Папка",
+                                   "Заказ 12 — кухня, верхние шкафы",
+                                   "Мастер Иванов",
+                                   "2026-12-13T09:00:00.000Z",
+                                   kamuro::JobStatus::Done,
                                    "5 этикеток (ZPL, 203 dpi) → файл C:\\labels\\Заказ 12-job.zpl",
-                                   "2026-12-13T10:00:00.000Z", false, "zpl", 203, false, std::nullopt, std::nullopt};
+                                   "2026-12-13T10:00:00.000Z",
+                                   false,
+                                   "zpl",
+                                   203,
+                                   false,
+                                   std::nullopt,
+                                   std::nullopt};
         journal.push_back(kamuro::toJson(entry));
     }
     for (auto _ : state) QCoro::waitFor(bench.engine.save("journal", journal));

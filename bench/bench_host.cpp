@@ -72,8 +72,11 @@ void stateWriteJournal(benchmark::State& state)
     std::filesystem::create_directories(dir);
     nlohmann::ordered_json journal = nlohmann::ordered_json::array();
     for (int i = 0; i < 300; ++i)
-        journal.push_back({{"id", "job-" + std::to_string(100000 + i)}, {"kind", "labels"}, {"target", "p1"},
-                           {"title", "Заказ 2024-0153 · этикетки деталей"}, {"status", "done"},
+        journal.push_back({{"id", "job-" + std::to_string(100000 + i)},
+                           {"kind", "labels"},
+                           {"target", "p1"},
+                           {"title", "Заказ 2024-0153 · этикетки деталей"},
+                           {"status", "done"},
                            {"at", "2026-12-13T18:43:36.123Z"},
                            {"detail", "Напечатано 5 этикеток (TSPL, 203 dpi) на «Xprinter XP-365B»"}});
     const std::string text = journal.dump();

@@ -39,8 +39,8 @@ void pdf(benchmark::State& state, const char* pages)
 
 void readZpl(benchmark::State& state)
 {
-    const std::string file = buildPrinterFile(bench::differentLabels(kLabels), normalizePrinterProfile({{"lang", "zpl"}}),
-                                              loadLabelFonts());
+    const std::string file = buildPrinterFile(bench::differentLabels(kLabels),
+                                              normalizePrinterProfile({{"lang", "zpl"}}), loadLabelFonts());
     for (auto _ : state) benchmark::DoNotOptimize(readPrinterFile(file, 203));
 }
 

@@ -50,7 +50,8 @@ std::string heapText()
     const struct mallinfo2 info = mallinfo2();
     char text[96];
     std::snprintf(text, sizeof text, "heap in use %.1f MiB, freed but kept %.1f MiB",
-                  static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0, static_cast<double>(info.fordblks) / 1048576.0);
+                  static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0,
+                  static_cast<double>(info.fordblks) / 1048576.0);
     return text;
 }
 
@@ -95,7 +96,7 @@ void dropAndWait(ui::WindowContent& window, ui::FileViewerView& viewer, const QS
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    host::tuneHeapForLongRuns();  // as the program does
+    host::tuneHeapForLongRuns(); // as the program does
     const int files = bench::intOption(argc, argv, "--files", 10);
     QApplication app(argc, argv);
     ui::applyTheme(app, ui::Scheme::Light);

@@ -6,10 +6,9 @@
 //       build/bench/kamuro_raster_calls job zpl
 // (each one command line)
 // "label DPI COUNT [codes|nocodes] [FIXTURE]" draws a fixture of tests/data
-// (part_label_58x40.json unless named) COUNT times after one warm-up label; "job LANG" builds the 500-label printer file of
-// bench_printer once, after the same warm-up; "first COUNT" draws the 58 x 40
-// fixture COUNT times, each with freshly parsed fonts, as the first label
-// after start does. Divide by COUNT (or 500).
+// (part_label_58x40.json unless named) COUNT times after one warm-up label; "job LANG" builds the 500-label printer
+// file of bench_printer once, after the same warm-up; "first COUNT" draws the 58 x 40 fixture COUNT times, each with
+// freshly parsed fonts, as the first label after start does. Divide by COUNT (or 500).
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +25,7 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "label";
     const LabelFonts& fonts = loadLabelFonts();
     const LabelLayout fixture = bench::fixture("part_label_58x40.json");
-    std::size_t dots = rasterizeLabel(fixture, 203, fonts).data.size();  // glyph outlines warm
+    std::size_t dots = rasterizeLabel(fixture, 203, fonts).data.size(); // glyph outlines warm
 
     if (mode == "first") {
         const int count = argc > 2 ? std::atoi(argv[2]) : 10;

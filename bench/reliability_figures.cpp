@@ -43,8 +43,9 @@ double mib(long long bytes) { return double(bytes) / (1 << 20); }
 
 void configureMachine(Stand& stand)
 {
-    stand.post("/admin/devices/" + stand.deviceId(),
-               {{"config", {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}}}});
+    stand.post(
+        "/admin/devices/" + stand.deviceId(),
+        {{"config", {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}}}});
 }
 
 void measureLargestAnswer()
@@ -57,8 +58,10 @@ void measureLargestAnswer()
     const long long idlePeak = procField(agent.pid(), "status", "VmHWM");
 
     const std::string program(64u << 20, 'G');
-    const Json job = {{"id", "BIG"}, {"kind", "files"}, {"target", "cnc"}, {"title", "64 MiB"}, {"by", "bench"},
-                      {"payload", {{"files", {{{"name", "big.nc"}, {"data", kamuro::base64Encode(program)}}}}}}};
+    const Json job = {
+        {"id", "BIG"},     {"kind", "files"},
+        {"target", "cnc"}, {"title", "64 MiB"},
+        {"by", "bench"},   {"payload", {{"files", {{{"name", "big.nc"}, {"data", kamuro::base64Encode(program)}}}}}}};
     const std::size_t answerBytes = job.dump().size();
     stand.addJob(job);
     const Json result = stand.waitForResult("BIG", 300s);
@@ -67,7 +70,6 @@ void measureLargestAnswer()
               << " MiB: " << (result["result"]["ok"] == true ? "done" : "NOT done") << "; agent peak resident "
               << peak / 1024.0 << " MiB (" << idlePeak / 1024.0 << " MiB before it), "
               << (peak - idlePeak) * 1024.0 / double(answerBytes) << " x the answer above the idle peak" << std::endl;
-
 }
 
 void measureRefusedAnswer()
@@ -75,7 +77,9 @@ void measureRefusedAnswer()
     // 100 MiB, sent by the portal as the answer to the first poll: refused
     // once its announced length is known.
     Stand stand;
-    stand.post("/admin/force", {{"endpoint", "poll"}, {"action", "answer"}, {"status", 200},
+    stand.post("/admin/force", {{"endpoint", "poll"},
+                                {"action", "answer"},
+                                {"status", 200},
                                 {"rawBody", std::string(100u << 20, ' ') + "{}"}});
     ChildProcess& agent = stand.startAgent();
     agent.waitForLine("KAMURO прислал слишком большой ответ", 120s);
@@ -86,11 +90,12 @@ void measureRefusedAnswer()
 Json labelJob(int n)
 {
     const std::string id = "B" + std::to_string(n);
-    Json layout = {{"w", 58}, {"h", 40},
+    Json layout = {{"w", 58},
+                   {"h", 40},
                    {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + id}, {"size", 4}}}},
                    {"codes", {{"bar", {{"x", 2}, {"y", 4}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", id}}}}}};
-    return {{"id", id}, {"kind", "labels"}, {"target", "net"}, {"title", "Партия"}, {"by", "bench"},
-            {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
+    return {{"id", id},          {"kind", "labels"}, {"target", "net"},
+            {"title", "Партия"}, {"by", "bench"},    {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
 }
 
 void measureBatch(int count)
@@ -106,9 +111,12 @@ void measureBatch(int count)
     });
     stand.startAgent().waitForLine("connection: online");
     stand.post("/admin/devices/" + stand.deviceId(),
-               {{"config", {{"printers", {{{"id", "net"}, {"name", "Сеть"},
-                                           {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port())}}},
-                                           {"profile", {{"lang", "zpl"}}}}}}}}});
+               {{"config",
+                 {{"printers",
+                   {{{"id", "net"},
+                     {"name", "Сеть"},
+                     {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port())}}},
+                     {"profile", {{"lang", "zpl"}}}}}}}}});
     stand.stopAgent();
     for (int n = 1; n <= count; ++n) stand.addJob(labelJob(n));
 
@@ -123,7 +131,7 @@ void measureBatch(int count)
     // portal's own results log is too slow to ask while it grows).
     const auto data = stand.folder("agent-data");
     const auto queueEmpty = [&data] {
-        const std::string next = readFile(data / "acks-1.json");  // the end mark, or no second page ever
+        const std::string next = readFile(data / "acks-1.json"); // the end mark, or no second page ever
         return readFile(data / "acks.json") == "[]" && (next.empty() || next == "null");
     };
     while (!queueEmpty()) {

@@ -39,7 +39,7 @@ void waitShown(kamuro::ui::PrinterFilePreview& preview)
 std::vector<double> previewTimes(int runs)
 {
     const std::string first = zplLabels(30);
-    const std::string second = first + "\n";  // other bytes, the same labels
+    const std::string second = first + "\n"; // other bytes, the same labels
     kamuro::ui::PrinterFilePreview preview;
     preview.resize(900, 800);
     preview.show();
@@ -62,7 +62,7 @@ void bigFile(std::size_t size)
     const std::string block = zplLabels(10);
     std::string bytes;
     while (bytes.size() + block.size() <= size) bytes += block;
-    bytes.resize(size, '\n');  // text after the last block is not read
+    bytes.resize(size, '\n'); // text after the last block is not read
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.zpl"));
     QFile file(path);
@@ -81,8 +81,8 @@ void bigFile(std::size_t size)
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         if (qEnvironmentVariableIsSet("KAMURO_BENCH_TRACE") && now - last > 50'000'000)
-            std::fprintf(stderr, "gap %.0f ms ending at %.0f ms (loading %d, reading %d)\n", (now - last) / 1e6, now / 1e6,
-                         view.loading(), view.preview()->reading());
+            std::fprintf(stderr, "gap %.0f ms ending at %.0f ms (loading %d, reading %d)\n", (now - last) / 1e6,
+                         now / 1e6, view.loading(), view.preview()->reading());
         last = now;
     });
     ticks.start(5);

@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     kamuro::EngineLink& link = window.link();
     const auto before = link.follow(&window, [&](const kamuro::EngineState&) { bracket.start(); });
     auto* view = new kamuro::ui::JobsView(link);
-    const auto after =
-        link.follow(&window, [&](const kamuro::EngineState&) { publications.push_back(elapsedMs(bracket)); });
+    const auto after = link.follow(&window,
+                                   [&](const kamuro::EngineState&) { publications.push_back(elapsedMs(bracket)); });
     window.mainScreen()->setView(kamuro::ui::TabKey::Jobs, view);
     window.resize(1000, 720);
     static_cast<QWidget&>(window).show();

@@ -17,8 +17,8 @@
 
 #include "bench/process_usage.h"
 #include "bench/window_program.h"
-#include "tests/e2e/child_process.h"
 #include "tests/app/x_session.h"
+#include "tests/e2e/child_process.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ const std::string kTitle = "KAMURO Цех";
 
 fs::path freshRoot(int run)
 {
-    const fs::path root = fs::temp_directory_path() / ("kamuro-window-figures-" + std::to_string(::getpid()) + "-" +
-                                                       std::to_string(run));
+    const fs::path root = fs::temp_directory_path() /
+                          ("kamuro-window-figures-" + std::to_string(::getpid()) + "-" + std::to_string(run));
     fs::remove_all(root);
     fs::create_directories(root / "data");
     fs::create_directories(root / "config");

@@ -37,8 +37,8 @@ inline nlohmann::ordered_json journal(int count)
                    {"test", false}};
         if (i % 8 == 1) entry["uncertain"] = true;
         if (i % 8 == 3 && !labels) {
-            entry["conflicts"] = Json::array({{{"path", "D:\\CNC\\a.mpr"}, {"dir", "D:\\CNC"}, {"name", "a.mpr"},
-                                               {"sha", std::string(64, 'a')}}});
+            entry["conflicts"] = Json::array(
+                {{{"path", "D:\\CNC\\a.mpr"}, {"dir", "D:\\CNC"}, {"name", "a.mpr"}, {"sha", std::string(64, 'a')}}});
         }
         entries.push_back(entry);
     }
@@ -50,7 +50,9 @@ inline nlohmann::ordered_json journal(int count)
 inline void writePairedStorage(const QString& path, int entries)
 {
     using Json = nlohmann::ordered_json;
-    const Json link{{"server", "http://127.0.0.1:9/"}, {"deviceId", "d1"}, {"deviceName", "ЦЕХ-1"},
+    const Json link{{"server", "http://127.0.0.1:9/"},
+                    {"deviceId", "d1"},
+                    {"deviceName", "ЦЕХ-1"},
                     {"workspace", {{"name", "Цех"}}}};
     QFile file(path);
     file.open(QIODevice::WriteOnly);

@@ -21,8 +21,8 @@
 
 #include "bench/process_usage.h"
 #include "bench/window_program.h"
-#include "tests/e2e/child_process.h"
 #include "tests/app/x_session.h"
+#include "tests/e2e/child_process.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ int main(int argc, char** argv)
     fs::remove_all(root);
     for (const char* folder : {"data", "config", "demo"}) fs::create_directories(root / folder);
     const fs::path portFile = root / "portal.port";
-    ChildProcess portal(KAMURO_PORTAL_SIM, {"--demo", (root / "demo").string(), "--code", "123456", "--port-file",
-                                            portFile.string()});
+    ChildProcess portal(KAMURO_PORTAL_SIM,
+                        {"--demo", (root / "demo").string(), "--code", "123456", "--port-file", portFile.string()});
     while (!fs::exists(portFile)) std::this_thread::sleep_for(10ms);
     int port = 0;
     std::ifstream(portFile) >> port;
@@ -115,8 +115,8 @@ int main(int argc, char** argv)
     program = kamuro::bench::startWindowProgram(x, root, {});
     std::this_thread::sleep_for(6s);
     const double restarted = residentMiB(*program);
-    std::cout << "started again, same journal: resident " << restarted << " MiB (live / restarted = "
-              << live / restarted << ")" << std::endl;
+    std::cout << "started again, same journal: resident " << restarted
+              << " MiB (live / restarted = " << live / restarted << ")" << std::endl;
     program.reset();
     fs::remove_all(root);
     return 0;

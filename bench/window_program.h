@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "bench/options.h"
-#include "tests/e2e/child_process.h"
 #include "tests/app/x_session.h"
+#include "tests/e2e/child_process.h"
 
 namespace kamuro::bench {
 
 // kamuro-cex on `x` with the xcb platform, data in root/data, settings in
 // root/config and no session bus.
-inline std::unique_ptr<test::ChildProcess> startWindowProgram(const test::XSession& x,
-                                                              const std::filesystem::path& root,
-                                                              std::vector<std::string> arguments)
+inline std::unique_ptr<test::ChildProcess>
+startWindowProgram(const test::XSession& x, const std::filesystem::path& root, std::vector<std::string> arguments)
 {
     return std::make_unique<test::ChildProcess>(
         KAMURO_CEX, arguments,

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-
 namespace kamuro {
 namespace {
 
@@ -39,10 +38,8 @@ std::size_t trailingPadding(std::string_view text)
 void checkSymbols(std::string_view body)
 {
     for (std::size_t i = 0; i < body.size(); ++i) {
-        if (symbolValue(body[i]) != kInvalid)
-            continue;
-        if (body[i] == '=')
-            throw Base64Error("Invalid padding.");
+        if (symbolValue(body[i]) != kInvalid) continue;
+        if (body[i] == '=') throw Base64Error("Invalid padding.");
         throw Base64Error(symbolFault("Invalid symbol", body, i));
     }
 }
@@ -51,8 +48,7 @@ void checkSymbols(std::string_view body)
 // a canonical encoder writes them as zero.
 void checkLastSymbol(std::string_view body, std::size_t padding)
 {
-    if (padding == 0)
-        return;
+    if (padding == 0) return;
     const std::uint8_t unusedMask = padding == 1 ? 0x03 : 0x0F;
     const std::size_t offset = body.size() - 1;
     if ((symbolValue(body[offset]) & unusedMask) != 0)
@@ -72,8 +68,8 @@ std::string decodeChecked(std::string_view body)
     std::string bytes(whole / 4 * 3 + (rest == 0 ? 0 : rest - 1), '\0');
     char* out = bytes.data();
     for (std::size_t i = 0; i < whole; i += 4) {
-        const std::uint32_t n = symbolBits(body, i, 18) | symbolBits(body, i + 1, 12) |
-                                symbolBits(body, i + 2, 6) | symbolBits(body, i + 3, 0);
+        const std::uint32_t n = symbolBits(body, i, 18) | symbolBits(body, i + 1, 12) | symbolBits(body, i + 2, 6) |
+                                symbolBits(body, i + 3, 0);
         *out++ = static_cast<char>(n >> 16);
         *out++ = static_cast<char>(n >> 8 & 0xFF);
         *out++ = static_cast<char>(n & 0xFF);
@@ -82,8 +78,7 @@ std::string decodeChecked(std::string_view body)
         const std::uint32_t n = symbolBits(body, whole, 18) | symbolBits(body, whole + 1, 12) |
                                 (rest == 3 ? symbolBits(body, whole + 2, 6) : 0);
         *out++ = static_cast<char>(n >> 16);
-        if (rest == 3)
-            *out = static_cast<char>(n >> 8 & 0xFF);
+        if (rest == 3) *out = static_cast<char>(n >> 8 & 0xFF);
     }
     return bytes;
 }
@@ -105,12 +100,11 @@ std::string base64Encode(std::string_view bytes)
         *out++ = kAlphabet[n & 0x3F];
     }
     const std::size_t rest = bytes.size() - whole;
-    if (rest > 0) {  // the text already ends in "=" where no symbol goes
+    if (rest > 0) { // the text already ends in "=" where no symbol goes
         const std::uint32_t n = byteAt(whole) << 16 | (rest == 2 ? byteAt(whole + 1) << 8 : 0);
         *out++ = kAlphabet[n >> 18];
         *out++ = kAlphabet[n >> 12 & 0x3F];
-        if (rest == 2)
-            *out = kAlphabet[n >> 6 & 0x3F];
+        if (rest == 2) *out = kAlphabet[n >> 6 & 0x3F];
     }
     return text;
 }
@@ -120,10 +114,8 @@ std::string base64Decode(std::string_view text)
     const std::size_t padding = trailingPadding(text);
     const std::string_view body = text.substr(0, text.size() - padding);
     checkSymbols(body);
-    if (padding > 2)
-        throw Base64Error("Invalid padding.");
-    if (text.size() % 4 != 0)
-        throw Base64Error("Invalid input length.");
+    if (padding > 2) throw Base64Error("Invalid padding.");
+    if (text.size() % 4 != 0) throw Base64Error("Invalid input length.");
     checkLastSymbol(body, padding);
     return decodeChecked(body);
 }

@@ -61,7 +61,7 @@ public:
 
 private:
     Enum m_value{};
-    std::optional<std::string> m_other;  // the word when it is none of the set's
+    std::optional<std::string> m_other; // the word when it is none of the set's
 };
 
 } // namespace kamuro

@@ -27,10 +27,7 @@ std::string lowerHex(std::string_view bytes)
     return hex;
 }
 
-void appendHexDigits(std::string& out, unsigned value, int digits)
-{
-    appendDigits(out, value, digits, kHexDigits);
-}
+void appendHexDigits(std::string& out, unsigned value, int digits) { appendDigits(out, value, digits, kHexDigits); }
 
 void appendUpperHexDigits(std::string& out, unsigned value, int digits)
 {

@@ -4,10 +4,7 @@
 
 namespace kamuro {
 
-std::size_t jsonElementBudget(std::size_t bytes)
-{
-    return std::max(kMinJsonElements, bytes / kJsonBytesPerElement);
-}
+std::size_t jsonElementBudget(std::size_t bytes) { return std::max(kMinJsonElements, bytes / kJsonBytesPerElement); }
 
 bool jsonWithin(std::string_view text, std::size_t maxDepth, std::size_t maxElements)
 {
@@ -16,13 +13,13 @@ bool jsonWithin(std::string_view text, std::size_t maxDepth, std::size_t maxElem
     // follows a comma, so values are the commas, the filled containers and
     // the outermost one.
     std::size_t elements = 1;
-    bool opened = false;  // the last character that counts opened an array or object
+    bool opened = false; // the last character that counts opened an array or object
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
             if (c == '\\') {
-                ++i;  // the escaped character, a quote among them, ends nothing
+                ++i; // the escaped character, a quote among them, ends nothing
             } else if (c == '"') {
                 inString = false;
             }
@@ -32,9 +29,7 @@ bool jsonWithin(std::string_view text, std::size_t maxDepth, std::size_t maxElem
         if (opened && c != ']' && c != '}') ++elements;
         opened = false;
         switch (c) {
-        case '"':
-            inString = true;
-            break;
+        case '"': inString = true; break;
         case '[':
         case '{':
             if (++depth > maxDepth) return false;
@@ -45,11 +40,8 @@ bool jsonWithin(std::string_view text, std::size_t maxDepth, std::size_t maxElem
             // An unbalanced close is the parser's to refuse.
             if (depth > 0) --depth;
             break;
-        case ',':
-            ++elements;
-            break;
-        default:
-            break;
+        case ',': ++elements; break;
+        default: break;
         }
         if (elements > maxElements) return false;
     }
@@ -58,8 +50,8 @@ bool jsonWithin(std::string_view text, std::size_t maxDepth, std::size_t maxElem
 
 namespace {
 
-constexpr std::string_view kMarkerEscape = "\\u0001";  // as written in JSON text
-constexpr char kMarker = '\x01';                       // as parsed
+constexpr std::string_view kMarkerEscape = "\\u0001"; // as written in JSON text
+constexpr char kMarker = '\x01';                      // as parsed
 
 // Where the string that opens at `open` (a quote) ends: the index of its
 // closing quote, or npos when the text ends first. `plain` tells whether it
@@ -105,7 +97,7 @@ LiftedStrings liftLongStrings(std::string_view text, std::size_t minBytes)
         if (text[i] != '"') continue;
         bool plain = true;
         const std::size_t end = stringEnd(text, i, plain);
-        if (end == std::string_view::npos) break;  // not JSON: the parser says so
+        if (end == std::string_view::npos) break; // not JSON: the parser says so
         if (plain && end - i - 1 >= minBytes) {
             lifted.text.append(text.substr(copiedTo, i - copiedTo));
             lifted.text += '"';

@@ -57,8 +57,8 @@ inline bool jsonDepthWithin(std::string_view text, std::size_t limit = kMaxJsonD
 // it (once as written, once unescaped), which for the Base64 of a 64 MiB
 // file is two more copies of the largest part of the answer.
 struct LiftedStrings {
-    std::string text;                  // the JSON with markers in place of the long strings
-    std::vector<std::string> strings;  // their contents, in order
+    std::string text;                 // the JSON with markers in place of the long strings
+    std::vector<std::string> strings; // their contents, in order
 };
 
 // Every string of at least `minBytes` bytes of printable ASCII without an
@@ -155,7 +155,7 @@ private:
         if (!counted()) return false;
         place(std::move(value));
         if (m_failed) return false;
-        if (inSplitList()) handOver();  // a scalar element is complete at once
+        if (inSplitList()) handOver(); // a scalar element is complete at once
         return true;
     }
     // Counts one more value where it goes: into the split element being
@@ -202,7 +202,7 @@ private:
         }
         if (parent.size() >= m_maxMembers && !parent.contains(m_key)) {
             m_failed = true;
-            return parent;  // left unused: the parse ends at this value
+            return parent; // left unused: the parse ends at this value
         }
         Json& member = parent[m_key];
         member = std::move(value);
@@ -225,26 +225,26 @@ private:
     {
         const bool closedSplitList = m_open.back() == &m_splitList;
         m_open.pop_back();
-        if (!closedSplitList && inSplitList()) handOver();  // the element just closed
+        if (!closedSplitList && inSplitList()) handOver(); // the element just closed
         return true;
     }
 
     Json& m_root;
     std::size_t m_maxDepth;
-    std::vector<Json*> m_open;  // the arrays and objects being filled, outermost first
+    std::vector<Json*> m_open; // the arrays and objects being filled, outermost first
     string_t m_key;
     std::vector<std::string>* m_lifted;
     std::size_t m_maxKept = static_cast<std::size_t>(-1);
     std::size_t m_kept = 0;
     std::vector<Split> m_splits;
-    Json m_splitList;             // stands in m_open for a list being split off; never filled
-    Split* m_taking = nullptr;    // the split of that list
-    Json m_element;               // its element being built
+    Json m_splitList;          // stands in m_open for a list being split off; never filled
+    Split* m_taking = nullptr; // the split of that list
+    Json m_element;            // its element being built
     std::size_t m_elementValues = 0;
     std::function<bool()> m_stopped;
-    std::size_t m_values = 0;     // every value so far, kept or split off
+    std::size_t m_values = 0; // every value so far, kept or split off
     std::size_t m_maxMembers = static_cast<std::size_t>(-1);
-    bool m_failed = false;        // a value could not be placed
+    bool m_failed = false; // a value could not be placed
 };
 
 // `text` parsed by a JSON type of the nlohmann family (the caller's), or a

@@ -9,9 +9,9 @@
 namespace kamuro {
 
 struct PluralForms {
-    const char* one;   // 1 файл
-    const char* few;   // 2 файла
-    const char* many;  // 5 файлов
+    const char* one;  // 1 файл
+    const char* few;  // 2 файла
+    const char* many; // 5 файлов
 };
 
 inline const char* pluralForm(std::uint64_t count, const PluralForms& forms)

@@ -12,10 +12,7 @@ struct Sha256::State {
     crypto_hash_sha256_state hash;
 };
 
-Sha256::Sha256() : m_state(std::make_unique<State>())
-{
-    crypto_hash_sha256_init(&m_state->hash);
-}
+Sha256::Sha256() : m_state(std::make_unique<State>()) { crypto_hash_sha256_init(&m_state->hash); }
 
 Sha256::~Sha256() = default;
 

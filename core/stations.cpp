@@ -8,14 +8,8 @@ const std::vector<Station>& stations()
 {
     // The route of a part through the workshop, from cutting to fitting.
     static const std::vector<Station> kStations = {
-        {"saw",      "Распил"},
-        {"edge",     "Кромка"},
-        {"drill",    "Присадка"},
-        {"cnc",      "ЧПУ"},
-        {"assembly", "Сборка"},
-        {"pack",     "Упаковка"},
-        {"ship",     "Отгрузка"},
-        {"install",  "Монтаж"},
+        {"saw", "Распил"},      {"edge", "Кромка"},   {"drill", "Присадка"}, {"cnc", "ЧПУ"},
+        {"assembly", "Сборка"}, {"pack", "Упаковка"}, {"ship", "Отгрузка"},  {"install", "Монтаж"},
     };
     return kStations;
 }

@@ -10,8 +10,8 @@
 namespace kamuro {
 
 struct Station {
-    std::string_view code;  // as the portal sends it: "saw", "edge", ...
-    std::string_view name;  // Russian, as shown
+    std::string_view code; // as the portal sends it: "saw", "edge", ...
+    std::string_view name; // Russian, as shown
 };
 
 // All eight stations in route order; the views list them in this order.

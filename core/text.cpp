@@ -69,12 +69,21 @@ void appendUtf8(std::string& out, char32_t cp)
 bool isTrimmedSpace(char32_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -173,8 +182,10 @@ std::string escapedLine(std::string_view text)
         } else if (c == '\t') {
             out += "\\t";
         } else if (isControl(c)) {
-            if (c <= 0x7F) appendEscape(out, "\\x", unsigned(c), 2);
-            else appendEscape(out, "\\u", unsigned(c), 4);
+            if (c <= 0x7F)
+                appendEscape(out, "\\x", unsigned(c), 2);
+            else
+                appendEscape(out, "\\u", unsigned(c), 4);
         } else {
             out.append(text.substr(start, i - start));
         }
@@ -213,15 +224,9 @@ std::string_view trimmedPart(std::string_view text, bool atEnd)
 
 } // namespace
 
-std::string trimText(std::string_view text)
-{
-    return std::string(trimmedPart(text, true));
-}
+std::string trimText(std::string_view text) { return std::string(trimmedPart(text, true)); }
 
-std::string trimTextStart(std::string_view text)
-{
-    return std::string(trimmedPart(text, false));
-}
+std::string trimTextStart(std::string_view text) { return std::string(trimmedPart(text, false)); }
 
 std::string numberText(double value)
 {
@@ -232,8 +237,7 @@ std::string numberText(double value)
     // Shortest round-trip digits and the decimal exponent, from the
     // scientific form "d.ddde±x".
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                std::chars_format::scientific);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
     std::size_t e = sci.find('e');
     std::string digits;
@@ -241,7 +245,7 @@ std::string numberText(double value)
         if (c != '.') digits += c;
     int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
     int k = static_cast<int>(digits.size());
-    int n = exponent + 1;  // position of the decimal point after the first n digits
+    int n = exponent + 1; // position of the decimal point after the first n digits
 
     std::string out = value < 0 ? "-" : "";
     if (k <= n && n <= 21) {

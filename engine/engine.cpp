@@ -6,12 +6,12 @@
 #include <chrono>
 #include <iostream>
 
-#include "core/time_text.h"
 #include "async/timer_sleep.h"
 #include "core/base64.h"
-#include "core/line_writer.h"
 #include "core/json_depth.h"
+#include "core/line_writer.h"
 #include "core/text.h"
+#include "core/time_text.h"
 
 namespace kamuro {
 
@@ -33,8 +33,7 @@ std::int64_t steadyNowMs()
 } // namespace
 
 Engine::Engine(EngineDeps deps)
-    : m_host(deps.host),
-      m_fetch(deps.fetch ? std::move(deps.fetch) : makeNetworkFetch()),
+    : m_host(deps.host), m_fetch(deps.fetch ? std::move(deps.fetch) : makeNetworkFetch()),
       m_fonts(deps.fonts ? std::move(deps.fonts) : FontProvider(&loadLabelFonts)),
       m_sleep(deps.sleep ? std::move(deps.sleep) : Sleep(&timerSleep)),
       m_now(deps.now ? std::move(deps.now) : Clock(&systemNowMs)),
@@ -59,9 +58,7 @@ std::function<void()> Engine::on(Listener listener)
     const auto id = m_nextListener++;
     m_listeners.emplace_back(id, std::move(listener));
     m_listeners.back().second(m_state);
-    return [this, id] {
-        std::erase_if(m_listeners, [id](const auto& item) { return item.first == id; });
-    };
+    return [this, id] { std::erase_if(m_listeners, [id](const auto& item) { return item.first == id; }); };
 }
 
 void Engine::emit()
@@ -79,7 +76,7 @@ std::optional<std::string> Engine::printed(const std::string& jobId) const
     try {
         return base64Decode(*base64);
     } catch (const Base64Error&) {
-        return std::nullopt;  // a damaged "prints" file: no preview rather than a wrong one
+        return std::nullopt; // a damaged "prints" file: no preview rather than a wrong one
     }
 }
 
@@ -220,7 +217,7 @@ QCoro::Task<> Engine::load()
         }
         if (!m_key || m_key->empty()) {
             m_key.reset();
-            m_state.link.reset();  // the stored text stays until "link" is next written
+            m_state.link.reset(); // the stored text stays until "link" is next written
         }
     }
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -52,7 +52,7 @@ struct EngineState {
     std::string error;
     WorkshopConfig config;
     std::optional<WorkspaceInfo> workspace;
-    std::vector<JournalEntry> journal;  // newest first
+    std::vector<JournalEntry> journal; // newest first
     struct Waiting {
         std::size_t acks = 0, scans = 0;
     } waiting;
@@ -72,11 +72,11 @@ using Log = std::function<void(const std::string& line)>;
 
 struct EngineDeps {
     HostApi& host;
-    Fetch fetch;         // empty: makeNetworkFetch()
-    FontProvider fonts;  // empty: loadLabelFonts
-    Sleep sleep;         // empty: timerSleep
-    Clock now;           // empty: the system clock; for timestamps only
-    Log log = {};        // empty: standard error
+    Fetch fetch;        // empty: makeNetworkFetch()
+    FontProvider fonts; // empty: loadLabelFonts
+    Sleep sleep;        // empty: timerSleep
+    Clock now;          // empty: the system clock; for timestamps only
+    Log log = {};       // empty: standard error
     // Measures every elapsed time the engine acts on (deadlines), so that
     // setting the wall clock neither stretches nor cuts them. Empty:
     // std::chrono::steady_clock.
@@ -200,7 +200,7 @@ private:
     QCoro::Task<> savePrints();
     QCoro::Task<> saveWritten();
     QCoro::Task<> saveAllowed();
-    QCoro::Task<> saveConfig();  // a coroutine: skips a text already written
+    QCoro::Task<> saveConfig(); // a coroutine: skips a text already written
     JournalEntry* findEntry(const std::string& jobId);
     std::string nowText() const;
 
@@ -209,8 +209,7 @@ private:
 
     // Poll steps (poll_loop.cpp).
     QCoro::Task<> delay(std::int64_t ms);
-    QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done,
-                                                     AbortSignal request);
+    QCoro::Task<std::unique_ptr<HttpReply>> sendPoll(int wait, const std::vector<AckRecord>& done, AbortSignal request);
     QCoro::Task<std::string> readPollBody(HttpReply& reply, const PollWatch& watch);
     // The answer's body read (readPollAnswer) against the result queue;
     // fails with kPollNotJsonText when it is refused, is cancelled when a
@@ -221,8 +220,7 @@ private:
     // Says in the log that a job is refused, as its id is ambiguous.
     void noteRefusedJob(const Json& job);
     QCoro::Task<> applyPollAnswer(const Json& answer);
-    QCoro::Task<> carryOut(PortalJob job, std::optional<PrinterEntry> printer,
-                           std::optional<MachineEntry> machine);
+    QCoro::Task<> carryOut(PortalJob job, std::optional<PrinterEntry> printer, std::optional<MachineEntry> machine);
     // The request and its answer: the answer's JSON, or none when the PC
     // turned out unpaired (a 401 included).
     QCoro::Task<std::optional<PollAnswer>> exchangePoll(int wait, const std::vector<AckRecord>& done);
@@ -248,8 +246,7 @@ private:
     QCoro::Task<std::string> printLabels(const PortalJob& job, const PrinterEntry& printer,
                                          const std::vector<LabelLayout>& layouts, int copies);
     QCoro::Task<std::string> printPdf(const PortalJob& job, const PrinterEntry& printer,
-                                      const std::vector<LabelLayout>& layouts, int copies,
-                                      const std::string& baseName);
+                                      const std::vector<LabelLayout>& layouts, int copies, const std::string& baseName);
     QCoro::Task<> keepPrinterFile(const std::string& jobId, const std::string& bytes);
     QCoro::Task<std::string> sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
                                              const std::string& bytes, const std::string& baseName);
@@ -263,24 +260,24 @@ private:
     Clock m_monotonic;
 
     EngineState m_state;
-    ResultQueue m_results;  // "acks": results not yet accepted by the portal
-    ScanQueue m_scans;  // "scans": scans not yet delivered
+    ResultQueue m_results; // "acks": results not yet accepted by the portal
+    ScanQueue m_scans;     // "scans": scans not yet delivered
     OrderedMap m_prints;
     OrderedMap m_written;
     OrderedMap m_allowed;
-    std::string m_storedConfig;  // the "config" text last written by this process
-    std::optional<std::string> m_key;  // the device credential: never logged, stored only as the secret
+    std::string m_storedConfig;       // the "config" text last written by this process
+    std::optional<std::string> m_key; // the device credential: never logged, stored only as the secret
     std::vector<std::string> m_printers;
     HostInfo m_info;
     bool m_running = false;
-    bool m_stopRequested = false;        // stop() since the loop started: no further job of the batch
-    std::unordered_set<std::size_t> m_unusableJobs;  // jobs without a usable id already logged, by text hash
-    std::optional<AbortSignal> m_abort;  // the current poll request
-    bool m_pollAnswered = false;         // its status has arrived
-    bool m_kicked = false;               // kicked after that: the next poll asks without waiting
-    std::optional<AbortSignal> m_wake;   // the current delay
-    std::set<std::string> m_inPoll;      // ids of the results the poll in flight carries
-    std::map<std::string, AbortSignal> m_scansInFlight;  // clientId -> its request
+    bool m_stopRequested = false;                       // stop() since the loop started: no further job of the batch
+    std::unordered_set<std::size_t> m_unusableJobs;     // jobs without a usable id already logged, by text hash
+    std::optional<AbortSignal> m_abort;                 // the current poll request
+    bool m_pollAnswered = false;                        // its status has arrived
+    bool m_kicked = false;                              // kicked after that: the next poll asks without waiting
+    std::optional<AbortSignal> m_wake;                  // the current delay
+    std::set<std::string> m_inPoll;                     // ids of the results the poll in flight carries
+    std::map<std::string, AbortSignal> m_scansInFlight; // clientId -> its request
     // False once the engine is gone: a scan request that ends after that
     // looks here before it touches the engine.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
 #include "core/failure.h"
+#include "engine/records.h"
 
 namespace kamuro {
 
 class ConflictError : public Failure {
 public:
     ConflictError(const std::string& message, std::vector<FileConflict> conflicts)
-        : Failure(message), m_conflicts(std::move(conflicts)) {}
+        : Failure(message), m_conflicts(std::move(conflicts))
+    {
+    }
 
     const std::vector<FileConflict>& conflicts() const { return m_conflicts; }
 

@@ -11,13 +11,14 @@ namespace {
 
 // The forms of the peer's name a sentence needs.
 struct PeerNames {
-    const char* nominative;  // "Принтер"
-    const char* genitive;    // "принтера"
+    const char* nominative; // "Принтер"
+    const char* genitive;   // "принтера"
 };
 
 PeerNames namesOf(Peer peer)
 {
-    return peer == Peer::Printer ? PeerNames{"Принтер", "принтера"} : PeerNames{"Сервер обновлений", "сервера обновлений"};
+    return peer == Peer::Printer ? PeerNames{"Принтер", "принтера"}
+                                 : PeerNames{"Сервер обновлений", "сервера обновлений"};
 }
 
 // One row: every needle must occur in the lower-cased raw text. In the

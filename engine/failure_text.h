@@ -10,8 +10,8 @@ namespace kamuro {
 
 // Who the failing connection was with, as the sentence names it.
 enum class Peer {
-    Printer,       // a network printer (tcp_send)
-    UpdateServer,  // the update server (the update check and download)
+    Printer,      // a network printer (tcp_send)
+    UpdateServer, // the update server (the update check and download)
 };
 
 // The sentence and the raw text. A text without a sentence is returned as

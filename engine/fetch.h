@@ -61,8 +61,9 @@ public:
     BufferedReply(int status, std::string body) : m_status(status), m_body(std::move(body)) {}
     int status() const override { return m_status; }
     std::size_t received() const override { return m_body.size(); }
-    QCoro::Task<std::string> body() override {
-        std::string body = m_body;  // a copy: GCC 12 moves from a member named in co_return
+    QCoro::Task<std::string> body() override
+    {
+        std::string body = m_body; // a copy: GCC 12 moves from a member named in co_return
         co_return body;
     }
 

@@ -7,11 +7,11 @@
 
 #include <QString>
 
-#include "core/sha256.h"
-#include "engine/safe_file_name.h"
 #include "core/base64.h"
 #include "core/plural.h"
+#include "core/sha256.h"
 #include "core/text.h"
+#include "engine/safe_file_name.h"
 
 namespace kamuro {
 
@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kNoMachineText = "Станок не найден в настройках этого компьютера";
 
 struct IncomingFile {
-    std::string name;   // after safeFileName
+    std::string name; // after safeFileName
     std::string bytes;
 };
 
@@ -51,7 +51,7 @@ std::string receivedName(const Json& file)
 // would overwrite each other: the job stops before anything is written.
 void refuseSharedNames(const Json& list, const std::string& folder)
 {
-    std::unordered_map<std::string, std::string> byKey;  // path key -> received name
+    std::unordered_map<std::string, std::string> byKey; // path key -> received name
     for (const auto& file : list) {
         const std::string received = receivedName(file);
         const std::string name = safeFileName(received);
@@ -154,7 +154,7 @@ QCoro::Task<std::string> Engine::filesJob(Json payload, std::optional<MachineEnt
                 continue;
             }
         }
-        std::string bytes = std::move(file.bytes);  // gone from here once written
+        std::string bytes = std::move(file.bytes); // gone from here once written
         std::string path = co_await m_host.writeFile(folder, file.name, std::move(bytes));
         writtenPaths.push_back(std::move(path));
         m_written.setNewest(key, digest);

@@ -15,7 +15,7 @@ namespace kamuro {
 
 // What the host tells about the machine.
 struct HostInfo {
-    std::string host, os, version, docs;  // computer name, OS, program version, documents folder
+    std::string host, os, version, docs; // computer name, OS, program version, documents folder
 
     bool operator==(const HostInfo&) const = default;
 };
@@ -37,32 +37,32 @@ public:
     // (the window then hides autostart and self-update).
     virtual bool native() const = 0;
 
-    virtual QCoro::Task<HostInfo> info() = 0;                                   // host_info
-    virtual QCoro::Task<std::vector<std::string>> printers() = 0;               // list_printers
+    virtual QCoro::Task<HostInfo> info() = 0;                     // host_info
+    virtual QCoro::Task<std::vector<std::string>> printers() = 0; // list_printers
     // Completes with the spooler data type used: "RAW" or "XPS_PASS".
     virtual QCoro::Task<std::string> printRaw(std::string printer, std::string bytes,
-                                              std::string title) = 0;           // print_raw
-    virtual QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) = 0;  // tcp_send
+                                              std::string title) = 0;                 // print_raw
+    virtual QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) = 0; // tcp_send
     // Completes with the full path written.
     virtual QCoro::Task<std::string> writeFile(std::string dir, std::string name,
-                                               std::string bytes) = 0;          // write_file
+                                               std::string bytes) = 0; // write_file
     // None when there is no such file; an existing empty file gives "".
     virtual QCoro::Task<std::optional<std::string>> readFile(std::string dir,
-                                                             std::string name) = 0;  // read_file
+                                                             std::string name) = 0; // read_file
     // The file's SHA-256 as 64 lower-case hex digits; for a file larger
     // than any the engine writes, "size:" and its size, unread. None when
     // there is no such file.
     virtual QCoro::Task<std::optional<std::string>> fileDigest(std::string dir,
-                                                               std::string name) = 0;  // file_digest
-    virtual QCoro::Task<DirCheck> checkDir(std::string dir) = 0;               // check_dir
-    virtual QCoro::Task<std::optional<std::string>> read(std::string name) = 0;  // state_read
+                                                               std::string name) = 0; // file_digest
+    virtual QCoro::Task<DirCheck> checkDir(std::string dir) = 0;                      // check_dir
+    virtual QCoro::Task<std::optional<std::string>> read(std::string name) = 0;       // state_read
     // Completes only once the text is stored.
-    virtual QCoro::Task<> write(std::string name, std::string text) = 0;       // state_write
-    virtual QCoro::Task<std::optional<std::string>> secretGet() = 0;           // secret_get
-    virtual QCoro::Task<> secretSet(std::optional<std::string> value) = 0;     // secret_set: none deletes
-    virtual QCoro::Task<> open(std::string path) = 0;                          // open_path
-    virtual QCoro::Task<> reveal(std::string path) = 0;                        // reveal
-    virtual QCoro::Task<> support(std::string wa, std::string text) = 0;       // open_support
+    virtual QCoro::Task<> write(std::string name, std::string text) = 0;   // state_write
+    virtual QCoro::Task<std::optional<std::string>> secretGet() = 0;       // secret_get
+    virtual QCoro::Task<> secretSet(std::optional<std::string> value) = 0; // secret_set: none deletes
+    virtual QCoro::Task<> open(std::string path) = 0;                      // open_path
+    virtual QCoro::Task<> reveal(std::string path) = 0;                    // reveal
+    virtual QCoro::Task<> support(std::string wa, std::string text) = 0;   // open_support
 };
 
 } // namespace kamuro

@@ -87,7 +87,8 @@ std::optional<std::string> requestText(std::string_view method, std::string_view
         if (isFramingField(lowerCase(name))) continue;
         text.append(name).append(": ").append(value).append("\r\n");
     }
-    if (method != "GET" || !body.empty()) text.append("content-length: ").append(std::to_string(body.size())).append("\r\n");
+    if (method != "GET" || !body.empty())
+        text.append("content-length: ").append(std::to_string(body.size())).append("\r\n");
     text.append("connection: close\r\n\r\n");
     text.append(body);
     return text;
@@ -140,7 +141,7 @@ std::size_t ResponseParser::takeLine(std::string_view bytes)
     const std::size_t end = bytes.find('\n');
     const std::size_t taken = end == std::string_view::npos ? bytes.size() : end + 1;
     const std::size_t content = end == std::string_view::npos ? bytes.size() : end;
-    if (m_line.size() + content > kLineBytes + 1) {  // + 1: the "\r" before "\n"
+    if (m_line.size() + content > kLineBytes + 1) { // + 1: the "\r" before "\n"
         fail(State::Broken);
         return taken;
     }
@@ -208,7 +209,7 @@ void ResponseParser::onLine(std::string_view line)
         }
         return onTrailerLine(line);
     case Step::ChunkData:
-    case Step::Data: return;  // data is never taken as lines
+    case Step::Data: return; // data is never taken as lines
     }
 }
 

@@ -24,9 +24,9 @@
 
 namespace kamuro::http {
 
-inline constexpr std::size_t kLineBytes = 8 * 1024;    // one status, field, chunk-size or trailer line
-inline constexpr std::size_t kHeadFields = 100;        // fields of the head, and of the trailers
-inline constexpr std::size_t kHeadBytes = 64 * 1024;   // the head in all, and the trailers in all
+inline constexpr std::size_t kLineBytes = 8 * 1024;  // one status, field, chunk-size or trailer line
+inline constexpr std::size_t kHeadFields = 100;      // fields of the head, and of the trailers
+inline constexpr std::size_t kHeadBytes = 64 * 1024; // the head in all, and the trailers in all
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
@@ -40,11 +40,11 @@ std::optional<std::string> requestText(std::string_view method, std::string_view
 class ResponseParser {
 public:
     enum class State {
-        Head,      // the final answer's head is not complete yet
-        Body,      // head in, body under way
-        Done,      // the whole answer is in
-        Broken,    // the framing broke a rule (before or after the head)
-        TooLarge,  // the body, or the bytes on the wire after the head, pass the limit
+        Head,     // the final answer's head is not complete yet
+        Body,     // head in, body under way
+        Done,     // the whole answer is in
+        Broken,   // the framing broke a rule (before or after the head)
+        TooLarge, // the body, or the bytes on the wire after the head, pass the limit
     };
 
     // `maxBodyBytes` 0: a body of any length.
@@ -91,16 +91,16 @@ private:
     State m_state = State::Head;
     Step m_step = Step::StatusLine;
     Framing m_framing = Framing::None;
-    std::string m_line;                // the line being read, without its end
-    int m_pendingStatus = 0;           // the status of the head being read
-    int m_status = 0;                  // the final answer's, once its head is in
+    std::string m_line;      // the line being read, without its end
+    int m_pendingStatus = 0; // the status of the head being read
+    int m_status = 0;        // the final answer's, once its head is in
     Fields m_fields;
-    std::size_t m_headBytes = 0;       // head bytes so far, interim heads included
+    std::size_t m_headBytes = 0; // head bytes so far, interim heads included
     std::size_t m_trailerBytes = 0;
     std::size_t m_trailerFields = 0;
-    std::uint64_t m_length = 0;        // Content-Length
-    std::uint64_t m_bodyBytes = 0;     // body bytes handed out
-    std::uint64_t m_chunkLeft = 0;     // bytes of the current chunk still to come
+    std::uint64_t m_length = 0;    // Content-Length
+    std::uint64_t m_bodyBytes = 0; // body bytes handed out
+    std::uint64_t m_chunkLeft = 0; // bytes of the current chunk still to come
     std::uint64_t m_wireAfterHead = 0;
 };
 

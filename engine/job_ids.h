@@ -32,7 +32,7 @@ public:
     bool ambiguous(const std::string& idText) const;
 
 private:
-    std::unordered_map<std::string, bool> m_apart;  // id text -> still told apart from every other
+    std::unordered_map<std::string, bool> m_apart; // id text -> still told apart from every other
 };
 
 } // namespace kamuro

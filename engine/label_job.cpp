@@ -7,16 +7,16 @@
 #include <cmath>
 #include <exception>
 
+#include "core/base64.h"
+#include "core/plural.h"
+#include "core/text.h"
 #include "engine/failure_text.h"
 #include "engine/label_budget.h"
 #include "engine/safe_file_name.h"
-#include "core/base64.h"
-#include "core/plural.h"
 #include "printer/ordered_pool.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
 #include "render/pdf_writer.h"
-#include "core/text.h"
 
 namespace kamuro {
 
@@ -135,8 +135,8 @@ QCoro::Task<std::string> Engine::printLabels(const PortalJob& job, const Printer
     refuseOversizedLabels(layouts, printer);
     // Room for the longest suffix a name gets below: "-{id}.tspl".
     const std::size_t suffixBytes = safeFileName(job.id).size() + std::string_view("-.tspl").size();
-    const std::string baseName =
-        safeFileName(job.title && !job.title->empty() ? *job.title : "labels-" + job.id, suffixBytes);
+    const std::string baseName = safeFileName(job.title && !job.title->empty() ? *job.title : "labels-" + job.id,
+                                              suffixBytes);
 
     if (printer.conn.kind == ConnectionKind::Pdf) {
         std::string result = co_await printPdf(job, printer, layouts, copies, baseName);
@@ -170,7 +170,7 @@ QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEnt
 {
     std::vector<LabelLayout> pages;
     pages.reserve(layouts.size() * copies);
-    for (const auto& layout : layouts) pages.insert(pages.end(), copies, layout);  // A, A, B, B
+    for (const auto& layout : layouts) pages.insert(pages.end(), copies, layout); // A, A, B, B
     const std::string pdf = job.title ? renderPdf(pages, m_fonts(), printer.pdfPages.value_or("label"), *job.title)
                                       : renderPdf(pages, m_fonts(), printer.pdfPages.value_or("label"));
     const std::string folder = printer.conn.target.empty() ? m_info.docs : printer.conn.target;
@@ -226,8 +226,8 @@ QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const Pri
         co_return " → " + address.host + ":" + std::to_string(address.port);
     }
     if (kind == ConnectionKind::File) {
-        const std::string name =
-            baseName + "-" + safeFileName(job.id) + "." + printerFileExtension(printer.profile.lang);
+        const std::string name = baseName + "-" + safeFileName(job.id) + "." +
+                                 printerFileExtension(printer.profile.lang);
         const std::string path = co_await m_host.writeFile(printer.conn.target, name, bytes);
         co_return " → файл " + path;
     }

@@ -23,14 +23,14 @@ inline constexpr std::size_t kPrintsLimit = 20;
 // back at once, and every label job writes them all again.
 inline constexpr std::size_t kPrintsBytesLimit = 32u << 20;
 inline constexpr std::size_t kWrittenLimit = 5000;
-inline constexpr std::size_t kAckDetailLimit = 900;  // UTF-16 code units
+inline constexpr std::size_t kAckDetailLimit = 900; // UTF-16 code units
 inline constexpr std::size_t kAcksPerPoll = 200;
 
 // What an answer may bring. A poll answer has room for the largest file job
 // the file service can compare, one file of 64 MiB (about 85.4 MiB as
 // Base64), and ten more MiB for everything around it.
 inline constexpr std::size_t kMaxPollAnswerBytes = 96u << 20;
-inline constexpr std::size_t kMaxAnswerBytes = 1u << 20;  // pairing, scan and repeat answers
+inline constexpr std::size_t kMaxAnswerBytes = 1u << 20; // pairing, scan and repeat answers
 // Values of one job of a poll answer, and of the answer beside its jobs
 // (its configuration, workspace and the like; acknowledgements are read one
 // at a time). A label job of the 10,000 labels it may have, each a part
@@ -48,10 +48,10 @@ inline constexpr std::size_t kMaxMembersPerObject = 256;
 inline constexpr std::size_t kMaxLabelsPerJob = 10000;
 
 // The poll's time limits (engine/poll_watch.h).
-inline constexpr std::int64_t kPollDeadlineExtraMs = 15000;  // the poll's deadline: wait + 15 s
-inline constexpr std::int64_t kBodyMarginMs = 60000;         // the body's end: that deadline + 60 s
-inline constexpr std::int64_t kBodyIdleMs = 30000;           // the longest pause in a body
-inline constexpr std::int64_t kBodyCheckMs = 5000;           // how often the body's progress is looked at
+inline constexpr std::int64_t kPollDeadlineExtraMs = 15000; // the poll's deadline: wait + 15 s
+inline constexpr std::int64_t kBodyMarginMs = 60000;        // the body's end: that deadline + 60 s
+inline constexpr std::int64_t kBodyIdleMs = 30000;          // the longest pause in a body
+inline constexpr std::int64_t kBodyCheckMs = 5000;          // how often the body's progress is looked at
 
 // A scan request, its status and its body together. The portal answers a
 // scan at once; one that has not within this time is kept in the scan

@@ -62,7 +62,8 @@ std::string authorityOf(const QUrl& url)
 {
     QString host = url.host(QUrl::FullyEncoded);
     if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
-    if (url.port() != -1 && url.port() != (isSecure(url) ? 443 : 80)) host += QLatin1Char(':') + QString::number(url.port());
+    if (url.port() != -1 && url.port() != (isSecure(url) ? 443 : 80))
+        host += QLatin1Char(':') + QString::number(url.port());
     return host.toStdString();
 }
 
@@ -159,8 +160,8 @@ private:
 
         http::ResponseParser parser;
         std::string body;
-        AsyncEvent headed;  // the status arrived, or the exchange ended without one
-        AsyncEvent ended;   // the answer is complete, broken, too large or cut off
+        AsyncEvent headed; // the status arrived, or the exchange ended without one
+        AsyncEvent ended;  // the answer is complete, broken, too large or cut off
         bool finished = false;
     };
 
@@ -216,11 +217,12 @@ private:
         } else {
             QObject::connect(socket, &QTcpSocket::connected, socket, send);
         }
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, wire = m_wire] { takeArrived(*socket, *wire); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, wire = m_wire] { onClosed(*socket, *wire); });
-        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, wire = m_wire](QAbstractSocket::SocketError) {
-            onClosed(*socket, *wire);
-        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [socket, wire = m_wire] { takeArrived(*socket, *wire); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket,
+                         [socket, wire = m_wire] { onClosed(*socket, *wire); });
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                         [socket, wire = m_wire](QAbstractSocket::SocketError) { onClosed(*socket, *wire); });
     }
 
     void throwIfAborted() const
@@ -254,8 +256,8 @@ std::unique_ptr<Exchange> open(const QUrl& url, const std::string& method, const
 {
     const bool web = url.scheme() == QLatin1String("http") || isSecure(url);
     if (!url.isValid() || !web || url.host().isEmpty()) throw NoAnswer();
-    const std::optional<std::string> text =
-        http::requestText(method, targetOf(url), authorityOf(url), request.headers, body);
+    const std::optional<std::string> text = http::requestText(method, targetOf(url), authorityOf(url), request.headers,
+                                                              body);
     if (!text) throw NoAnswer();
     return std::make_unique<Exchange>(url, *text, signal, request.maxBodyBytes);
 }

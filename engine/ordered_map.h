@@ -27,12 +27,14 @@ public:
     OrderedMap(const OrderedMap&) = delete;
     OrderedMap& operator=(const OrderedMap&) = delete;
 
-    const std::string* find(const std::string& key) const {
+    const std::string* find(const std::string& key) const
+    {
         const auto found = m_index.find(key);
         return found == m_index.end() ? nullptr : &found->second->second;
     }
 
-    void set(const std::string& key, std::string value) {
+    void set(const std::string& key, std::string value)
+    {
         if (const auto found = m_index.find(key); found != m_index.end()) {
             found->second->second = std::move(value);
             return;
@@ -41,7 +43,8 @@ public:
         m_index.emplace(key, std::prev(m_items.end()));
     }
 
-    void erase(const std::string& key) {
+    void erase(const std::string& key)
+    {
         if (const auto found = m_index.find(key); found != m_index.end()) {
             m_items.erase(found->second);
             m_index.erase(found);
@@ -49,12 +52,14 @@ public:
     }
 
     // Removes the key (if present) and adds it as the newest entry.
-    void setNewest(const std::string& key, std::string value) {
+    void setNewest(const std::string& key, std::string value)
+    {
         erase(key);
         set(key, std::move(value));
     }
 
-    void dropOldestBeyond(std::size_t limit) {
+    void dropOldestBeyond(std::size_t limit)
+    {
         while (m_items.size() > limit) {
             m_index.erase(m_items.front().first);
             m_items.pop_front();
@@ -63,7 +68,8 @@ public:
 
     // Drops the oldest entries until the values' bytes together are at most
     // `limit`.
-    void dropOldestBeyondBytes(std::size_t limit) {
+    void dropOldestBeyondBytes(std::size_t limit)
+    {
         std::size_t bytes = 0;
         for (const auto& item : m_items) bytes += item.second.size();
         while (bytes > limit) {
@@ -78,7 +84,8 @@ public:
     auto end() const { return m_items.end(); }
 
     // A JSON object in insertion order; values are texts.
-    nlohmann::ordered_json toJson() const {
+    nlohmann::ordered_json toJson() const
+    {
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
         // Keys are unique here, so append without the map's linear search
         // for an existing key (which would make 5000 entries quadratic).
@@ -91,7 +98,8 @@ public:
     // The same object as compact JSON text. Values made only of characters
     // that JSON never escapes (Base64, hex digests) are copied as they are,
     // which keeps saving 20 printer files cheap.
-    std::string toJsonText() const {
+    std::string toJsonText() const
+    {
         std::size_t size = 2;
         for (const auto& [key, value] : m_items) size += key.size() + value.size() + 6;
         std::string text;
@@ -114,7 +122,8 @@ public:
 
     // Members whose value is not a text are skipped; a non-object gives an
     // empty map.
-    static OrderedMap fromJson(const nlohmann::ordered_json& value) {
+    static OrderedMap fromJson(const nlohmann::ordered_json& value)
+    {
         OrderedMap map;
         if (!value.is_object()) return map;
         for (const auto& [key, item] : value.items()) {
@@ -124,7 +133,8 @@ public:
     }
 
 private:
-    static bool needsNoEscape(const std::string& value) {
+    static bool needsNoEscape(const std::string& value)
+    {
         for (unsigned char c : value) {
             if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
         }

@@ -22,7 +22,7 @@ struct PollAnswer {
     // Each job with a usable id as its own compact text, in order: a job is
     // parsed again only when its turn comes.
     std::vector<std::string> jobs;
-    AnswerJobIds ids;  // the ids of those jobs
+    AnswerJobIds ids; // the ids of those jobs
 };
 
 struct PollAnswerReader {

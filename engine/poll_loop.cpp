@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "core/json_depth.h"
+#include "core/stop_request.h"
+#include "core/text.h"
 #include "engine/job_ids.h"
 #include "engine/poll_watch.h"
 #include "engine/portal_texts.h"
-#include "core/json_depth.h"
-#include "core/text.h"
-#include "core/stop_request.h"
 
 namespace kamuro {
 
@@ -110,7 +110,7 @@ QCoro::Task<> Engine::run()
         if (outcome == Outcome::Done) continue;
         if (!m_running) break;
         if (outcome == Outcome::Cancelled) {
-            co_await delay(0);  // yield once to the event loop, counters unchanged
+            co_await delay(0); // yield once to the event loop, counters unchanged
             continue;
         }
         ++failures;
@@ -395,8 +395,7 @@ QCoro::Task<> Engine::handle(PortalJob job)
     emit();
 }
 
-QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printer,
-                               std::optional<MachineEntry> machine)
+QCoro::Task<> Engine::carryOut(PortalJob job, std::optional<PrinterEntry> printer, std::optional<MachineEntry> machine)
 {
     const std::string id = job.id;
     bool ok = false;

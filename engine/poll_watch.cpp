@@ -8,8 +8,8 @@ namespace kamuro {
 
 struct PollWatch::State {
     AbortSignal request;
-    AbortSignal statusOrEnd;  // ends the wait for the status
-    AbortSignal end;          // ends the watch
+    AbortSignal statusOrEnd; // ends the wait for the status
+    AbortSignal end;         // ends the watch
     std::function<std::size_t()> received;
     bool statusIn = false;
     bool expired = false;
@@ -27,7 +27,7 @@ QCoro::Task<> watch(PollWatch::SleepFn sleep, PollWatch::ClockFn now, std::share
     co_await sleep(deadlineMs, statusOrEnd);
     if (state->end.aborted()) co_return;
     if (!state->statusIn) {
-        state->request.abort();  // a cancellation: the next poll follows at once
+        state->request.abort(); // a cancellation: the next poll follows at once
         co_return;
     }
     std::size_t seen = state->received();
@@ -75,7 +75,7 @@ void PollWatch::finish()
     if (m_state->end.aborted()) return;
     m_state->end.abort();
     m_state->statusOrEnd.abort();
-    m_state->received = nullptr;  // what it reads may be gone
+    m_state->received = nullptr; // what it reads may be gone
 }
 
 bool PollWatch::expired() const { return m_state->expired; }

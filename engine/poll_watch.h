@@ -22,7 +22,7 @@ namespace kamuro {
 class PollWatch {
 public:
     using SleepFn = std::function<QCoro::Task<>(std::int64_t ms, AbortSignal wake)>;
-    using ClockFn = std::function<std::int64_t()>;  // monotonic milliseconds
+    using ClockFn = std::function<std::int64_t()>; // monotonic milliseconds
 
     // Starts watching `request` for a poll of `waitSeconds`. The watch runs
     // on its own and ends with finish() (or the destructor).
@@ -39,7 +39,7 @@ public:
     // Whether the body was cut off for stalling or dragging on.
     bool expired() const;
 
-    struct State;  // shared with the watching coroutine
+    struct State; // shared with the watching coroutine
 
 private:
     std::shared_ptr<State> m_state;

@@ -3,10 +3,10 @@
 
 #include "engine/engine.h"
 
-#include "engine/portal_texts.h"
-#include "engine/request_deadline.h"
 #include "core/hex.h"
 #include "core/json_depth.h"
+#include "engine/portal_texts.h"
+#include "engine/request_deadline.h"
 
 namespace kamuro {
 

@@ -9,13 +9,13 @@
 namespace kamuro {
 
 struct PortalJob {
-    std::string id;                    // used as a text (file names, the repeat path)
-    OpenEnum<JobKind> kind;            // another kind is kept as its text
-    std::string target;                // a printer id or a machine id
+    std::string id;         // used as a text (file names, the repeat path)
+    OpenEnum<JobKind> kind; // another kind is kept as its text
+    std::string target;     // a printer id or a machine id
     std::optional<std::string> title;
     std::optional<std::string> by;
-    std::optional<std::string> at;     // when the portal sent it
-    Json payload = Json::object();     // labels: layouts, copies, test; files: files
+    std::optional<std::string> at; // when the portal sent it
+    Json payload = Json::object(); // labels: layouts, copies, test; files: files
     // Why the job is refused as it arrives: recorded and reported as its
     // failure, and nothing of it is carried out.
     std::optional<std::string> refusal;

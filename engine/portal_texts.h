@@ -20,11 +20,11 @@ inline constexpr const char* kPollNotJsonText = "KAMURO прислал непо�
 // A poll answer longer than kMaxPollAnswerBytes.
 inline constexpr const char* kPollTooLargeText = "KAMURO прислал слишком большой ответ (больше 96 МБ)";
 
-bool isSuccess(int status);                 // 200 ... 299
+bool isSuccess(int status); // 200 ... 299
 // The body of a pairing or scan answer; one beyond kMaxAnswerBytes reads as
 // empty, that is, as an answer that is not JSON.
 QCoro::Task<std::string> smallAnswerBody(HttpReply& reply);
-std::string portalStatusText(int status);   // "KAMURO ответил {status}"
+std::string portalStatusText(int status); // "KAMURO ответил {status}"
 // `text` as one URL path segment: letters, digits, "-" and "_" as they are,
 // every other byte percent-encoded.
 std::string pathSegment(const std::string& text);

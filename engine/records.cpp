@@ -1,8 +1,8 @@
 #include "engine/records.h"
 #include "engine/portal_job.h"
 
-#include "engine/limits.h"
 #include "core/text.h"
+#include "engine/limits.h"
 
 #include <unordered_set>
 
@@ -38,8 +38,7 @@ void putOptional(Json& object, const char* key, const std::optional<std::string>
 std::optional<FileConflict> conflictFromJson(const Json& value)
 {
     if (!value.is_object()) return std::nullopt;
-    return FileConflict{textOr(value, "path"), textOr(value, "dir"), textOr(value, "name"),
-                        textOr(value, "sha")};
+    return FileConflict{textOr(value, "path"), textOr(value, "dir"), textOr(value, "name"), textOr(value, "sha")};
 }
 
 template <typename T, typename Parse>
@@ -55,10 +54,7 @@ std::vector<T> listFromJson(const Json& value, Parse parse)
 
 } // namespace
 
-std::string compactJson(const Json& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string compactJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string idText(const Json& value)
 {
@@ -97,10 +93,8 @@ Json toJson(const FileConflict& conflict)
 
 Json toJson(const JournalEntry& entry)
 {
-    Json json{{"id", entry.id},
-              {"kind", entry.kind.text()},
-              {"target", entry.target},
-              {"targetName", entry.targetName}};
+    Json json{
+        {"id", entry.id}, {"kind", entry.kind.text()}, {"target", entry.target}, {"targetName", entry.targetName}};
     putOptional(json, "title", entry.title);
     putOptional(json, "by", entry.by);
     putOptional(json, "sentAt", entry.sentAt);
@@ -162,8 +156,8 @@ void cutJournalTexts(JournalEntry& entry)
 void boundJournal(std::vector<JournalEntry>& journal)
 {
     std::vector<JournalEntry> kept;
-    std::size_t bytes = 2;  // "[" and "]"
-    bool full = false;      // once an entry is left out, so are all older ones
+    std::size_t bytes = 2; // "[" and "]"
+    bool full = false;     // once an entry is left out, so are all older ones
     for (JournalEntry& entry : journal) {
         if (kept.size() == kJournalLimit) break;
         cutJournalTexts(entry);
@@ -200,8 +194,8 @@ std::optional<AckRecord> ackFromJson(const Json& value)
     if (!value.is_object()) return std::nullopt;
     const auto id = value.find("id");
     if (id == value.end() || !(id->is_string() || id->is_number())) return std::nullopt;
-    return AckRecord{idText(*id), boolOf(value, "ok").value_or(false), textOr(value, "detail"),
-                     textOr(value, "at"), boolOf(value, "uncertain").value_or(false)};
+    return AckRecord{idText(*id), boolOf(value, "ok").value_or(false), textOr(value, "detail"), textOr(value, "at"),
+                     boolOf(value, "uncertain").value_or(false)};
 }
 
 Json scanRequestJson(const ScanRecord& scan)

@@ -49,22 +49,22 @@ std::string compactJson(const Json& value);
 std::string idText(const Json& value);
 
 struct LinkRecord {
-    std::string server;      // base URL, always ending in "/"
-    Json deviceId;           // as the portal gave it
+    std::string server; // base URL, always ending in "/"
+    Json deviceId;      // as the portal gave it
     std::string deviceName;
-    Json workspace;          // the pairing answer's workspace record, whole
+    Json workspace; // the pairing answer's workspace record, whole
 
     bool operator==(const LinkRecord&) const = default;
 };
 Json toJson(const LinkRecord& link);
-std::optional<LinkRecord> linkFromJson(const Json& value);  // none for null or a non-object
+std::optional<LinkRecord> linkFromJson(const Json& value); // none for null or a non-object
 
 struct FileConflict {
-    std::string path;  // folder as configured + "\" + name
-    std::string dir;   // folder as configured
-    std::string name;  // the file name after safeFileName
-    std::string sha;   // SHA-256 of the foreign file, 64 lower-case hex digits, or
-                       // "size:" and its size for one too large to hash
+    std::string path; // folder as configured + "\" + name
+    std::string dir;  // folder as configured
+    std::string name; // the file name after safeFileName
+    std::string sha;  // SHA-256 of the foreign file, 64 lower-case hex digits, or
+                      // "size:" and its size for one too large to hash
 
     bool operator==(const FileConflict&) const = default;
 };
@@ -72,26 +72,26 @@ Json toJson(const FileConflict& conflict);
 
 struct JournalEntry {
     std::string id;
-    OpenEnum<JobKind> kind;  // as received: another kind is kept as its text
+    OpenEnum<JobKind> kind; // as received: another kind is kept as its text
     std::string target;
     std::string targetName;
     std::optional<std::string> title;
     std::optional<std::string> by;
     std::optional<std::string> sentAt;
-    OpenEnum<JobStatus> status;  // a stored word outside the set is kept as it is
+    OpenEnum<JobStatus> status; // a stored word outside the set is kept as it is
     std::string detail;
-    std::string at;          // created, then settled
+    std::string at; // created, then settled
     bool test = false;
-    std::optional<std::string> lang;  // label jobs with a configured printer
+    std::optional<std::string> lang; // label jobs with a configured printer
     std::optional<int> dpi;
-    std::optional<bool> uncertain;    // written at settling
+    std::optional<bool> uncertain; // written at settling
     std::optional<std::vector<FileConflict>> conflicts;
     std::optional<bool> kept;
 
     bool operator==(const JournalEntry&) const = default;
 };
 Json toJson(const JournalEntry& entry);
-std::optional<JournalEntry> journalEntryFromJson(const Json& value);  // none without a text id
+std::optional<JournalEntry> journalEntryFromJson(const Json& value); // none without a text id
 // Cuts the entry's texts to their stored lengths (kJournalTextLimit,
 // kJournalDetailLimit). The id is never cut: the entry is found by it.
 void cutJournalTexts(JournalEntry& entry);
@@ -108,9 +108,9 @@ std::string journalText(std::vector<JournalEntry>& journal);
 struct AckRecord {
     std::string id;
     bool ok = false;
-    std::string detail;      // at most 900 UTF-16 code units
+    std::string detail; // at most 900 UTF-16 code units
     std::string at;
-    bool uncertain = false;  // written only when true
+    bool uncertain = false; // written only when true
 
     bool operator==(const AckRecord&) const = default;
 };
@@ -142,7 +142,7 @@ std::optional<ScanRecord> scanFromJson(const Json& value);
 std::string workspaceKey(const LinkRecord& link);
 
 struct WorkspaceInfo {
-    std::optional<Json> name, codeTemplate, labelSize;  // each as received
+    std::optional<Json> name, codeTemplate, labelSize; // each as received
 
     bool operator==(const WorkspaceInfo&) const = default;
 };
@@ -152,7 +152,8 @@ WorkspaceInfo workspaceFromJson(const Json& value);
 // Lists: elements that do not parse are skipped; a journal keeps the first
 // entry of each id.
 template <typename T>
-Json listToJson(const std::vector<T>& items) {
+Json listToJson(const std::vector<T>& items)
+{
     Json list = Json::array();
     for (const auto& item : items) list.push_back(toJson(item));
     return list;

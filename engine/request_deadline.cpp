@@ -4,7 +4,7 @@ namespace kamuro {
 
 struct RequestDeadline::State {
     AbortSignal request;
-    AbortSignal end;  // wakes the sleep once the request is over
+    AbortSignal end; // wakes the sleep once the request is over
     bool expired = false;
 };
 

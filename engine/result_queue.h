@@ -35,8 +35,8 @@
 namespace kamuro {
 
 struct PageWrite {
-    std::string name;  // a state key
-    std::string text;  // its whole new value
+    std::string name; // a state key
+    std::string text; // its whole new value
 
     bool operator==(const PageWrite&) const = default;
 };
@@ -119,10 +119,10 @@ private:
     // moves records only backward; otherwise the pages stay as they are.
     Writes afterChange(Writes writes);
 
-    std::vector<Page> m_pages;  // the stored chain; page 0 always exists
-    std::unordered_map<std::string, std::size_t> m_pageOf;  // key -> page
+    std::vector<Page> m_pages;                             // the stored chain; page 0 always exists
+    std::unordered_map<std::string, std::size_t> m_pageOf; // key -> page
     std::size_t m_size = 0;
-    bool m_overlong = false;  // a page was read with more than kPageSize records
+    bool m_overlong = false; // a page was read with more than kPageSize records
 };
 
 using ResultQueue = PagedQueue<AckRecord>;

@@ -14,10 +14,16 @@ bool isReserved(char c)
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20) return true;
     switch (c) {
-    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return true;
-    default:
-        return false;
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return true;
+    default: return false;
     }
 }
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <random>
 
-#include "engine/portal_texts.h"
-#include "engine/request_deadline.h"
-#include "core/time_text.h"
 #include "core/json_depth.h"
 #include "core/text.h"
+#include "core/time_text.h"
+#include "engine/portal_texts.h"
+#include "engine/request_deadline.h"
 
 namespace kamuro {
 
@@ -64,8 +64,8 @@ std::string countedText(const Json& answer, bool& ok)
 {
     const Json part = answer.value("part", Json());
     const Json info = part.is_object() ? part.value("info", Json()) : Json();
-    std::string text = "№" + fieldText(answer.value("order", Json()), "number") + " · " + fieldText(part, "pos") +
-                       "/" + fieldText(answer, "total");
+    std::string text = "№" + fieldText(answer.value("order", Json()), "number") + " · " + fieldText(part, "pos") + "/" +
+                       fieldText(answer, "total");
     if (info.is_object()) {
         text += " " + fieldText(info, "name") + " " + fieldText(info, "L") + "×" + fieldText(info, "W");
     }
@@ -84,7 +84,7 @@ ScanResult answerResult(const ScanRecord& record, const Json& answer)
     ScanResult result{record.raw, record.at, true, {}, false};
     if (answer.value("duplicate", Json()) == true) {
         result.text = "Уже засчитан";
-    } else if (answer.value("part", Json()).is_null()) {  // absent, or null: nothing counted
+    } else if (answer.value("part", Json()).is_null()) { // absent, or null: nothing counted
         const Json box = answer.value("box", Json());
         result.text = box.is_object() ? "Короб " + fieldText(box, "code") : "Принято";
     } else {
@@ -253,7 +253,7 @@ QCoro::Task<> Engine::flushScans()
         try {
             co_await sendScan(record);
         } catch (const std::exception&) {
-            co_return;  // stays queued; the next successful poll tries again
+            co_return; // stays queued; the next successful poll tries again
         }
         if (!*alive) co_return;
         // Found by its id: an unpairing meanwhile may have emptied the queue.

@@ -6,8 +6,8 @@
 
 #include <exception>
 
-#include "engine/engine.h"
 #include "core/text.h"
+#include "engine/engine.h"
 #include "printer/printer_file.h"
 #include "render/part_label.h"
 

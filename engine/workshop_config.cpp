@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxIdLength = 24;
 constexpr std::size_t kMaxNameUnits = 60;
-constexpr std::size_t kMaxPathUnits = 300;  // a printer's target, a machine's folder
+constexpr std::size_t kMaxPathUnits = 300; // a printer's target, a machine's folder
 constexpr std::size_t kMaxTypeUnits = 8;
 constexpr std::size_t kMaxTypes = 10;
 
@@ -153,10 +153,7 @@ MachineEntry normalizeMachine(const Json& element)
     return machine;
 }
 
-bool isKept(const Json* element)
-{
-    return element->is_object() && isValidId(textField(*element, "id"));
-}
+bool isKept(const Json* element) { return element->is_object() && isValidId(textField(*element, "id")); }
 
 template <typename Entry>
 std::vector<Entry> normalizeList(const Json& value, std::string_view key, std::size_t limit,

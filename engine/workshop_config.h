@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "printer/printer_profile.h"
 #include "core/enum_text.h"
-#include "core/stations.h"  // station codes and their names
+#include "core/stations.h" // station codes and their names
+#include "printer/printer_profile.h"
 
 namespace kamuro {
 
@@ -33,26 +33,26 @@ struct EnumWords<ConnectionKind> {
 
 struct PrinterConnection {
     ConnectionKind kind = ConnectionKind::Windows;
-    std::string target;            // spooler name, host[:port], or a folder
+    std::string target; // spooler name, host[:port], or a folder
 
     bool operator==(const PrinterConnection&) const = default;
 };
 
 struct PrinterEntry {
-    std::string id;     // 1-24 of A-Z a-z 0-9 _ -
-    std::string name;   // at most 60 UTF-16 units, never empty
+    std::string id;   // 1-24 of A-Z a-z 0-9 _ -
+    std::string name; // at most 60 UTF-16 units, never empty
     PrinterConnection conn;
     PrinterProfile profile;
-    std::optional<std::string> pdfPages;  // "label" or "a4"; only for kind "pdf"
+    std::optional<std::string> pdfPages; // "label" or "a4"; only for kind "pdf"
 
     bool operator==(const PrinterEntry&) const = default;
 };
 
 struct MachineEntry {
     std::string id;
-    std::string name;    // at most 60, never empty
-    std::string folder;  // at most 300, trimmed
-    std::vector<std::string> types;   // at most 10, each 1-8 of a-z 0-9
+    std::string name;               // at most 60, never empty
+    std::string folder;             // at most 300, trimmed
+    std::vector<std::string> types; // at most 10, each 1-8 of a-z 0-9
     std::optional<std::string> station;
 
     bool operator==(const MachineEntry&) const = default;
@@ -61,7 +61,7 @@ struct MachineEntry {
 struct WorkshopConfig {
     std::vector<PrinterEntry> printers;
     std::vector<MachineEntry> machines;
-    std::optional<std::string> station;  // a station code, or none (null)
+    std::optional<std::string> station; // a station code, or none (null)
 
     bool operator==(const WorkshopConfig&) const = default;
 };

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/base64.h"
-#include "fuzz/support/fuzz_check.h"
 #include "core/failure.h"
+#include "fuzz/support/fuzz_check.h"
 #include "render/pbm.h"
 
 namespace {

@@ -70,9 +70,9 @@ void checkMachine(const MachineEntry& machine)
     FUZZ_CHECK(isBoundedText(machine.folder, 300) && isTrimmed(machine.folder), shown);
     FUZZ_CHECK(machine.types.size() <= 10, shown);
     for (const std::string& type : machine.types)
-        FUZZ_CHECK(!type.empty() && type.size() <= 8 && std::all_of(type.begin(), type.end(), [](char c) {
-                       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-                   }),
+        FUZZ_CHECK(!type.empty() && type.size() <= 8 &&
+                       std::all_of(type.begin(), type.end(),
+                                   [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }),
                    shown);
     FUZZ_CHECK(isStation(machine.station), shown);
 }

@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/failure.h"
 #include "core/text.h"
 #include "fuzz/support/fuzz_check.h"
-#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/label_layout.h"
 #include "render/pdf_writer.h"
@@ -86,7 +86,7 @@ void checkPdfStructure(const std::string& pdf)
     const long long xref = numberAt(pdf, startxref + 10);
     FUZZ_CHECK(xref > 0 && pdf.compare(static_cast<std::size_t>(xref), 7, "xref\n0 ") == 0, std::to_string(xref));
     const long long count = numberAt(pdf, static_cast<std::size_t>(xref) + 7);
-    std::size_t entry = pdf.find('\n', static_cast<std::size_t>(xref) + 7) + 1 + 20;  // after object 0
+    std::size_t entry = pdf.find('\n', static_cast<std::size_t>(xref) + 7) + 1 + 20; // after object 0
     for (long long id = 1; id < count; ++id, entry += 20) {
         const long long offset = numberAt(pdf, entry);
         const std::string header = std::to_string(id) + " 0 obj\n";

@@ -14,16 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/failure.h"
+#include "core/text.h"
 #include "fuzz/support/fuzz_check.h"
 #include "printer/printer_file.h"
 #include "printer/printer_profile.h"
 #include "printer/printer_reader.h"
-#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/limits.h"
 #include "render/part_label.h"
 #include "render/part_label_json.h"
-#include "core/text.h"
 #include "tests/support/printer_round_trip.h"
 
 namespace {
@@ -57,7 +57,7 @@ void checkLayout(const LabelLayout& layout, const std::string& size)
 {
     const auto sides = parseLabelSize(size);
     FUZZ_CHECK(sides && layout.w == sides->first && layout.h == sides->second, size);
-    if (layout.w > limits::kMaxLabelSideMm || layout.h > limits::kMaxLabelSideMm) return;  // no printer takes it
+    if (layout.w > limits::kMaxLabelSideMm || layout.h > limits::kMaxLabelSideMm) return; // no printer takes it
     FUZZ_CHECK(layoutFromJson(layoutToJson(layout)) == layout, layoutToJson(layout).dump());
 }
 

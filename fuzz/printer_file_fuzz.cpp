@@ -10,11 +10,11 @@
 
 #include <string>
 
+#include "core/failure.h"
 #include "fuzz/support/fuzz_check.h"
 #include "printer/preview_text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
-#include "core/failure.h"
 
 namespace {
 

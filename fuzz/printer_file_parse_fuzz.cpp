@@ -10,10 +10,10 @@
 
 #include <string>
 
+#include "core/failure.h"
 #include "fuzz/support/fuzz_check.h"
 #include "printer/preview_text.h"
 #include "printer/printer_reader.h"
-#include "core/failure.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ using namespace kamuro;
 
 void checkOutline(const PrinterFileOutline& outline, PrinterLanguage detected)
 {
-    FUZZ_CHECK(outline.lang == detected,
-               std::string(enumText(outline.lang)) + " / " + std::string(enumText(detected)));
+    FUZZ_CHECK(outline.lang == detected, std::string(enumText(outline.lang)) + " / " + std::string(enumText(detected)));
     FUZZ_CHECK(!outline.labels.empty(), "an outline without labels");
     FUZZ_CHECK(outline.labels.size() <= reader_limits::kMaxLabels, std::to_string(outline.labels.size()));
     FUZZ_CHECK(outline.copies.size() == outline.labels.size(), std::to_string(outline.copies.size()) + " copy counts");

@@ -22,8 +22,8 @@ namespace {
 
 using namespace kamuro;
 
-constexpr const char* kKeys[] = {"link", "journal", "acks", "scans", "prints", "written", "allowed", "supportWa",
-                                 "config"};
+constexpr const char* kKeys[] = {"link",    "journal", "acks",      "scans", "prints",
+                                 "written", "allowed", "supportWa", "config"};
 
 bool isStateKey(const std::string& name)
 {
@@ -46,7 +46,8 @@ void placeFiles(test::FakeHost& host, std::string_view input)
     for (const fuzz::Section& section : fuzz::splitSections(input)) {
         if (section.name == "secret") host.secret = section.text;
         if (!isStateKey(section.name)) continue;
-        if (std::optional<std::string> text = throughStore(section.name, section.text)) host.state[section.name] = *text;
+        if (std::optional<std::string> text = throughStore(section.name, section.text))
+            host.state[section.name] = *text;
     }
 }
 

@@ -39,8 +39,7 @@ std::string_view trimmed(std::string_view text)
 {
     constexpr std::string_view space = " \t\r";
     const std::size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
@@ -49,10 +48,8 @@ std::string_view trimmed(std::string_view text)
 std::optional<std::string> autostartFolder(const std::optional<std::string>& xdgConfigHome,
                                            const std::optional<std::string>& home)
 {
-    if (xdgConfigHome && !xdgConfigHome->empty() && xdgConfigHome->front() == '/')
-        return *xdgConfigHome + "/autostart";
-    if (!home)
-        return std::nullopt;
+    if (xdgConfigHome && !xdgConfigHome->empty() && xdgConfigHome->front() == '/') return *xdgConfigHome + "/autostart";
+    if (!home) return std::nullopt;
     return (*home == "/" ? std::string() : *home) + "/.config/autostart";
 }
 
@@ -62,21 +59,19 @@ std::string desktopExecArgument(std::string_view argument)
     std::string text = quote ? "\"" : "";
     for (const char c : argument) {
         if (c == '%')
-            text += '%';  // a literal % is written %%; a single one starts a field code
+            text += '%'; // a literal % is written %%; a single one starts a field code
         else if (quote && kExecEscapedInQuotes.find(c) != std::string_view::npos)
             text += '\\';
         text += c;
     }
-    if (quote)
-        text += '"';
+    if (quote) text += '"';
     return text;
 }
 
 std::string desktopEntryText(const AutostartEntry& entry)
 {
     std::string exec = desktopExecArgument(entry.executable);
-    for (const std::string& argument : entry.arguments)
-        exec += " " + desktopExecArgument(argument);
+    for (const std::string& argument : entry.arguments) exec += " " + desktopExecArgument(argument);
     const std::array<std::string, 7> lines = {
         std::string(kDesktopEntryGroup),
         "Type=Application",
@@ -89,8 +84,7 @@ std::string desktopEntryText(const AutostartEntry& entry)
         "Terminal=false",
     };
     std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
+    for (const std::string& line : lines) text += line + "\n";
     return text;
 }
 
@@ -106,8 +100,7 @@ bool desktopEntrySwitchedOn(std::string_view fileText)
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (!inEntryGroup || equals == std::string_view::npos)
-            continue;
+        if (!inEntryGroup || equals == std::string_view::npos) continue;
         const std::string_view key = trimmed(line.substr(0, equals));
         const std::string_view value = trimmed(line.substr(equals + 1));
         if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))

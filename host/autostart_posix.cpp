@@ -22,15 +22,11 @@ namespace {
 std::string entryFolder()
 {
     const std::optional<std::string> folder = autostartFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder());
-    if (!folder)
-        throw HostError(osErrorText(ENOENT));
+    if (!folder) throw HostError(osErrorText(ENOENT));
     return *folder;
 }
 
-std::string entryPath()
-{
-    return joinPath(entryFolder(), kAutostartFileName, PathStyle::Posix);
-}
+std::string entryPath() { return joinPath(entryFolder(), kAutostartFileName, PathStyle::Posix); }
 
 } // namespace
 
@@ -40,8 +36,7 @@ bool autostartEnabled(const AutostartEntry&)
     const std::string path = joinPath(folder, kAutostartFileName, PathStyle::Posix);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
+        if (errno == ENOENT || errno == ENOTDIR) return false;
         throw HostError(osErrorText(errno));
     }
     ::close(fd);
@@ -59,8 +54,7 @@ void enableAutostart(const AutostartEntry& entry)
 void disableAutostart(const AutostartEntry&)
 {
     const std::string path = entryPath();
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
-        throw HostError(osErrorText(errno));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) throw HostError(osErrorText(errno));
 }
 
 } // namespace kamuro::host

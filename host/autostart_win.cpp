@@ -26,23 +26,18 @@ constexpr BYTE kApprovedAllowed = 0x02;
 std::wstring runCommand(const AutostartEntry& entry)
 {
     std::wstring command = L"\"" + toWide(entry.executable) + L"\"";
-    for (const std::string& argument : entry.arguments)
-        command += L" " + quoteArgument(toWide(argument), false);
+    for (const std::string& argument : entry.arguments) command += L" " + quoteArgument(toWide(argument), false);
     return command;
 }
 
-bool approvalAllowsStart(const std::vector<BYTE>& approval)
-{
-    return approval.empty() || approval.front() % 2 == 0;
-}
+bool approvalAllowsStart(const std::vector<BYTE>& approval) { return approval.empty() || approval.front() % 2 == 0; }
 
 } // namespace
 
 bool autostartEnabled(const AutostartEntry& entry)
 {
     const std::wstring name = toWide(entry.name);
-    if (!readUserValue(kRunKey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND))
-        return false;
+    if (!readUserValue(kRunKey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND)) return false;
     const auto approval = readUserValue(kApprovedKey, name, RRF_RT_ANY);
     return !approval || approvalAllowsStart(*approval);
 }

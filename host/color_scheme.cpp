@@ -6,10 +6,8 @@ namespace kamuro::host {
 
 std::optional<ColorScheme> colorSchemeOverride(const std::optional<std::string>& value)
 {
-    if (value == "light")
-        return ColorScheme::Light;
-    if (value == "dark")
-        return ColorScheme::Dark;
+    if (value == "light") return ColorScheme::Light;
+    if (value == "dark") return ColorScheme::Dark;
     return std::nullopt;
 }
 

@@ -72,18 +72,14 @@ private:
 // start a bus daemon; a program without a bus simply stays light.
 std::optional<std::string> sessionBusAddress()
 {
-    if (auto address = environmentValue("DBUS_SESSION_BUS_ADDRESS"); address && !address->empty())
-        return address;
+    if (auto address = environmentValue("DBUS_SESSION_BUS_ADDRESS"); address && !address->empty()) return address;
     const std::optional<std::string> runtime = environmentValue("XDG_RUNTIME_DIR");
-    if (!runtime || runtime->empty())
-        return std::nullopt;
+    if (!runtime || runtime->empty()) return std::nullopt;
     const std::string socketPath = *runtime + "/bus";
     struct stat info {};
-    if (::stat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
-        return std::nullopt;
+    if (::stat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
     char* escaped = dbus_address_escape_value(socketPath.c_str());
-    if (!escaped)
-        return std::nullopt;
+    if (!escaped) return std::nullopt;
     std::string address = std::string("unix:path=") + escaped;
     dbus_free(escaped);
     return address;
@@ -93,8 +89,7 @@ std::optional<std::string> sessionBusAddress()
 Message callBefore(DBusConnection* connection, DBusMessage* call, Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0)
-        return nullptr;
+    if (left <= 0) return nullptr;
     Error error;
     return Message(dbus_connection_send_with_reply_and_block(connection, call, static_cast<int>(left), error.get()));
 }
@@ -103,8 +98,7 @@ Message callBefore(DBusConnection* connection, DBusMessage* call, Clock::time_po
 std::optional<std::uint32_t> answeredNumber(DBusMessage* reply)
 {
     DBusMessageIter value;
-    if (!dbus_message_iter_init(reply, &value))
-        return std::nullopt;
+    if (!dbus_message_iter_init(reply, &value)) return std::nullopt;
     for (int depth = 0; depth <= kMaxVariantDepth; ++depth) {
         const int type = dbus_message_iter_get_arg_type(&value);
         if (type == DBUS_TYPE_UINT32) {
@@ -112,8 +106,7 @@ std::optional<std::uint32_t> answeredNumber(DBusMessage* reply)
             dbus_message_iter_get_basic(&value, &number);
             return number;
         }
-        if (type != DBUS_TYPE_VARIANT)
-            return std::nullopt;
+        if (type != DBUS_TYPE_VARIANT) return std::nullopt;
         DBusMessageIter inner;
         dbus_message_iter_recurse(&value, &inner);
         value = inner;
@@ -135,24 +128,19 @@ std::optional<std::uint32_t> askPortal(DBusConnection* connection, Clock::time_p
 {
     // A bus answers nothing before the client's Hello.
     Message hello(dbus_message_new_method_call(kBusService, kBusPath, kBusService, "Hello"));
-    if (!hello || !callBefore(connection, hello.get(), deadline))
-        return std::nullopt;
+    if (!hello || !callBefore(connection, hello.get(), deadline)) return std::nullopt;
     Message read(dbus_message_new_method_call(kPortalService, kPortalPath, kSettingsInterface, "Read"));
-    if (!read)
-        return std::nullopt;
+    if (!read) return std::nullopt;
     const char* nameSpace = kAppearanceNamespace;
     const char* key = kColorSchemeKey;
-    if (!dbus_message_append_args(read.get(), DBUS_TYPE_STRING, &nameSpace, DBUS_TYPE_STRING, &key,
-                                  DBUS_TYPE_INVALID))
+    if (!dbus_message_append_args(read.get(), DBUS_TYPE_STRING, &nameSpace, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID))
         return std::nullopt;
     const Message reply = callBefore(connection, read.get(), deadline);
-    if (!reply)
-        return std::nullopt;
+    if (!reply) return std::nullopt;
     return answeredNumber(reply.get());
 }
 
-void runPortalQuery(const std::shared_ptr<PortalQuery>& query, const std::string& address,
-                    Clock::time_point deadline)
+void runPortalQuery(const std::shared_ptr<PortalQuery>& query, const std::string& address, Clock::time_point deadline)
 {
     Error error;
     Connection connection(dbus_connection_open_private(address.c_str(), error.get()));
@@ -180,10 +168,8 @@ std::optional<std::uint32_t> portalColorScheme(const std::string& address, Clock
     auto query = std::make_shared<PortalQuery>();
     std::thread([query, address, deadline] { runPortalQuery(query, address, deadline); }).detach();
     std::unique_lock lock(query->mutex);
-    if (query->finished.wait_until(lock, deadline, [&query] { return query->done; }))
-        return query->answer;
-    if (query->socket >= 0)
-        ::shutdown(query->socket, SHUT_RDWR);
+    if (query->finished.wait_until(lock, deadline, [&query] { return query->done; })) return query->answer;
+    if (query->socket >= 0) ::shutdown(query->socket, SHUT_RDWR);
     return std::nullopt;
 }
 
@@ -191,12 +177,10 @@ std::optional<std::uint32_t> portalColorScheme(const std::string& address, Clock
 
 ColorScheme preferredColorScheme()
 {
-    if (const auto chosen = colorSchemeOverride(environmentValue("KAMURO_COLOR_SCHEME")))
-        return *chosen;
+    if (const auto chosen = colorSchemeOverride(environmentValue("KAMURO_COLOR_SCHEME"))) return *chosen;
     const Clock::time_point deadline = Clock::now() + kColorSchemeQueryLimit;
     const std::optional<std::string> address = sessionBusAddress();
-    if (!address)
-        return ColorScheme::Light;
+    if (!address) return ColorScheme::Light;
     return portalColorScheme(*address, deadline) == kPrefersDark ? ColorScheme::Dark : ColorScheme::Light;
 }
 

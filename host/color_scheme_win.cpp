@@ -20,8 +20,7 @@ ColorScheme systemColorScheme()
 {
     try {
         const auto data = readUserValue(kPersonalizeKey, kAppsUseLightTheme, RRF_RT_REG_DWORD);
-        if (!data || data->size() != sizeof(DWORD))
-            return ColorScheme::Light;
+        if (!data || data->size() != sizeof(DWORD)) return ColorScheme::Light;
         DWORD light = 1;
         std::memcpy(&light, data->data(), sizeof light);
         return light == 0 ? ColorScheme::Dark : ColorScheme::Light;
@@ -34,8 +33,7 @@ ColorScheme systemColorScheme()
 
 ColorScheme preferredColorScheme()
 {
-    if (const auto chosen = colorSchemeOverride(environmentValue("KAMURO_COLOR_SCHEME")))
-        return *chosen;
+    if (const auto chosen = colorSchemeOverride(environmentValue("KAMURO_COLOR_SCHEME"))) return *chosen;
     return systemColorScheme();
 }
 

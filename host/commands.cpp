@@ -25,10 +25,7 @@ struct Call {
 
 // How a value that did not fit is shown in a reason: numbers as written,
 // anything else by its JSON type.
-std::string describe(const Json& value)
-{
-    return value.is_number() ? value.dump() : std::string(value.type_name());
-}
+std::string describe(const Json& value) { return value.is_number() ? value.dump() : std::string(value.type_name()); }
 
 [[noreturn]] void invalidArgument(const Call& call, std::string_view key, const std::string& reason)
 {
@@ -38,8 +35,7 @@ std::string describe(const Json& value)
 // The member under `key`, or nullptr when there is none.
 const Json* member(const Call& call, std::string_view key)
 {
-    if (call.arguments.is_null())
-        return nullptr;
+    if (call.arguments.is_null()) return nullptr;
     const auto it = call.arguments.find(key);
     return it == call.arguments.end() ? nullptr : &*it;
 }
@@ -47,8 +43,7 @@ const Json* member(const Call& call, std::string_view key)
 const Json& required(const Call& call, std::string_view key)
 {
     const Json* value = member(call, key);
-    if (value == nullptr)
-        invalidArgument(call, key, "missing field `" + std::string(key) + "`");
+    if (value == nullptr) invalidArgument(call, key, "missing field `" + std::string(key) + "`");
     return *value;
 }
 
@@ -56,26 +51,25 @@ const Json& required(const Call& call, std::string_view key)
 // a folder, a printer or a host. The system reads a name only up to a NUL,
 // so one holding U+0000 is refused here, before any check on the whole text.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSystemNames = {{
-    {"print_raw",   "printer"},
-    {"tcp_send",    "host"},
-    {"write_file",  "dir"},
-    {"write_file",  "name"},
-    {"read_file",   "dir"},
-    {"read_file",   "name"},
+    {"print_raw", "printer"},
+    {"tcp_send", "host"},
+    {"write_file", "dir"},
+    {"write_file", "name"},
+    {"read_file", "dir"},
+    {"read_file", "name"},
     {"file_digest", "dir"},
     {"file_digest", "name"},
-    {"check_dir",   "dir"},
-    {"state_read",  "name"},
+    {"check_dir", "dir"},
+    {"state_read", "name"},
     {"state_write", "name"},
-    {"open_path",   "path"},
-    {"reveal",      "path"},
+    {"open_path", "path"},
+    {"reveal", "path"},
 }};
 
 bool namesSomething(const Call& call, std::string_view key)
 {
     for (const auto& [command, argument] : kSystemNames) {
-        if (command == call.name && argument == key)
-            return true;
+        if (command == call.name && argument == key) return true;
     }
     return false;
 }
@@ -84,8 +78,7 @@ bool namesSomething(const Call& call, std::string_view key)
 const std::string& textArgument(const Call& call, std::string_view key)
 {
     const Json& value = required(call, key);
-    if (!value.is_string())
-        invalidArgument(call, key, "expected a string, found " + describe(value));
+    if (!value.is_string()) invalidArgument(call, key, "expected a string, found " + describe(value));
     const std::string& text = value.get_ref<const std::string&>();
     if (holdsNul(text) && namesSomething(call, key))
         invalidArgument(call, key, "a name cannot hold the character U+0000");
@@ -96,10 +89,8 @@ const std::string& textArgument(const Call& call, std::string_view key)
 std::optional<std::string> optionalTextArgument(const Call& call, std::string_view key)
 {
     const Json* value = member(call, key);
-    if (value == nullptr || value->is_null())
-        return std::nullopt;
-    if (!value->is_string())
-        invalidArgument(call, key, "expected a string or null, found " + describe(*value));
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (!value->is_string()) invalidArgument(call, key, "expected a string or null, found " + describe(*value));
     return value->get<std::string>();
 }
 
@@ -126,8 +117,7 @@ int portArgument(const Call& call, std::string_view key)
 {
     const Json& value = required(call, key);
     const std::optional<int> port = portValue(value);
-    if (!port)
-        invalidArgument(call, key, "expected a whole number from 0 to 65535, found " + describe(value));
+    if (!port) invalidArgument(call, key, "expected a whole number from 0 to 65535, found " + describe(value));
     return *port;
 }
 
@@ -147,8 +137,7 @@ Json hostInfo(HostServices& services, const Call&)
 Json listPrinters(HostServices& services, const Call&)
 {
     Json answer = Json::array();
-    for (const std::string& printer : services.listPrinters())
-        answer.push_back(printer);
+    for (const std::string& printer : services.listPrinters()) answer.push_back(printer);
     return answer;
 }
 
@@ -263,28 +252,27 @@ using Handler = Json (*)(HostServices&, const Call&);
 // The fourteen host commands, and file_digest, which compares machine files
 // of any size without reading them whole.
 constexpr std::array<std::pair<std::string_view, Handler>, 15> kCommands = {{
-    {"host_info",     hostInfo},
+    {"host_info", hostInfo},
     {"list_printers", listPrinters},
-    {"print_raw",     printRaw},
-    {"tcp_send",      tcpSend},
-    {"write_file",    writeFile},
-    {"read_file",     readFile},
-    {"file_digest",   fileDigest},
-    {"check_dir",     checkDir},
-    {"state_read",    stateRead},
-    {"state_write",   stateWrite},
-    {"secret_get",    secretGet},
-    {"secret_set",    secretSet},
-    {"open_path",     openPath},
-    {"reveal",        reveal},
-    {"open_support",  openSupport},
+    {"print_raw", printRaw},
+    {"tcp_send", tcpSend},
+    {"write_file", writeFile},
+    {"read_file", readFile},
+    {"file_digest", fileDigest},
+    {"check_dir", checkDir},
+    {"state_read", stateRead},
+    {"state_write", stateWrite},
+    {"secret_get", secretGet},
+    {"secret_set", secretSet},
+    {"open_path", openPath},
+    {"reveal", reveal},
+    {"open_support", openSupport},
 }};
 
 Handler findHandler(const std::string& name)
 {
     for (const auto& [command, handler] : kCommands) {
-        if (command == name)
-            return handler;
+        if (command == name) return handler;
     }
     throw HostError("unknown command `" + name + "`");
 }
@@ -305,10 +293,8 @@ Json failureAnswer(const std::exception& failure)
     Json answer = Json::object();
     answer["error"] = failure.what();
     const auto* hostError = dynamic_cast<const HostError*>(&failure);
-    if (hostError && hostError->kind() == FailureKind::PartlySent)
-        answer["kind"] = kPartlySentKind;
-    if (hostError && hostError->kind() == FailureKind::Stopped)
-        answer["kind"] = kStoppedKind;
+    if (hostError && hostError->kind() == FailureKind::PartlySent) answer["kind"] = kPartlySentKind;
+    if (hostError && hostError->kind() == FailureKind::Stopped) answer["kind"] = kStoppedKind;
     return answer;
 }
 

@@ -47,16 +47,13 @@ std::string cupsStepHead(const CupsStepRequest& request)
 CupsStepRequest parseCupsStepHead(const std::string& line)
 {
     const json head = json::parse(line, nullptr, false);
-    if (!head.is_object())
-        throw std::invalid_argument("the request is not a JSON object");
+    if (!head.is_object()) throw std::invalid_argument("the request is not a JSON object");
     CupsStepRequest request;
     const std::string op = member(head, "op", json::value_t::string).get<std::string>();
     const json& limit = member(head, "limit_ms", json::value_t::number_unsigned);
     request.limit = std::chrono::milliseconds(limit.get<long long>());
-    if (op == "list")
-        return request;
-    if (op != "print")
-        throw std::invalid_argument("the request's `op` is neither list nor print");
+    if (op == "list") return request;
+    if (op != "print") throw std::invalid_argument("the request's `op` is neither list nor print");
     request.op = CupsStepRequest::Op::Print;
     request.printer = member(head, "printer", json::value_t::string).get<std::string>();
     request.title = member(head, "title", json::value_t::string).get<std::string>();

@@ -35,7 +35,7 @@ struct CupsStepRequest {
     Op op = Op::List;
     std::string printer;
     std::string title;
-    std::size_t bytes = 0;  // the document's length, after the head
+    std::size_t bytes = 0; // the document's length, after the head
     std::chrono::milliseconds limit{0};
 };
 

@@ -21,10 +21,8 @@ std::string readHead()
 {
     std::string line;
     for (int c = std::getchar(); c != '\n'; c = std::getchar()) {
-        if (c == EOF)
-            throw std::invalid_argument("the request ends before its head line does");
-        if (line.size() == kCupsStepHeadLimit)
-            throw std::invalid_argument("the request's head line is too long");
+        if (c == EOF) throw std::invalid_argument("the request ends before its head line does");
+        if (line.size() == kCupsStepHeadLimit) throw std::invalid_argument("the request's head line is too long");
         line.push_back(static_cast<char>(c));
     }
     return line;
@@ -42,8 +40,7 @@ std::string answer()
 {
     const CupsStepRequest request = parseCupsStepHead(readHead());
     try {
-        if (request.op == CupsStepRequest::Op::List)
-            return cupsStepPrinters(listPrintersCups(request.limit));
+        if (request.op == CupsStepRequest::Op::List) return cupsStepPrinters(listPrintersCups(request.limit));
         const std::string bytes = readDocument(request.bytes);
         return cupsStepType(printRawCups(request.printer, bytes, request.title, request.limit));
     } catch (const HostError& failure) {

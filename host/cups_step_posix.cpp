@@ -42,8 +42,7 @@ std::string excerpt(const std::string& answer)
 {
     std::string shown = answer.substr(0, std::min<std::size_t>(200, answer.find_last_not_of('\n') + 1));
     for (char& c : shown)
-        if (c < ' ' || c > '~')
-            c = '?';
+        if (c < ' ' || c > '~') c = '?';
     return shown;
 }
 
@@ -88,19 +87,14 @@ public:
         int status = 0;
         for (;;) {
             const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
-            if (ended < 0 && errno == EINTR)
-                continue;
-            if (ended != 0)
-                break;
-            if (Clock::now() >= deadline || stopRequested())
-                ::kill(m_pid, SIGKILL);
+            if (ended < 0 && errno == EINTR) continue;
+            if (ended != 0) break;
+            if (Clock::now() >= deadline || stopRequested()) ::kill(m_pid, SIGKILL);
             ::usleep(5'000);
         }
         m_pid = -1;
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status) == 0 ? "" : "код " + std::to_string(WEXITSTATUS(status));
-        if (WIFSIGNALED(status))
-            return "сигнал " + std::to_string(WTERMSIG(status));
+        if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "код " + std::to_string(WEXITSTATUS(status));
+        if (WIFSIGNALED(status)) return "сигнал " + std::to_string(WTERMSIG(status));
         return "состояние " + std::to_string(status);
     }
 
@@ -119,8 +113,7 @@ private:
         pid_t pid = -1;
         m_spawnError = posix_spawn(&pid, m_program.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (m_spawnError == 0)
-            m_pid = pid;
+        if (m_spawnError == 0) m_pid = pid;
     }
 
     int reap()
@@ -144,29 +137,25 @@ public:
     // The document is written from where it is, after the head: a large
     // one is not copied.
     Exchange(const RunningStep& step, std::string head, std::string_view document, Clock::time_point deadline)
-        : m_step(step), m_head(std::move(head)), m_document(document), m_deadline(deadline) {}
+        : m_step(step), m_head(std::move(head)), m_document(document), m_deadline(deadline)
+    {
+    }
 
     // False when the deadline passed first.
     bool run()
     {
         for (;;) {
-            if (stopRequested())
-                throw StoppedError();
+            if (stopRequested()) throw StoppedError();
             const Clock::time_point now = Clock::now();
-            if (now >= m_deadline)
-                return false;
+            if (now >= m_deadline) return false;
             const auto slice = std::min<Clock::duration>(kStopCheckInterval, m_deadline - now);
             pollfd entry{m_step.socket(), POLLIN, 0};
-            if (writing())
-                entry.events |= POLLOUT;
+            if (writing()) entry.events |= POLLOUT;
             const auto sliceMs = std::chrono::ceil<std::chrono::milliseconds>(slice).count();
             const int ready = ::poll(&entry, 1, static_cast<int>(sliceMs));
-            if (ready <= 0)
-                continue;
-            if ((entry.revents & POLLOUT) && writing())
-                write();
-            if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) && !read())
-                return true;
+            if (ready <= 0) continue;
+            if ((entry.revents & POLLOUT) && writing()) write();
+            if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) && !read()) return true;
         }
     }
 
@@ -182,9 +171,8 @@ private:
         if (sent > 0)
             m_written += static_cast<std::size_t>(sent);
         else if (sent < 0 && errno != EAGAIN && errno != EINTR)
-            m_written = total();  // the step is gone; its ending tells why
-        if (!writing())
-            ::shutdown(m_step.socket(), SHUT_WR);
+            m_written = total(); // the step is gone; its ending tells why
+        if (!writing()) ::shutdown(m_step.socket(), SHUT_WR);
     }
 
     // False once the step closed its end.
@@ -192,13 +180,11 @@ private:
     {
         char buffer[16 * 1024];
         const ssize_t got = ::recv(m_step.socket(), buffer, sizeof buffer, 0);
-        if (got < 0)
-            return errno == EAGAIN || errno == EINTR;
-        if (got == 0)
-            return false;
+        if (got < 0) return errno == EAGAIN || errno == EINTR;
+        if (got == 0) return false;
         if (m_answer.size() + static_cast<std::size_t>(got) > kAnswerLimit)
             throw HostError(cupsStepFailure(m_step.program(), std::string(kCupsStepUnreadable) + "больше " +
-                                                              std::to_string(kAnswerLimit) + " байт"));
+                                                                  std::to_string(kAnswerLimit) + " байт"));
         m_answer.append(buffer, static_cast<std::size_t>(got));
         return true;
     }
@@ -219,14 +205,12 @@ private:
 nlohmann::json runCupsStep(const std::string& program, const CupsStepRequest& request, std::string_view document,
                            std::chrono::milliseconds wait)
 {
-    if (stopRequested())
-        throw StoppedError();
+    if (stopRequested()) throw StoppedError();
     std::string head = cupsStepHead(request);
     const Clock::time_point deadline = Clock::now() + wait;
     RunningStep step(program);
     Exchange exchange(step, std::move(head), document, deadline);
-    if (!exchange.run())
-        throw HostError(printServiceSilent(wait, program));
+    if (!exchange.run()) throw HostError(printServiceSilent(wait, program));
     const std::string how = step.ending(deadline);
     const std::string& line = exchange.answer();
     if (line.empty() || line.back() != '\n')

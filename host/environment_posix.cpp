@@ -15,15 +15,13 @@ namespace kamuro::host {
 std::optional<std::string> environmentValue(const char* name)
 {
     const char* value = std::getenv(name);
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     return std::string(value);
 }
 
 std::optional<std::string> homeFolder()
 {
-    if (auto home = environmentValue("HOME"); home && !home->empty() && home->front() == '/')
-        return home;
+    if (auto home = environmentValue("HOME"); home && !home->empty() && home->front() == '/') return home;
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};

@@ -17,7 +17,7 @@
 namespace kamuro::host {
 
 // Fixed names and limits.
-inline constexpr std::size_t   kMaxFileNameBytes = 120;        // UTF-8 bytes of a file name
+inline constexpr std::size_t kMaxFileNameBytes = 120;          // UTF-8 bytes of a file name
 inline constexpr std::uint64_t kMaxReadFileBytes = 67'108'864; // 64 MiB; a file of exactly this size is read
 // The largest file file_digest hashes: 72 MiB, the most a 96 MiB poll answer
 // can carry as Base64, so no file the agent wrote is larger. A larger file
@@ -99,8 +99,8 @@ std::string containingFolder(std::string_view path);
 
 // Windows reparse tags (winnt.h) of the two kinds of reparse point that are
 // links: a symbolic link and a mount point (junction).
-inline constexpr std::uint32_t kReparseTagSymlink    = 0xA000000C;  // IO_REPARSE_TAG_SYMLINK
-inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
+inline constexpr std::uint32_t kReparseTagSymlink = 0xA000000C;    // IO_REPARSE_TAG_SYMLINK
+inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003; // IO_REPARSE_TAG_MOUNT_POINT
 
 // Whether a reparse point with this tag is a link to another path. Every
 // other tag marks a file of its own that a filter serves (cloud files of a
@@ -108,10 +108,10 @@ inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003;  // IO_REPARS
 bool isLinkReparseTag(std::uint32_t tag);
 
 // Failure texts; the value is written as given.
-std::string badFileNameText(std::string_view name);  // "bad file name: {name}"
-std::string noFolderText(std::string_view folder);   // "no folder: {folder}"
-std::string notAFileText(std::string_view path);     // "not a file: {path}"
-std::string tooBigText(std::string_view path);       // "too big: {path}"
+std::string badFileNameText(std::string_view name); // "bad file name: {name}"
+std::string noFolderText(std::string_view folder);  // "no folder: {folder}"
+std::string notAFileText(std::string_view path);    // "not a file: {path}"
+std::string tooBigText(std::string_view path);      // "too big: {path}"
 
 // ---- Services of this platform (files_posix.cpp) --------------------------
 //

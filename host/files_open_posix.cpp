@@ -9,8 +9,7 @@ namespace kamuro::host {
 
 int FileDescriptor::close()
 {
-    if (m_fd < 0)
-        return 0;
+    if (m_fd < 0) return 0;
     const int closed = ::close(m_fd);
     m_fd = -1;
     return closed != 0 && errno != EINTR ? errno : 0;
@@ -34,23 +33,18 @@ OpenedFile openRegularFile(const std::string& path, int flags, LinkAtPath links,
 {
     const bool truncate = (flags & O_TRUNC) != 0;
     int systemFlags = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (links == LinkAtPath::Refused)
-        systemFlags |= O_NOFOLLOW;
+    if (links == LinkAtPath::Refused) systemFlags |= O_NOFOLLOW;
     FileDescriptor file(::open(path.c_str(), systemFlags, mode));
     if (!file.valid()) {
         const int code = errno;
         return {FileDescriptor(), code, holdsOtherThanFile(path, links)};
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        return {FileDescriptor(), errno, false};
-    if (!S_ISREG(info.st_mode))
-        return {FileDescriptor(), 0, true};
+    if (::fstat(file.get(), &info) != 0) return {FileDescriptor(), errno, false};
+    if (!S_ISREG(info.st_mode)) return {FileDescriptor(), 0, true};
     const int status = ::fcntl(file.get(), F_GETFL);
-    if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-        return {FileDescriptor(), errno, false};
-    if (truncate && ::ftruncate(file.get(), 0) != 0)
-        return {FileDescriptor(), errno, false};
+    if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return {FileDescriptor(), errno, false};
+    if (truncate && ::ftruncate(file.get(), 0) != 0) return {FileDescriptor(), errno, false};
     return {std::move(file), 0, false};
 }
 

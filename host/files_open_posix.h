@@ -35,9 +35,9 @@ private:
 enum class LinkAtPath { Refused, Followed };
 
 struct OpenedFile {
-    FileDescriptor file;      // open and in blocking mode when valid
-    int error = 0;            // errno of the failing call when not valid
-    bool notRegular = false;  // something other than a regular file stands there
+    FileDescriptor file;     // open and in blocking mode when valid
+    int error = 0;           // errno of the failing call when not valid
+    bool notRegular = false; // something other than a regular file stands there
 };
 
 // Opens `path` with `flags` (O_RDONLY, or O_WRONLY | O_CREAT with `mode`)
@@ -45,7 +45,6 @@ struct OpenedFile {
 // on the descriptor, and only a regular file is handed back. O_TRUNC is not
 // passed to the system, which would empty a file before it is checked: a
 // regular file opened with it is emptied afterwards.
-OpenedFile openRegularFile(const std::string& path, int flags, LinkAtPath links = LinkAtPath::Refused,
-                           mode_t mode = 0);
+OpenedFile openRegularFile(const std::string& path, int flags, LinkAtPath links = LinkAtPath::Refused, mode_t mode = 0);
 
 } // namespace kamuro::host

@@ -12,15 +12,13 @@ bool FileFacts::isLink() const
 std::optional<FileFacts> factsOf(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(handle, &information))
-        return std::nullopt;
+    if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
     FileFacts facts;
     facts.attributes = information.dwFileAttributes;
     facts.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         FILE_ATTRIBUTE_TAG_INFO tag{};
-        if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
-            return std::nullopt;
+        if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return std::nullopt;
         facts.reparseTag = tag.ReparseTag;
     }
     return facts;
@@ -32,11 +30,9 @@ enum class Kind { Regular, Other, Unknown };
 
 Kind kindOf(HANDLE handle)
 {
-    if (::GetFileType(handle) != FILE_TYPE_DISK)
-        return Kind::Other;
+    if (::GetFileType(handle) != FILE_TYPE_DISK) return Kind::Other;
     const std::optional<FileFacts> facts = factsOf(handle);
-    if (!facts)
-        return Kind::Unknown;
+    if (!facts) return Kind::Unknown;
     return facts->isFolder() || facts->isLink() ? Kind::Other : Kind::Regular;
 }
 
@@ -58,13 +54,9 @@ bool holdsFolder(const std::wstring& path)
 OpenedFile checked(HANDLE handle)
 {
     switch (kindOf(handle)) {
-    case Kind::Regular:
-        return {handle, 0, false};
-    case Kind::Other:
-        ::CloseHandle(handle);
-        return {INVALID_HANDLE_VALUE, 0, true};
-    case Kind::Unknown:
-        break;
+    case Kind::Regular: return {handle, 0, false};
+    case Kind::Other: ::CloseHandle(handle); return {INVALID_HANDLE_VALUE, 0, true};
+    case Kind::Unknown: break;
     }
     const DWORD code = ::GetLastError();
     ::CloseHandle(handle);
@@ -84,13 +76,11 @@ OpenedFile openRegularFile(const std::wstring& path, DWORD access, DWORD share, 
         return {INVALID_HANDLE_VALUE, code, holdsFolder(path)};
     }
     OpenedFile opened = checked(handle);
-    if (opened.handle == INVALID_HANDLE_VALUE || !isReparsePoint(opened.handle))
-        return opened;
+    if (opened.handle == INVALID_HANDLE_VALUE || !isReparsePoint(opened.handle)) return opened;
     // A reparse point that is no link: its content comes through its filter.
     ::CloseHandle(opened.handle);
     handle = open(0);
-    if (handle == INVALID_HANDLE_VALUE)
-        return {INVALID_HANDLE_VALUE, ::GetLastError(), false};
+    if (handle == INVALID_HANDLE_VALUE) return {INVALID_HANDLE_VALUE, ::GetLastError(), false};
     return checked(handle);
 }
 

@@ -27,9 +27,9 @@ struct FileFacts {
 std::optional<FileFacts> factsOf(HANDLE handle);
 
 struct OpenedFile {
-    HANDLE handle = INVALID_HANDLE_VALUE;  // the caller owns it when valid
-    DWORD error = 0;                       // the failing call's code when not valid
-    bool notRegular = false;               // something other than a regular file stands there
+    HANDLE handle = INVALID_HANDLE_VALUE; // the caller owns it when valid
+    DWORD error = 0;                      // the failing call's code when not valid
+    bool notRegular = false;              // something other than a regular file stands there
 };
 
 // Opens `path` as CreateFileW would with these arguments, but only a regular

@@ -25,10 +25,7 @@ namespace {
 
 constexpr const char* kOpener = "xdg-open";
 
-[[noreturn]] void failWithOsError(int code)
-{
-    throw HostError(osErrorText(code));
-}
+[[noreturn]] void failWithOsError(int code) { throw HostError(osErrorText(code)); }
 
 // A path holding a NUL names nothing: the system would look up only the
 // part before it.
@@ -44,8 +41,7 @@ bool isFolder(const std::string& path)
 int syncFile(int fd)
 {
     while (::fsync(fd) != 0) {
-        if (errno == EINTR)
-            continue;
+        if (errno == EINTR) continue;
         // A file system that has no sync (some network shares) keeps the
         // bytes as it can; the write itself succeeded.
         return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
@@ -59,8 +55,7 @@ int syncFile(int fd)
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
 }
@@ -82,31 +77,25 @@ bool holdsNonRegular(const std::string& path)
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes, Durability durability)
 {
     OpenedFile target = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, LinkAtPath::Refused, 0666);
-    if (target.notRegular)
-        return notAFileText(path);
-    if (!target.file.valid())
-        return osErrorText(target.error);
+    if (target.notRegular) return notAFileText(path);
+    if (!target.file.valid()) return osErrorText(target.error);
     std::size_t done = 0;
     while (done < bytes.size()) {
         // In pieces, so a stop is seen while a slow share takes the bytes.
-        if (stopRequested())
-            throw StoppedError();  // the temporary file stays, as after any failed write
+        if (stopRequested()) throw StoppedError(); // the temporary file stays, as after any failed write
         const std::size_t piece = std::min(bytes.size() - done, kWritePieceBytes);
         const ssize_t n = ::write(target.file.get(), bytes.data() + done, piece);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return osErrorText(errno);
         }
         done += static_cast<std::size_t>(n);
     }
     if (durability == Durability::Synced) {
-        if (const int code = syncFile(target.file.get()); code != 0)
-            return osErrorText(code);
+        if (const int code = syncFile(target.file.get()); code != 0) return osErrorText(code);
     }
     // A network file system may report a failed write only at close.
-    if (const int code = target.file.close(); code != 0)
-        return osErrorText(code);
+    if (const int code = target.file.close(); code != 0) return osErrorText(code);
     return std::nullopt;
 }
 
@@ -120,43 +109,32 @@ bool readInPieces(std::string_view dir, std::string_view name, const FileOpened&
 {
     checkFileName(name);
     const std::string path = joinPath(trimText(dir), name, PathStyle::Posix);
-    if (holdsNul(path))
-        return false;
+    if (holdsNul(path)) return false;
     OpenedFile found = openRegularFile(path, O_RDONLY);
-    if (found.notRegular)
-        throw HostError(notAFileText(path));
+    if (found.notRegular) throw HostError(notAFileText(path));
     if (!found.file.valid()) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return false;
+        if (::lstat(path.c_str(), &info) != 0) return false;
         failWithOsError(found.error);
     }
     struct stat info {};
-    if (::fstat(found.file.get(), &info) != 0)
-        failWithOsError(errno);
-    if (!opened(path, static_cast<std::uint64_t>(info.st_size)))
-        return true;
+    if (::fstat(found.file.get(), &info) != 0) failWithOsError(errno);
+    if (!opened(path, static_cast<std::uint64_t>(info.st_size))) return true;
     std::vector<char> buffer(kReadPieceBytes);
     for (;;) {
         const ssize_t n = ::read(found.file.get(), buffer.data(), buffer.size());
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             failWithOsError(errno);
         }
-        if (n == 0)
-            return true;
+        if (n == 0) return true;
         take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
 }
 
 // An argument that begins with "-" would be taken for an option; "./" in
 // front names the same file.
-std::string asOperand(std::string path)
-{
-    return !path.empty() && path.front() == '-' ? "./" + path : path;
-}
-
+std::string asOperand(std::string path) { return !path.empty() && path.front() == '-' ? "./" + path : path; }
 
 } // namespace
 
@@ -165,13 +143,12 @@ std::string writeFileService(std::string_view dir, std::string_view name, std::s
     checkFileName(name);
     const std::string folder = trimText(dir);
     refuseNulInName(folder);
-    if (!isFolder(folder))
-        throw HostError(noFolderText(folder));
+    if (!isFolder(folder)) throw HostError(noFolderText(folder));
 
     const std::string target = joinPath(folder, name, PathStyle::Posix);
     const std::string temporary = joinPath(folder, temporaryFileName(name), PathStyle::Posix);
     if (const auto failure = writeWholeFile(temporary, bytes, Durability::Synced))
-        throw HostError(*failure);  // the temporary file stays; the next write of the name replaces it
+        throw HostError(*failure); // the temporary file stays; the next write of the name replaces it
     // The rename would not open what stands at the name, but a FIFO, a
     // folder or a link planted there is not ours to replace either.
     if (holdsNonRegular(target)) {
@@ -202,8 +179,7 @@ std::optional<std::string> fileDigestService(std::string_view dir, std::string_v
 DirCheck checkDirService(std::string_view dir)
 {
     const std::string folder = trimText(dir);
-    if (!isFolder(folder))
-        return DirCheck{false, false, std::nullopt};
+    if (!isFolder(folder)) return DirCheck{false, false, std::nullopt};
     const std::string probe = joinPath(folder, kProbeFileName, PathStyle::Posix);
     if (const auto failure = writeWholeFile(probe, kProbeFileContent, Durability::Kept))
         return DirCheck{true, false, *failure};

@@ -17,15 +17,17 @@
 namespace kamuro::host {
 
 enum class FailureKind {
-    Failed,      // nothing reached the device, or what did counts for nothing
-    PartlySent,  // part of a document reached the device before the failure
-    Stopped,     // ended by the stop request (host/stop_request.h)
+    Failed,     // nothing reached the device, or what did counts for nothing
+    PartlySent, // part of a document reached the device before the failure
+    Stopped,    // ended by the stop request (host/stop_request.h)
 };
 
 class HostError : public std::runtime_error {
 public:
     explicit HostError(const std::string& message, FailureKind kind = FailureKind::Failed)
-        : std::runtime_error(message), m_kind(kind) {}
+        : std::runtime_error(message), m_kind(kind)
+    {
+    }
 
     FailureKind kind() const { return m_kind; }
 

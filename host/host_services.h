@@ -15,18 +15,18 @@ class HostServices {
 public:
     virtual ~HostServices() = default;
 
-    virtual HostInfo info() = 0;                                                   // host_info
-    virtual std::vector<std::string> listPrinters() = 0;                           // list_printers
+    virtual HostInfo info() = 0;                         // host_info
+    virtual std::vector<std::string> listPrinters() = 0; // list_printers
     virtual std::string printRaw(const std::string& printer, const std::string& bytes,
-                                 const std::string& title) = 0;                    // print_raw: "RAW" / "XPS_PASS"
-    virtual void tcpSend(const std::string& host, int port, const std::string& bytes) = 0;  // tcp_send
+                                 const std::string& title) = 0; // print_raw: "RAW" / "XPS_PASS"
+    virtual void tcpSend(const std::string& host, int port, const std::string& bytes) = 0; // tcp_send
     virtual std::string writeFile(const std::string& dir, const std::string& name,
-                                  const std::string& bytes) = 0;                   // write_file: full path
-    virtual std::optional<std::string> readFile(const std::string& dir, const std::string& name) = 0;  // read_file
+                                  const std::string& bytes) = 0; // write_file: full path
+    virtual std::optional<std::string> readFile(const std::string& dir, const std::string& name) = 0; // read_file
     virtual std::optional<std::string> fileDigest(const std::string& dir,
-                                                  const std::string& name) = 0;   // file_digest: SHA-256 hex
+                                                  const std::string& name) = 0;    // file_digest: SHA-256 hex
     virtual DirCheck checkDir(const std::string& dir) = 0;                         // check_dir
-    virtual std::optional<std::string> stateRead(const std::string& name) = 0;    // state_read
+    virtual std::optional<std::string> stateRead(const std::string& name) = 0;     // state_read
     virtual void stateWrite(const std::string& name, const std::string& text) = 0; // state_write
     virtual std::optional<std::string> secretGet() = 0;                            // secret_get
     virtual void secretSet(const std::optional<std::string>& value) = 0;           // secret_set (none deletes)

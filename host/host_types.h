@@ -8,7 +8,7 @@
 namespace kamuro::host {
 
 struct HostInfo {
-    std::string host, os, version, docs;  // computer name, OS, program version, documents folder
+    std::string host, os, version, docs; // computer name, OS, program version, documents folder
 
     bool operator==(const HostInfo&) const = default;
 };
@@ -16,7 +16,7 @@ struct HostInfo {
 struct DirCheck {
     bool exists = false;
     bool writable = false;
-    std::optional<std::string> error;  // why the probe failed; none when it did not or was not tried
+    std::optional<std::string> error; // why the probe failed; none when it did not or was not tried
 
     bool operator==(const DirCheck&) const = default;
 };

@@ -43,15 +43,13 @@ bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 // A path without the "/" at its end; "/" itself stays.
 std::string withoutTrailingSlashes(std::string path)
 {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
 
 std::string_view skipBlanks(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     return text;
 }
 
@@ -60,14 +58,11 @@ std::string_view skipBlanks(std::string_view text)
 std::optional<std::string> documentsFolderOfLine(std::string_view line, std::string_view home)
 {
     line = skipBlanks(line);
-    if (!line.starts_with(kDocumentsKey))
-        return std::nullopt;
+    if (!line.starts_with(kDocumentsKey)) return std::nullopt;
     line = skipBlanks(line.substr(kDocumentsKey.size()));
-    if (!line.starts_with('='))
-        return std::nullopt;
+    if (!line.starts_with('=')) return std::nullopt;
     line = skipBlanks(line.substr(1));
-    if (!line.starts_with('"'))
-        return std::nullopt;
+    if (!line.starts_with('"')) return std::nullopt;
     line.remove_prefix(1);
 
     bool relativeToHome = false;
@@ -76,7 +71,7 @@ std::optional<std::string> documentsFolderOfLine(std::string_view line, std::str
         if (line.starts_with('/'))
             line.remove_prefix(1);
         else if (!line.empty() && line.front() != '"')
-            return std::nullopt;  // "$HOMEX" is not the home folder
+            return std::nullopt; // "$HOMEX" is not the home folder
         relativeToHome = true;
     } else if (!line.starts_with('/')) {
         return std::nullopt;
@@ -84,26 +79,21 @@ std::optional<std::string> documentsFolderOfLine(std::string_view line, std::str
 
     std::string value;
     for (std::size_t i = 0; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size())
-            ++i;
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
         value += line[i];
     }
 
-    if (!relativeToHome)
-        return withoutTrailingSlashes(std::move(value));
-    if (home.empty())
-        return std::nullopt;
+    if (!relativeToHome) return withoutTrailingSlashes(std::move(value));
+    if (home.empty()) return std::nullopt;
     std::string folder = withoutTrailingSlashes(std::string(home));
     if (!value.empty()) {
-        if (folder != "/")
-            folder += '/';
+        if (folder != "/") folder += '/';
         folder += value;
     }
     return withoutTrailingSlashes(std::move(folder));
 }
 
 } // namespace
-
 
 std::string osText() { return std::string(kOsName) + " " + std::string(kArchName); }
 
@@ -129,33 +119,26 @@ bool isValidUtf8(std::string_view bytes)
         } else {
             return false;
         }
-        if (bytes.size() - i < length)
-            return false;
+        if (bytes.size() - i < length) return false;
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if (!isContinuationByte(next))
-                return false;
+            if (!isContinuationByte(next)) return false;
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
         const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
         const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-        if (overlong || surrogate || codePoint > 0x10FFFF)
-            return false;
+        if (overlong || surrogate || codePoint > 0x10FFFF) return false;
         i += length;
     }
     return true;
 }
 
 std::string chooseComputerName(const std::optional<std::string>& computerName,
-                               const std::optional<std::string>& hostName,
-                               const std::optional<std::string>& systemName)
+                               const std::optional<std::string>& hostName, const std::optional<std::string>& systemName)
 {
-    if (computerName && isValidUtf8(*computerName))
-        return *computerName;
-    if (hostName && isValidUtf8(*hostName))
-        return *hostName;
-    if (systemName && !systemName->empty() && isValidUtf8(*systemName))
-        return *systemName;
+    if (computerName && isValidUtf8(*computerName)) return *computerName;
+    if (hostName && isValidUtf8(*hostName)) return *hostName;
+    if (systemName && !systemName->empty() && isValidUtf8(*systemName)) return *systemName;
     return std::string(kUnknownHostName);
 }
 
@@ -166,14 +149,11 @@ std::optional<std::string> documentsFolderFromUserDirs(std::string_view fileText
         const std::size_t end = fileText.find('\n');
         std::string_view line = fileText.substr(0, end);
         fileText = end == std::string_view::npos ? std::string_view() : fileText.substr(end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (auto folder = documentsFolderOfLine(line, home))
-            found = std::move(folder);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (auto folder = documentsFolderOfLine(line, home)) found = std::move(folder);
     }
     // A folder set to the home folder itself is switched off.
-    if (found && !home.empty() && *found == withoutTrailingSlashes(std::string(home)))
-        return std::nullopt;
+    if (found && !home.empty() && *found == withoutTrailingSlashes(std::string(home))) return std::nullopt;
     return found;
 }
 
@@ -181,8 +161,7 @@ std::string supportDigits(std::string_view wa)
 {
     std::string digits;
     for (const char c : wa)
-        if (c >= '0' && c <= '9')
-            digits += c;
+        if (c >= '0' && c <= '9') digits += c;
     return digits;
 }
 
@@ -190,10 +169,8 @@ std::string firstCodePoints(std::string_view text, std::size_t maxCodePoints)
 {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isContinuationByte(static_cast<unsigned char>(text[i])))
-            continue;
-        if (count == maxCodePoints)
-            return std::string(text.substr(0, i));
+        if (isContinuationByte(static_cast<unsigned char>(text[i]))) continue;
+        if (count == maxCodePoints) return std::string(text.substr(0, i));
         ++count;
     }
     return std::string(text);
@@ -210,8 +187,8 @@ std::string supportLink(std::string_view wa, std::string_view text)
     const std::string digits = supportDigits(wa);
     if (digits.size() < kMinSupportDigits || digits.size() > kMaxSupportDigits)
         throw HostError(std::string(kNoSupportNumberText));
-    return std::string(kSupportChatAddress) + "/" + digits + "?text=" +
-           percentEncode(firstCodePoints(text, kMaxSupportMessageCodePoints));
+    return std::string(kSupportChatAddress) + "/" + digits +
+           "?text=" + percentEncode(firstCodePoints(text, kMaxSupportMessageCodePoints));
 }
 
 } // namespace kamuro::host

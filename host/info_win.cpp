@@ -22,8 +22,7 @@ std::string documentsFolder()
     wchar_t* folder = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &folder);
     std::optional<std::string> path;
-    if (SUCCEEDED(result) && folder != nullptr)
-        path = strictUtf8(folder);
+    if (SUCCEEDED(result) && folder != nullptr) path = strictUtf8(folder);
     ::CoTaskMemFree(folder);
     return path.value_or(std::string());
 }
@@ -34,8 +33,7 @@ HostInfo hostInfoService()
 {
     HostInfo info;
     // No third candidate on Windows: without both variables the name is "?".
-    info.host = chooseComputerName(environmentValue("COMPUTERNAME"), environmentValue("HOSTNAME"),
-                                   std::nullopt);
+    info.host = chooseComputerName(environmentValue("COMPUTERNAME"), environmentValue("HOSTNAME"), std::nullopt);
     info.os = osText();
     info.version = programVersion();
     info.docs = documentsFolder();

@@ -19,17 +19,14 @@ namespace kamuro::host {
 
 namespace {
 
-[[noreturn]] void failWithLastError()
-{
-    throw HostError(osErrorText(static_cast<int>(::GetLastError())));
-}
+[[noreturn]] void failWithLastError() { throw HostError(osErrorText(static_cast<int>(::GetLastError()))); }
 
 std::wstring temporaryFolder()
 {
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
     if (length == 0 || length > MAX_PATH) failWithLastError();
-    return std::wstring(buffer, length);  // ends with "\"
+    return std::wstring(buffer, length); // ends with "\"
 }
 
 // A folder nobody else has used: named after this process and the clock,
@@ -81,7 +78,8 @@ void startInstaller(const std::string& path, const std::vector<std::string>& pro
 {
     const std::wstring file = toWide(path);
     const std::wstring parameters = installerParameters(programArguments);
-    const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr,
+                                             SW_SHOWNORMAL);
     // Above 32 is success; the documented failures are the small codes.
     const auto code = reinterpret_cast<std::intptr_t>(result);
     if (code > 32) return;

@@ -48,8 +48,7 @@ void openWithDesktop(const char* program, const std::string& argument)
     if (status.wait_for(std::chrono::milliseconds(kOpenerVerdictMs)) != std::future_status::ready) return;
     const int end = status.get();
     if (end < 0 || (WIFEXITED(end) && WEXITSTATUS(end) == 0)) return;
-    if (WIFSIGNALED(end))
-        throw HostError(programText + " was stopped by signal " + std::to_string(WTERMSIG(end)));
+    if (WIFSIGNALED(end)) throw HostError(programText + " was stopped by signal " + std::to_string(WTERMSIG(end)));
     throw HostError(programText + " ended with code " + std::to_string(WEXITSTATUS(end)));
 }
 

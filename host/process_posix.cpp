@@ -46,8 +46,7 @@ std::string currentExecutable()
     std::string path(256, '\0');
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0)
-            throw HostError(osErrorText(errno));
+        if (length < 0) throw HostError(osErrorText(errno));
         if (static_cast<std::size_t>(length) < path.size()) {
             path.resize(static_cast<std::size_t>(length));
             return path;

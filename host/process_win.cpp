@@ -18,8 +18,7 @@ namespace kamuro::host {
 // only where they come before a quote.
 std::wstring quoteArgument(const std::wstring& argument, bool always)
 {
-    if (!always && !argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-        return argument;
+    if (!always && !argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
     std::wstring quoted = L"\"";
     std::size_t backslashes = 0;
     for (const wchar_t c : argument) {
@@ -49,13 +48,12 @@ std::string explorerProgram()
     std::wstring folder(MAX_PATH, L'\0');
     for (;;) {
         const UINT length = ::GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-        if (length == 0)
-            throw HostError(osErrorText(static_cast<int>(::GetLastError())));
+        if (length == 0) throw HostError(osErrorText(static_cast<int>(::GetLastError())));
         if (length < folder.size()) {
             folder.resize(length);
             return toUtf8(folder) + "\\explorer.exe";
         }
-        folder.resize(length);  // the size it needs, with the terminating NUL
+        folder.resize(length); // the size it needs, with the terminating NUL
     }
 }
 
@@ -94,8 +92,7 @@ std::string currentExecutable()
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            throw HostError(osErrorText(static_cast<int>(::GetLastError())));
+        if (length == 0) throw HostError(osErrorText(static_cast<int>(::GetLastError())));
         if (length < path.size()) {
             path.resize(length);
             return toUtf8(path);

@@ -20,13 +20,13 @@ namespace {
 // The 15 bytes that go through data protection and must come back unchanged.
 constexpr std::string_view kProtectProbe = "kamuro-selftest";
 
-constexpr std::string_view kProbeFileName    = "0001x001x1.txt";
+constexpr std::string_view kProbeFileName = "0001x001x1.txt";
 constexpr std::string_view kProbeFileContent = "selftest";
 // A name the file service must refuse: it climbs out of the folder.
-constexpr std::string_view kBadFileName      = "..\\x.txt";
-constexpr std::string_view kNoSuchPrinter    = "KAMURO no such printer";
-constexpr std::string_view kPrintProbe       = "^XA^XZ";  // an empty ZPL label
-constexpr std::string_view kPrintTitle       = "selftest";
+constexpr std::string_view kBadFileName = "..\\x.txt";
+constexpr std::string_view kNoSuchPrinter = "KAMURO no such printer";
+constexpr std::string_view kPrintProbe = "^XA^XZ"; // an empty ZPL label
+constexpr std::string_view kPrintTitle = "selftest";
 
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -51,8 +51,8 @@ CheckResult checkProtection(const ProtectFunctions& protect)
 CheckResult checkFileWrite(HostServices& services, const std::string& folder)
 {
     try {
-        const std::string path =
-            services.writeFile(folder, std::string(kProbeFileName), std::string(kProbeFileContent));
+        const std::string path = services.writeFile(folder, std::string(kProbeFileName),
+                                                    std::string(kProbeFileContent));
         return {"file: ok " + path, false};
     } catch (const std::exception& error) {
         return {"file: " + std::string(error.what()), true};
@@ -135,10 +135,7 @@ void writeReportFile(HostServices& services, const std::string& folder, const st
 
 } // namespace
 
-ProtectFunctions nativeProtection()
-{
-    return ProtectFunctions{protectBytes, unprotectBytes};
-}
+ProtectFunctions nativeProtection() { return ProtectFunctions{protectBytes, unprotectBytes}; }
 
 SelfTestReport runSelfTest(HostServices& services, const std::string& folder, const ProtectFunctions& protect)
 {

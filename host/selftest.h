@@ -28,8 +28,8 @@ struct ProtectFunctions {
 ProtectFunctions nativeProtection();
 
 struct SelfTestReport {
-    std::vector<std::string> lines;  // the six lines, in order, without line ends
-    int failures = 0;                // 0, 1 or 2
+    std::vector<std::string> lines; // the six lines, in order, without line ends
+    int failures = 0;               // 0, 1 or 2
 };
 
 // Runs the six checks through `services` with `folder` as the folder to

@@ -45,9 +45,9 @@ std::string resolverErrorText(int code, int savedErrno);
 
 // What one send call did.
 struct SendResult {
-    std::size_t taken = 0;  // bytes the system took
-    bool again = false;     // nothing taken for now (interrupted, or no room): call again
-    int error = 0;          // the failure's code; 0 when none
+    std::size_t taken = 0; // bytes the system took
+    bool again = false;    // nothing taken for now (interrupted, or no room): call again
+    int error = 0;         // the failure's code; 0 when none
 };
 
 class StreamSocket {

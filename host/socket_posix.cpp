@@ -16,17 +16,13 @@ namespace kamuro::host {
 
 namespace {
 
-[[noreturn]] void failWithErrno(int code)
-{
-    throw HostError(osErrorText(code));
-}
+[[noreturn]] void failWithErrno(int code) { throw HostError(osErrorText(code)); }
 
 // False with errno set when the system refuses.
 bool setNonBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0)
-        return false;
+    if (flags < 0) return false;
     return (flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
@@ -34,18 +30,13 @@ bool setNonBlocking(int fd)
 
 void startSockets() {}
 
-int lastSocketError()
-{
-    return errno;
-}
+int lastSocketError() { return errno; }
 
 std::string resolverErrorText(int code, int savedErrno)
 {
-    if (code == EAI_SYSTEM && savedErrno != 0)
-        return osErrorText(savedErrno);
+    if (code == EAI_SYSTEM && savedErrno != 0) return osErrorText(savedErrno);
     std::string text = ::gai_strerror(code);
-    while (!text.empty() && std::strchr(" \t\n\r\v\f", text.back()) != nullptr)
-        text.pop_back();
+    while (!text.empty() && std::strchr(" \t\n\r\v\f", text.back()) != nullptr) text.pop_back();
     return text + " (os error " + std::to_string(code) + ")";
 }
 
@@ -56,8 +47,7 @@ StreamSocket::StreamSocket(int family)
     type |= SOCK_CLOEXEC;
 #endif
     m_socket = ::socket(family, type, 0);
-    if (m_socket < 0)
-        failWithErrno(errno);
+    if (m_socket < 0) failWithErrno(errno);
 #ifdef SO_NOSIGPIPE
     // Systems without MSG_NOSIGNAL keep SIGPIPE away per socket instead.
     const int on = 1;
@@ -70,18 +60,13 @@ StreamSocket::StreamSocket(int family)
     }
 }
 
-StreamSocket::~StreamSocket()
-{
-    ::close(m_socket);
-}
+StreamSocket::~StreamSocket() { ::close(m_socket); }
 
 bool StreamSocket::startConnect(const sockaddr* address, socklen_t length)
 {
-    if (::connect(m_socket, address, length) == 0)
-        return true;
+    if (::connect(m_socket, address, length) == 0) return true;
     // EINTR leaves the connection being established, as EINPROGRESS does.
-    if (errno != EINPROGRESS && errno != EINTR)
-        failWithErrno(errno);
+    if (errno != EINPROGRESS && errno != EINTR) failWithErrno(errno);
     return false;
 }
 
@@ -89,8 +74,7 @@ bool StreamSocket::waitWritable(std::chrono::milliseconds wait) const
 {
     pollfd entry{m_socket, POLLOUT, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
-    if (ready < 0 && errno != EINTR)
-        failWithErrno(errno);
+    if (ready < 0 && errno != EINTR) failWithErrno(errno);
     return ready > 0;
 }
 
@@ -98,8 +82,7 @@ int StreamSocket::connectError() const
 {
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        failWithErrno(errno);
+    if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) failWithErrno(errno);
     return error;
 }
 
@@ -110,11 +93,9 @@ SendResult StreamSocket::send(std::string_view bytes)
     flags |= MSG_NOSIGNAL;
 #endif
     const ssize_t sent = ::send(m_socket, bytes.data(), bytes.size(), flags);
-    if (sent >= 0)
-        return {static_cast<std::size_t>(sent), false, 0};
+    if (sent >= 0) return {static_cast<std::size_t>(sent), false, 0};
     const int code = errno;
-    if (code == EINTR || code == EAGAIN || code == EWOULDBLOCK)
-        return {0, true, 0};
+    if (code == EINTR || code == EAGAIN || code == EWOULDBLOCK) return {0, true, 0};
     return {0, false, code};
 }
 

@@ -14,15 +14,9 @@ namespace kamuro::host {
 
 namespace {
 
-[[noreturn]] void failWithCode(int code)
-{
-    throw HostError(osErrorText(code));
-}
+[[noreturn]] void failWithCode(int code) { throw HostError(osErrorText(code)); }
 
-[[noreturn]] void failWithLastError()
-{
-    failWithCode(::WSAGetLastError());
-}
+[[noreturn]] void failWithLastError() { failWithCode(::WSAGetLastError()); }
 
 timeval timevalOf(std::chrono::milliseconds wait)
 {
@@ -42,24 +36,16 @@ void startSockets()
         WSADATA data{};
         failure = ::WSAStartup(MAKEWORD(2, 2), &data);
     });
-    if (failure != 0)
-        failWithCode(failure);
+    if (failure != 0) failWithCode(failure);
 }
 
-int lastSocketError()
-{
-    return ::WSAGetLastError();
-}
+int lastSocketError() { return ::WSAGetLastError(); }
 
-std::string resolverErrorText(int code, int /*savedErrno*/)
-{
-    return osErrorText(code);
-}
+std::string resolverErrorText(int code, int /*savedErrno*/) { return osErrorText(code); }
 
 StreamSocket::StreamSocket(int family) : m_socket(::socket(family, SOCK_STREAM, IPPROTO_TCP))
 {
-    if (m_socket == INVALID_SOCKET)
-        failWithLastError();
+    if (m_socket == INVALID_SOCKET) failWithLastError();
     u_long nonBlocking = 1;
     if (::ioctlsocket(m_socket, FIONBIO, &nonBlocking) != 0) {
         const int code = ::WSAGetLastError();
@@ -68,17 +54,12 @@ StreamSocket::StreamSocket(int family) : m_socket(::socket(family, SOCK_STREAM, 
     }
 }
 
-StreamSocket::~StreamSocket()
-{
-    ::closesocket(m_socket);
-}
+StreamSocket::~StreamSocket() { ::closesocket(m_socket); }
 
 bool StreamSocket::startConnect(const sockaddr* address, socklen_t length)
 {
-    if (::connect(m_socket, address, length) == 0)
-        return true;
-    if (::WSAGetLastError() != WSAEWOULDBLOCK)
-        failWithLastError();
+    if (::connect(m_socket, address, length) == 0) return true;
+    if (::WSAGetLastError() != WSAEWOULDBLOCK) failWithLastError();
     return false;
 }
 
@@ -92,8 +73,7 @@ bool StreamSocket::waitWritable(std::chrono::milliseconds wait) const
     FD_SET(m_socket, &failed);
     timeval limit = timevalOf(wait);
     const int ready = ::select(0, nullptr, &writable, &failed, &limit);
-    if (ready == SOCKET_ERROR)
-        failWithLastError();
+    if (ready == SOCKET_ERROR) failWithLastError();
     return ready > 0;
 }
 
@@ -110,11 +90,9 @@ SendResult StreamSocket::send(std::string_view bytes)
 {
     const std::size_t chunk = std::min(bytes.size(), static_cast<std::size_t>(INT_MAX));
     const int sent = ::send(m_socket, bytes.data(), static_cast<int>(chunk), 0);
-    if (sent != SOCKET_ERROR)
-        return {static_cast<std::size_t>(sent), false, 0};
+    if (sent != SOCKET_ERROR) return {static_cast<std::size_t>(sent), false, 0};
     const int code = ::WSAGetLastError();
-    if (code == WSAEINTR || code == WSAEWOULDBLOCK)
-        return {0, true, 0};
+    if (code == WSAEINTR || code == WSAEWOULDBLOCK) return {0, true, 0};
     return {0, false, code};
 }
 

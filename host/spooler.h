@@ -58,8 +58,7 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds limit = k
 // name exactly as given: no trimming, never the default printer) and answers
 // the data type it was sent under.
 // `base` is the deadline before the allowance for the size, on Linux.
-std::string printRawService(const std::string& printer, std::string_view bytes,
-                            const std::string& title,
+std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
                             std::chrono::milliseconds base = kPrintServiceJobLimit);
 
 #ifndef _WIN32

@@ -47,16 +47,12 @@ constexpr std::size_t kWriteChunkBytes = 64 * 1024;
 // within about 1.2 s here.)
 constexpr std::chrono::milliseconds kConnectLimit{3000};
 
-bool isFailure(ipp_status_t status)
-{
-    return status > IPP_STATUS_OK_CONFLICTING;
-}
+bool isFailure(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 
 std::string lastCupsError()
 {
     const char* text = cupsLastErrorString();
-    if (text && *text)
-        return text;
+    if (text && *text) return text;
     return ippErrorString(cupsLastError());
 }
 
@@ -83,13 +79,11 @@ class Scheduler {
 public:
     explicit Scheduler(std::chrono::milliseconds limit) : m_limit(limit), m_deadline(Clock::now() + limit)
     {
-        if (stopRequested())
-            throw StoppedError();
+        if (stopRequested()) throw StoppedError();
         errno = 0;
         const int connectMs = static_cast<int>(std::min(limit, kConnectLimit).count());
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMs, nullptr);
-        if (!m_http)
-            failSchedulerMissing(errno != 0 ? std::strerror(errno) : lastCupsError());
+        if (!m_http) failSchedulerMissing(errno != 0 ? std::strerror(errno) : lastCupsError());
         httpSetTimeout(m_http, std::chrono::duration<double>(kStopCheckInterval).count(), &Scheduler::keepWaiting,
                        this);
     }
@@ -117,8 +111,7 @@ private:
     {
         auto* self = static_cast<Scheduler*>(context);
         if (stopRequested() || Clock::now() >= self->m_deadline) {
-            if (!self->m_gaveUp.exchange(true))
-                httpSetTimeout(http, 0.001, &Scheduler::keepWaiting, self);
+            if (!self->m_gaveUp.exchange(true)) httpSetTimeout(http, 0.001, &Scheduler::keepWaiting, self);
             return 0;
         }
         return 1;
@@ -146,7 +139,7 @@ void openPrinter(const Scheduler& scheduler, const std::string& printer)
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    ipp_t* answer = cupsDoRequest(scheduler.http(), request, "/");  // frees the request
+    ipp_t* answer = cupsDoRequest(scheduler.http(), request, "/"); // frees the request
     ippDelete(answer);
     scheduler.failIfGaveUp();
     if (!answer || isFailure(cupsLastError()))
@@ -159,7 +152,9 @@ void openPrinter(const Scheduler& scheduler, const std::string& printer)
 class JobWriter {
 public:
     JobWriter(const Scheduler& scheduler, const std::string& printer, int job)
-        : m_scheduler(scheduler), m_printer(printer), m_job(job) {}
+        : m_scheduler(scheduler), m_printer(printer), m_job(job)
+    {
+    }
 
     [[noreturn]] void abandon(const std::string& message) const
     {
@@ -185,8 +180,7 @@ public:
         std::size_t written = 0;
         while (written < bytes.size() && !stopRequested()) {
             const std::size_t piece = std::min(kWriteChunkBytes, bytes.size() - written);
-            if (cupsWriteRequestData(m_scheduler.http(), bytes.data() + written, piece) != HTTP_STATUS_CONTINUE)
-                break;
+            if (cupsWriteRequestData(m_scheduler.http(), bytes.data() + written, piece) != HTTP_STATUS_CONTINUE) break;
             written += piece;
         }
         return written;
@@ -198,8 +192,7 @@ public:
         const ipp_status_t finished = cupsFinishDocument(m_scheduler.http(), m_printer.c_str());
         if (written != length)
             abandon("WritePrinter: " + std::to_string(written) + " of " + std::to_string(length) + " bytes");
-        if (isFailure(finished))
-            abandon("StartDocPrinter: " + lastCupsError());
+        if (isFailure(finished)) abandon("StartDocPrinter: " + lastCupsError());
         m_scheduler.failIfGaveUp();
     }
 
@@ -219,7 +212,7 @@ std::vector<std::string> listPrintersCups(std::chrono::milliseconds limit)
     const Scheduler scheduler(limit);
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    ipp_t* answer = cupsDoRequest(scheduler.http(), request, "/");  // frees the request
+    ipp_t* answer = cupsDoRequest(scheduler.http(), request, "/"); // frees the request
     scheduler.failIfGaveUp();
     const ipp_status_t status = cupsLastError();
     // "No destinations added." (not found) is the scheduler's answer for no printers.
@@ -231,8 +224,7 @@ std::vector<std::string> listPrintersCups(std::chrono::milliseconds limit)
     for (ipp_attribute_t* name = ippFindAttribute(answer, "printer-name", IPP_TAG_NAME); name;
          name = ippFindNextAttribute(answer, "printer-name", IPP_TAG_NAME)) {
         const char* text = ippGetString(name, 0, nullptr);
-        if (text && *text)
-            names.emplace_back(text);
+        if (text && *text) names.emplace_back(text);
     }
     ippDelete(answer);
     std::sort(names.begin(), names.end());
@@ -250,8 +242,7 @@ std::string printRawCups(const std::string& printer, std::string_view bytes, con
 
     const int job = cupsCreateJob(scheduler.http(), printer.c_str(), title.c_str(), 0, nullptr);
     scheduler.failIfGaveUp();
-    if (job <= 0)
-        throw HostError("StartDocPrinter: " + lastCupsError());
+    if (job <= 0) throw HostError("StartDocPrinter: " + lastCupsError());
 
     const JobWriter writer(scheduler, printer, job);
     writer.start(title);

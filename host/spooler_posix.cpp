@@ -35,8 +35,7 @@ std::string stepProgram()
 {
     {
         const std::lock_guard lock(programMutex());
-        if (!chosenProgram().empty())
-            return chosenProgram();
+        if (!chosenProgram().empty()) return chosenProgram();
     }
     return (std::filesystem::path(currentExecutable()).parent_path() / kCupsStepProgram).string();
 }
@@ -52,11 +51,9 @@ const nlohmann::json& answerMember(const nlohmann::json& answer, const char* mem
                                    const std::string& program)
 {
     const auto error = answer.find("error");
-    if (error != answer.end() && error->is_string())
-        throw HostError(error->get<std::string>());
+    if (error != answer.end() && error->is_string()) throw HostError(error->get<std::string>());
     const auto found = answer.find(member);
-    if (found == answer.end() || found->type() != type)
-        failUnreadable(answer, program);
+    if (found == answer.end() || found->type() != type) failUnreadable(answer, program);
     return *found;
 }
 
@@ -77,8 +74,7 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds limit)
     const nlohmann::json answer = runCupsStep(program, request, {}, limit + kCupsStepStartAllowance);
     std::vector<std::string> names;
     for (const nlohmann::json& name : answerMember(answer, "printers", nlohmann::json::value_t::array, program)) {
-        if (!name.is_string())
-            failUnreadable(answer, program);
+        if (!name.is_string()) failUnreadable(answer, program);
         names.push_back(name.get<std::string>());
     }
     return names;
@@ -96,8 +92,8 @@ std::string printRawService(const std::string& printer, std::string_view bytes, 
     TransferLimits limits;
     limits.base = base;
     const std::string program = stepProgram();
-    const nlohmann::json answer =
-        runCupsStep(program, request, bytes, transferAllowance(bytes.size(), limits) + kCupsStepStartAllowance);
+    const nlohmann::json answer = runCupsStep(program, request, bytes,
+                                              transferAllowance(bytes.size(), limits) + kCupsStepStartAllowance);
     return answerMember(answer, "type", nlohmann::json::value_t::string, program).get<std::string>();
 }
 

@@ -25,26 +25,21 @@ constexpr std::string_view kXpsPassDataType = "XPS_PASS";
 // unavailable" is how every call says the service is not running.
 void failIfSpoolerStopped(DWORD code)
 {
-    if (code == RPC_S_SERVER_UNAVAILABLE)
-        throw HostError(std::string(kPrintServiceDown) + hresultErrorText(code));
+    if (code == RPC_S_SERVER_UNAVAILABLE) throw HostError(std::string(kPrintServiceDown) + hresultErrorText(code));
 }
 
 // DRIVER_INFO_8 attribute of an XPS (version 4) driver; PRINTER_DRIVER_XPS in
 // the Windows headers, which mingw-w64 does not define.
 constexpr DWORD kPrinterDriverXps = 0x00000002;
 
-std::string lastErrorText()
-{
-    return hresultErrorText(::GetLastError());
-}
+std::string lastErrorText() { return hresultErrorText(::GetLastError()); }
 
 // Whether `name` is well-formed UTF-16 (no unpaired surrogate).
 bool isValidUtf16(const wchar_t* name)
 {
     for (const wchar_t* c = name; *c != L'\0'; ++c) {
         if (*c >= 0xD800 && *c <= 0xDBFF) {
-            if (c[1] < 0xDC00 || c[1] > 0xDFFF)
-                return false;
+            if (c[1] < 0xDC00 || c[1] > 0xDFFF) return false;
             ++c;
         } else if (*c >= 0xDC00 && *c <= 0xDFFF) {
             return false;
@@ -59,12 +54,10 @@ std::string_view chooseDataType(HANDLE printer)
 {
     DWORD needed = 0;
     ::GetPrinterDriverW(printer, nullptr, 8, nullptr, 0, &needed);
-    if (needed == 0)
-        return kRawDataType;
+    if (needed == 0) return kRawDataType;
     std::vector<std::uint64_t> buffer((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
     auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
-    if (!::GetPrinterDriverW(printer, nullptr, 8, bytes, needed, &needed))
-        return kRawDataType;
+    if (!::GetPrinterDriverW(printer, nullptr, 8, bytes, needed, &needed)) return kRawDataType;
     const auto* driver = reinterpret_cast<const DRIVER_INFO_8W*>(bytes);
     return (driver->dwPrinterDriverAttributes & kPrinterDriverXps) != 0 ? kXpsPassDataType : kRawDataType;
 }
@@ -89,10 +82,8 @@ std::string sendDocument(HANDLE printer, std::string_view bytes, const std::stri
     const BOOL wrote = ::WritePrinter(printer, const_cast<char*>(bytes.data()), length, &written);
     ::EndPagePrinter(printer);
     ::EndDocPrinter(printer);
-    if (wrote && written == bytes.size())
-        return dataType;
-    throw HostError("WritePrinter: " + std::to_string(written) + " of " + std::to_string(bytes.size()) +
-                    " bytes");
+    if (wrote && written == bytes.size()) return dataType;
+    throw HostError("WritePrinter: " + std::to_string(written) + " of " + std::to_string(bytes.size()) + " bytes");
 }
 
 } // namespace
@@ -106,10 +97,8 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds /*limit*/
     // Fails when there are printers: it only asks the size. With the
     // spooler service stopped it fails too and asks for nothing, which is
     // not the same as having no printers.
-    if (!::EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count))
-        failIfSpoolerStopped(::GetLastError());
-    if (needed == 0)
-        return {};
+    if (!::EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count)) failIfSpoolerStopped(::GetLastError());
+    if (needed == 0) return {};
     std::vector<std::uint64_t> buffer((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
     auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
     if (!::EnumPrintersW(flags, nullptr, 4, bytes, needed, &needed, &count)) {
@@ -122,8 +111,7 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds /*limit*/
     names.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
         const wchar_t* name = printers[i].pPrinterName;
-        if (name != nullptr && isValidUtf16(name))
-            names.push_back(toUtf8(name));
+        if (name != nullptr && isValidUtf16(name)) names.push_back(toUtf8(name));
     }
     return names;
 }

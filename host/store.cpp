@@ -12,14 +12,10 @@ namespace {
 
 bool isStateNameChar(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-bool isSet(const std::optional<std::string>& value)
-{
-    return value.has_value() && !value->empty();
-}
+bool isSet(const std::optional<std::string>& value) { return value.has_value() && !value->empty(); }
 
 // Bytes of the sequence a lead byte opens; 0 when it cannot open one.
 // (Table 3-7 of the Unicode standard: C0, C1 and F5..FF never appear.)
@@ -41,19 +37,15 @@ bool secondByteFits(unsigned char lead, unsigned char b)
     case 0xED: return b >= 0x80 && b <= 0x9F;
     case 0xF0: return b >= 0x90 && b <= 0xBF;
     case 0xF4: return b >= 0x80 && b <= 0x8F;
-    default:   return b >= 0x80 && b <= 0xBF;
+    default: return b >= 0x80 && b <= 0xBF;
     }
 }
 
-bool isContinuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 std::string invalidSequenceText(std::size_t length, std::size_t index)
 {
-    return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " +
-           std::to_string(index);
+    return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(index);
 }
 
 std::string incompleteSequenceText(std::size_t index)
@@ -71,10 +63,7 @@ void checkStateName(std::string_view name)
     }
 }
 
-std::string stateFileName(std::string_view name)
-{
-    return std::string(name) + ".json";
-}
+std::string stateFileName(std::string_view name) { return std::string(name) + ".json"; }
 
 std::string temporaryPath(std::string_view path)
 {
@@ -88,8 +77,10 @@ std::string temporaryPath(std::string_view path)
 std::optional<std::string> resolveDataDir(const DataDirEnv& env)
 {
     if (isSet(env.kamuroDataDir)) return *env.kamuroDataDir;
-    if (isSet(env.xdgDataHome) && env.xdgDataHome->front() == '/') return joinPath(*env.xdgDataHome, kAppId, kNativePathStyle);
-    if (isSet(env.home)) return joinPath(joinPath(*env.home, ".local/share", kNativePathStyle), kAppId, kNativePathStyle);
+    if (isSet(env.xdgDataHome) && env.xdgDataHome->front() == '/')
+        return joinPath(*env.xdgDataHome, kAppId, kNativePathStyle);
+    if (isSet(env.home))
+        return joinPath(joinPath(*env.home, ".local/share", kNativePathStyle), kAppId, kNativePathStyle);
     return std::nullopt;
 }
 

@@ -19,9 +19,9 @@ namespace kamuro::host {
 // application-data folder.
 inline constexpr std::string_view kAppId = "ru.kamuro.cex";
 
-inline constexpr std::string_view kBadStateName  = "bad state name";
-inline constexpr std::string_view kSecretFile    = "device.key";
-inline constexpr std::size_t      kMaxStateName  = 40;  // bytes
+inline constexpr std::string_view kBadStateName = "bad state name";
+inline constexpr std::string_view kSecretFile = "device.key";
+inline constexpr std::size_t kMaxStateName = 40; // bytes
 
 // Throws HostError("bad state name") unless `name` is 1..40 bytes of
 // A-Z, a-z, 0-9, "-", "_". Case is kept as given.
@@ -35,12 +35,11 @@ std::string stateFileName(std::string_view name);
 // a component without extension gets ".tmp" appended.
 std::string temporaryPath(std::string_view path);
 
-
 // The environment values that name the data folder; none = variable unset.
 struct DataDirEnv {
-    std::optional<std::string> kamuroDataDir;  // KAMURO_DATA_DIR
-    std::optional<std::string> xdgDataHome;    // XDG_DATA_HOME
-    std::optional<std::string> home;           // HOME (or the account's home folder)
+    std::optional<std::string> kamuroDataDir; // KAMURO_DATA_DIR
+    std::optional<std::string> xdgDataHome;   // XDG_DATA_HOME
+    std::optional<std::string> home;          // HOME (or the account's home folder)
 };
 
 // The data folder: KAMURO_DATA_DIR as given when set and non-empty; else

@@ -44,10 +44,7 @@ constexpr mode_t kFileMode = 0600;
 
 using SealKey = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-[[noreturn]] void throwOsError(int code)
-{
-    throw HostError(osErrorText(code));
-}
+[[noreturn]] void throwOsError(int code) { throw HostError(osErrorText(code)); }
 
 std::optional<std::string> envValue(const char* name)
 {
@@ -288,7 +285,7 @@ void stateWriteService(const std::string& dataDir, const std::string& name, cons
 
 SecretBinding currentSecretBinding()
 {
-    int failure = ENODATA;  // when every file is present but empty
+    int failure = ENODATA; // when every file is present but empty
     for (const char* path : kMachineIdPaths) {
         std::string content;
         // The machine id may be a link the system made (to /run, to dbus).
@@ -302,15 +299,9 @@ SecretBinding currentSecretBinding()
     throwOsError(failure);
 }
 
-std::string protectBytes(std::string_view bytes)
-{
-    return seal(bytes, currentSecretBinding());
-}
+std::string protectBytes(std::string_view bytes) { return seal(bytes, currentSecretBinding()); }
 
-std::string unprotectBytes(std::string_view blob)
-{
-    return unseal(blob, currentSecretBinding(), "protected bytes");
-}
+std::string unprotectBytes(std::string_view blob) { return unseal(blob, currentSecretBinding(), "protected bytes"); }
 
 std::optional<std::string> secretGetService(const std::string& dataDir)
 {
@@ -327,8 +318,7 @@ void secretSetService(const std::string& dataDir, const std::optional<std::strin
     secretSet(dataDir, value, currentSecretBinding);
 }
 
-void secretSetService(const std::string& dataDir, const std::optional<std::string>& value,
-                      const SecretBinding& binding)
+void secretSetService(const std::string& dataDir, const std::optional<std::string>& value, const SecretBinding& binding)
 {
     secretSet(dataDir, value, [&binding] { return binding; });
 }

@@ -33,15 +33,9 @@ namespace {
 // The description stored inside the protection blob: "KAMURO Цех".
 constexpr const wchar_t* kSecretDescription = L"KAMURO \u0426\u0435\u0445";
 
-[[noreturn]] void failWithOsError(DWORD code)
-{
-    throw HostError(osErrorText(static_cast<int>(code)));
-}
+[[noreturn]] void failWithOsError(DWORD code) { throw HostError(osErrorText(static_cast<int>(code))); }
 
-[[noreturn]] void failWithProtectionError(DWORD code)
-{
-    throw HostError(hresultErrorText(code));
-}
+[[noreturn]] void failWithProtectionError(DWORD code) { throw HostError(hresultErrorText(code)); }
 
 // Memory the data-protection calls hand back; wiped before it is freed.
 class ProtectedBuffer {
@@ -57,39 +51,29 @@ public:
     ProtectedBuffer(const ProtectedBuffer&) = delete;
     ProtectedBuffer& operator=(const ProtectedBuffer&) = delete;
 
-    std::string bytes() const
-    {
-        return std::string(reinterpret_cast<const char*>(blob.pbData), blob.cbData);
-    }
+    std::string bytes() const { return std::string(reinterpret_cast<const char*>(blob.pbData), blob.cbData); }
 
     DATA_BLOB blob{0, nullptr};
 };
 
-bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Answers 0 and the whole content, or the Windows error code of the failure.
 // Only a regular file is read; a folder or a link at the name is not.
 DWORD readWholeFile(const std::string& path, std::string& content)
 {
     const OpenedFile opened = openRegularFile(toWide(path), GENERIC_READ,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-    if (opened.notRegular)
-        return ERROR_INVALID_PARAMETER;
-    if (opened.handle == INVALID_HANDLE_VALUE)
-        return opened.error;
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL);
+    if (opened.notRegular) return ERROR_INVALID_PARAMETER;
+    if (opened.handle == INVALID_HANDLE_VALUE) return opened.error;
     Handle file(opened.handle);
     content.clear();
     char buffer[64 * 1024];
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
-            return ::GetLastError();
-        if (got == 0)
-            return 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return ::GetLastError();
+        if (got == 0) return 0;
         content.append(buffer, got);
     }
 }
@@ -105,13 +89,11 @@ bool isFolder(const std::string& path)
 // with two separators ("\\server", "\\server\share", "\\?\C:").
 bool isRootPrefix(const std::string& prefix)
 {
-    if (prefix.empty())
-        return true;
-    if (prefix.size() == 2 && prefix[1] == ':')
-        return true;
+    if (prefix.empty()) return true;
+    if (prefix.size() == 2 && prefix[1] == ':') return true;
     if (prefix.size() >= 2 && isSeparator(prefix[0]) && isSeparator(prefix[1])) {
-        const std::size_t separators =
-            static_cast<std::size_t>(std::count_if(prefix.begin(), prefix.end(), isSeparator));
+        const std::size_t separators = static_cast<std::size_t>(
+            std::count_if(prefix.begin(), prefix.end(), isSeparator));
         return separators < 4;
     }
     return false;
@@ -119,25 +101,20 @@ bool isRootPrefix(const std::string& prefix)
 
 void makeFolder(const std::string& path)
 {
-    if (isFolder(path))
-        return;
-    if (::CreateDirectoryW(toWide(path).c_str(), nullptr))
-        return;
+    if (isFolder(path)) return;
+    if (::CreateDirectoryW(toWide(path).c_str(), nullptr)) return;
     const DWORD code = ::GetLastError();
-    if (code == ERROR_ALREADY_EXISTS && isFolder(path))
-        return;
+    if (code == ERROR_ALREADY_EXISTS && isFolder(path)) return;
     failWithOsError(code);
 }
 
 std::optional<std::string> environmentValue(const wchar_t* name)
 {
     const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0)
-        return std::nullopt;
+    if (size == 0) return std::nullopt;
     std::wstring value(size, L'\0');
     const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
-    if (length == 0 || length >= size)
-        return std::nullopt;
+    if (length == 0 || length >= size) return std::nullopt;
     value.resize(length);
     return toUtf8(value);
 }
@@ -146,8 +123,7 @@ std::optional<std::string> environmentValue(const wchar_t* name)
 // the Win32 facility, else the HRESULT itself.
 DWORD codeOfHresult(HRESULT result)
 {
-    if (HRESULT_FACILITY(result) == FACILITY_WIN32)
-        return static_cast<DWORD>(HRESULT_CODE(result));
+    if (HRESULT_FACILITY(result) == FACILITY_WIN32) return static_cast<DWORD>(HRESULT_CODE(result));
     return static_cast<DWORD>(result);
 }
 
@@ -155,8 +131,7 @@ DWORD codeOfHresult(HRESULT result)
 // only lacks the const.
 DATA_BLOB inputBlob(std::string_view bytes)
 {
-    return DATA_BLOB{static_cast<DWORD>(bytes.size()),
-                     reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
+    return DATA_BLOB{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
 }
 
 // The temporary path of a replacement; the extension rule applies to the
@@ -164,8 +139,7 @@ DATA_BLOB inputBlob(std::string_view bytes)
 std::string windowsTemporaryPath(const std::string& path)
 {
     const std::size_t separator = path.find_last_of("\\/");
-    if (separator == std::string::npos)
-        return temporaryPath(path);
+    if (separator == std::string::npos) return temporaryPath(path);
     return path.substr(0, separator + 1) + temporaryPath(std::string_view(path).substr(separator + 1));
 }
 
@@ -175,8 +149,8 @@ std::string protectBytes(std::string_view bytes)
 {
     DATA_BLOB input = inputBlob(bytes);
     ProtectedBuffer output;
-    if (!::CryptProtectData(&input, kSecretDescription, nullptr, nullptr, nullptr,
-                            CRYPTPROTECT_UI_FORBIDDEN, &output.blob))
+    if (!::CryptProtectData(&input, kSecretDescription, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &output.blob))
         failWithProtectionError(::GetLastError());
     return output.bytes();
 }
@@ -185,16 +159,14 @@ std::string unprotectBytes(std::string_view blob)
 {
     DATA_BLOB input = inputBlob(blob);
     ProtectedBuffer output;
-    if (!::CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                              &output.blob))
+    if (!::CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output.blob))
         failWithProtectionError(::GetLastError());
     return output.bytes();
 }
 
 std::string dataDirService()
 {
-    if (auto configured = environmentValue(L"KAMURO_DATA_DIR"); configured && !configured->empty())
-        return *configured;
+    if (auto configured = environmentValue(L"KAMURO_DATA_DIR"); configured && !configured->empty()) return *configured;
     wchar_t* folder = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
     if (FAILED(result)) {
@@ -208,40 +180,33 @@ std::string dataDirService()
 
 void ensureDataDir(const std::string& dir)
 {
-    if (dir.empty())
-        failWithOsError(ERROR_PATH_NOT_FOUND);
+    if (dir.empty()) failWithOsError(ERROR_PATH_NOT_FOUND);
     // Each prefix ending before a separator, then the whole path.
     for (std::size_t i = 1; i < dir.size(); ++i) {
-        if (!isSeparator(dir[i]) || isSeparator(dir[i - 1]))
-            continue;
+        if (!isSeparator(dir[i]) || isSeparator(dir[i - 1])) continue;
         const std::string prefix = dir.substr(0, i);
-        if (!isRootPrefix(prefix))
-            makeFolder(prefix);
+        if (!isRootPrefix(prefix)) makeFolder(prefix);
     }
-    if (!isSeparator(dir.back()))
-        makeFolder(dir);
+    if (!isSeparator(dir.back())) makeFolder(dir);
 }
 
 void replaceFileSafely(const std::string& path, std::string_view bytes)
 {
     const std::wstring temporary = toWide(windowsTemporaryPath(path));
     const OpenedFile opened = openRegularFile(temporary, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-    if (opened.notRegular)
-        throw HostError(notAFileText(windowsTemporaryPath(path)));
-    if (opened.handle == INVALID_HANDLE_VALUE)
-        failWithOsError(opened.error);
+    if (opened.notRegular) throw HostError(notAFileText(windowsTemporaryPath(path)));
+    if (opened.handle == INVALID_HANDLE_VALUE) failWithOsError(opened.error);
     Handle file(opened.handle);
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
-            failWithOsError(::GetLastError());  // the temporary file stays behind
+            failWithOsError(::GetLastError()); // the temporary file stays behind
         bytes.remove_prefix(written);
     }
     (void)::FlushFileBuffers(file.get());
     file.close();
-    if (!::MoveFileExW(temporary.c_str(), toWide(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!::MoveFileExW(temporary.c_str(), toWide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         failWithOsError(::GetLastError());
 }
 
@@ -250,10 +215,8 @@ std::optional<std::string> stateReadService(const std::string& dataDir, const st
     checkStateName(name);
     ensureDataDir(dataDir);
     std::string text;
-    if (readWholeFile(joinPath(dataDir, stateFileName(name), PathStyle::Windows), text) != 0)
-        return std::nullopt;
-    if (utf8ErrorText(text))
-        return std::nullopt;
+    if (readWholeFile(joinPath(dataDir, stateFileName(name), PathStyle::Windows), text) != 0) return std::nullopt;
+    if (utf8ErrorText(text)) return std::nullopt;
     return text;
 }
 
@@ -268,8 +231,7 @@ std::optional<std::string> secretGetService(const std::string& dataDir)
 {
     ensureDataDir(dataDir);
     std::string blob;
-    if (readWholeFile(joinPath(dataDir, kSecretFile, PathStyle::Windows), blob) != 0)
-        return std::nullopt;
+    if (readWholeFile(joinPath(dataDir, kSecretFile, PathStyle::Windows), blob) != 0) return std::nullopt;
     std::string text = unprotectBytes(blob);
     if (auto bad = utf8ErrorText(text)) {
         ::SecureZeroMemory(text.data(), text.size());

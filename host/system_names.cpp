@@ -7,8 +7,7 @@ namespace kamuro::host {
 
 void refuseNulInName(std::string_view name)
 {
-    if (holdsNul(name))
-        throw HostError(invalidNameText());
+    if (holdsNul(name)) throw HostError(invalidNameText());
 }
 
 } // namespace kamuro::host

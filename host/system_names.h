@@ -10,10 +10,7 @@
 
 namespace kamuro::host {
 
-inline bool holdsNul(std::string_view text)
-{
-    return text.find('\0') != std::string_view::npos;
-}
+inline bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // Throws HostError(invalidNameText()) when `name` holds a NUL.
 void refuseNulInName(std::string_view name);

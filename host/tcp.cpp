@@ -73,8 +73,7 @@ Address resolve(const std::string& host, std::uint16_t port)
     // The resolver would read the name only up to a NUL.
     refuseNulInName(host);
     Address address;
-    if (parseNumeric(host, port, address))
-        return address;
+    if (parseNumeric(host, port, address)) return address;
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -85,8 +84,7 @@ Address resolve(const std::string& host, std::uint16_t port)
     errno = 0;
     const int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
     const int savedError = lastSocketError();
-    if (rc != 0)
-        throw HostError(resolverErrorText(rc, savedError));
+    if (rc != 0) throw HostError(resolverErrorText(rc, savedError));
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
     if (!found || !found->ai_addr || found->ai_addrlen > sizeof address.storage)
         throw HostError(std::string(kTcpNoAddressText));
@@ -99,28 +97,22 @@ Address resolve(const std::string& host, std::uint16_t port)
 void connectWithin(StreamSocket& socket, const Address& address, std::chrono::milliseconds limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
-    if (socket.startConnect(address.get(), address.length))
-        return;
+    if (socket.startConnect(address.get(), address.length)) return;
     for (;;) {
-        if (stopRequested())
-            throw StoppedError();
+        if (stopRequested()) throw StoppedError();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            throw HostError(std::string(kTcpConnectTimedOutText));
-        if (socket.waitWritable(std::min(left, kStopCheckInterval)))
-            break;
+        if (left.count() <= 0) throw HostError(std::string(kTcpConnectTimedOutText));
+        if (socket.waitWritable(std::min(left, kStopCheckInterval))) break;
     }
     const int error = socket.connectError();
-    if (error != 0)
-        throw HostError(osErrorText(error));
+    if (error != 0) throw HostError(osErrorText(error));
 }
 
 // Throws `text` as the send's failure: a PartlySentError once the printer
 // took any byte, else a plain HostError.
 [[noreturn]] void failSend(const TransferDeadline& deadline, const std::string& text)
 {
-    if (deadline.taken() > 0)
-        throw PartlySentError(text);
+    if (deadline.taken() > 0) throw PartlySentError(text);
     throw HostError(text);
 }
 
@@ -128,13 +120,11 @@ void connectWithin(StreamSocket& socket, const Address& address, std::chrono::mi
 // deadline that has passed.
 void checkSendProgress(const TransferDeadline& deadline)
 {
-    if (stopRequested())
-        throw StoppedError();
+    if (stopRequested()) throw StoppedError();
     const std::optional<Overdue> overdue = deadline.overdue();
-    if (!overdue)
-        return;
-    failSend(deadline, *overdue == Overdue::Stalled ? tcpStalledText(deadline.stall())
-                                                    : tcpTooSlowText(deadline.allowance()));
+    if (!overdue) return;
+    failSend(deadline,
+             *overdue == Overdue::Stalled ? tcpStalledText(deadline.stall()) : tcpTooSlowText(deadline.allowance()));
 }
 
 void sendAll(StreamSocket& socket, std::string_view bytes, const TransferLimits& limits)
@@ -142,15 +132,11 @@ void sendAll(StreamSocket& socket, std::string_view bytes, const TransferLimits&
     TransferDeadline deadline(bytes.size(), limits);
     while (!bytes.empty()) {
         checkSendProgress(deadline);
-        if (!socket.waitWritable(deadline.nextWait()))
-            continue;
+        if (!socket.waitWritable(deadline.nextWait())) continue;
         const SendResult sent = socket.send(bytes.substr(0, std::min(bytes.size(), kTcpMaxSendChunk)));
-        if (sent.again)
-            continue;
-        if (sent.error != 0)
-            failSend(deadline, osErrorText(sent.error));
-        if (sent.taken == 0)
-            failSend(deadline, std::string(kTcpWriteZeroText));
+        if (sent.again) continue;
+        if (sent.error != 0) failSend(deadline, osErrorText(sent.error));
+        if (sent.taken == 0) failSend(deadline, std::string(kTcpWriteZeroText));
         deadline.took(sent.taken);
         bytes.remove_prefix(sent.taken);
     }
@@ -173,8 +159,7 @@ void tcpSendService(const std::string& host, int port, std::string_view bytes, c
     // The command layer refuses other ports before any connection.
     if (port < 0 || port > 65535)
         throw std::invalid_argument("tcpSendService: port " + std::to_string(port) + " outside 0..65535");
-    if (stopRequested())
-        throw StoppedError();
+    if (stopRequested()) throw StoppedError();
     startSockets();
     const Address address = resolve(host, static_cast<std::uint16_t>(port));
     StreamSocket socket(address.family());

@@ -15,9 +15,9 @@
 namespace kamuro::host {
 
 // Fixed values of the transport.
-inline constexpr std::chrono::seconds      kTcpConnectTimeout{5};      // longest wait for the connection
-inline constexpr std::chrono::milliseconds kTcpStallTimeout{30'000};   // longest time the printer takes nothing
-inline constexpr std::size_t               kTcpMaxSendChunk = 2'147'483'647;  // bytes per send call
+inline constexpr std::chrono::seconds kTcpConnectTimeout{5};         // longest wait for the connection
+inline constexpr std::chrono::milliseconds kTcpStallTimeout{30'000}; // longest time the printer takes nothing
+inline constexpr std::size_t kTcpMaxSendChunk = 2'147'483'647;       // bytes per send call
 
 // Failure texts of the transport's own (the rest are system error texts).
 inline constexpr std::string_view kTcpNoAddressText = "no address";
@@ -27,8 +27,8 @@ inline constexpr std::string_view kTcpWriteZeroText = "failed to write whole buf
 // The waits of one transfer. Everything but tests uses the fixed values;
 // the whole job's allowance is that of host/transfer_deadline.h.
 struct TcpLimits {
-    std::chrono::milliseconds connect = kTcpConnectTimeout;  // whole connection attempt
-    TransferLimits transfer{kTcpStallTimeout};               // progress and whole-job deadlines
+    std::chrono::milliseconds connect = kTcpConnectTimeout; // whole connection attempt
+    TransferLimits transfer{kTcpStallTimeout};              // progress and whole-job deadlines
 };
 
 // Connects to the first address of `host` (IPv4 text, IPv6 text without
@@ -44,8 +44,7 @@ struct TcpLimits {
 // PartlySentError: whether it prints is not known. The stop request ends
 // the connection attempt or the sending within kStopCheckInterval with a
 // StoppedError.
-void tcpSendService(const std::string& host, int port, std::string_view bytes,
-                    const TcpLimits& limits = {});
+void tcpSendService(const std::string& host, int port, std::string_view bytes, const TcpLimits& limits = {});
 
 // "Принтер не принимает данные: за 30 с не принято ни байта"
 std::string tcpStalledText(std::chrono::milliseconds stall);

@@ -22,9 +22,7 @@ std::chrono::milliseconds transferAllowance(std::size_t bytes, const TransferLim
 }
 
 TransferDeadline::TransferDeadline(std::size_t bytes, const TransferLimits& limits, Clock::time_point start)
-    : m_end(start + transferAllowance(bytes, limits)),
-      m_lastTaken(start),
-      m_stall(limits.stall),
+    : m_end(start + transferAllowance(bytes, limits)), m_lastTaken(start), m_stall(limits.stall),
       m_allowance(transferAllowance(bytes, limits))
 {
 }

@@ -18,10 +18,10 @@
 namespace kamuro::host {
 
 struct TransferLimits {
-    std::chrono::milliseconds stall{30'000};   // longest time without a byte taken
-    std::chrono::milliseconds base{30'000};    // the whole transfer: this...
-    std::chrono::milliseconds perStep{1'000};  // ...plus this...
-    std::size_t stepBytes = 64 * 1024;         // ...for every this many bytes begun
+    std::chrono::milliseconds stall{30'000};  // longest time without a byte taken
+    std::chrono::milliseconds base{30'000};   // the whole transfer: this...
+    std::chrono::milliseconds perStep{1'000}; // ...plus this...
+    std::size_t stepBytes = 64 * 1024;        // ...for every this many bytes begun
 };
 
 // The time the whole of `bytes` may take; saturates instead of overflowing.
@@ -29,8 +29,8 @@ std::chrono::milliseconds transferAllowance(std::size_t bytes, const TransferLim
 
 // Which deadline passed.
 enum class Overdue {
-    Stalled,  // nothing taken for `stall`
-    TooSlow,  // the allowance for the whole is used up
+    Stalled, // nothing taken for `stall`
+    TooSlow, // the allowance for the whole is used up
 };
 
 class TransferDeadline {
@@ -52,8 +52,8 @@ public:
     std::chrono::milliseconds nextWait(Clock::time_point now = Clock::now()) const;
 
 private:
-    Clock::time_point m_end;         // the whole must be done by then
-    Clock::time_point m_lastTaken;   // the start, or when the device last took bytes
+    Clock::time_point m_end;       // the whole must be done by then
+    Clock::time_point m_lastTaken; // the start, or when the device last took bytes
     std::chrono::milliseconds m_stall;
     std::chrono::milliseconds m_allowance;
     std::size_t m_taken = 0;

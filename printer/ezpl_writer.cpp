@@ -2,8 +2,8 @@
 // is the bitmap alone; upside-down printing comes from the caller turning
 // the image, since no orientation command is sent.
 
-#include "printer/language_writers.h"
 #include "core/text.h"
+#include "printer/language_writers.h"
 
 namespace kamuro {
 
@@ -11,16 +11,10 @@ namespace {
 
 constexpr const char* kEnd = "\r\n";
 
-std::string n(int value)
-{
-    return std::to_string(value);
-}
+std::string n(int value) { return std::to_string(value); }
 
 // The profile's darkness 0 ... 15 on EZPL's heat scale 0 ... 19.
-int heat(int darkness)
-{
-    return static_cast<int>(roundHalfUp(darkness * 19.0 / 15.0));
-}
+int heat(int darkness) { return static_cast<int>(roundHalfUp(darkness * 19.0 / 15.0)); }
 
 } // namespace
 

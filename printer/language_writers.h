@@ -15,12 +15,12 @@ namespace kamuro {
 
 // One label, ready to be written.
 struct PreparedLabel {
-    MonoBitmap image;              // shifted and turned; set bit = black
-    double widthMm = 0;            // size commands: width across the media
-    double lengthMm = 0;           // and length along it (swapped by rotate90)
-    int copies = 1;                // 1 ... 999
-    std::optional<QrDots> qr;      // printer-drawn codes with the offset added,
-    std::optional<BarcodeDots> bar;  // absent when the raster holds them
+    MonoBitmap image;               // shifted and turned; set bit = black
+    double widthMm = 0;             // size commands: width across the media
+    double lengthMm = 0;            // and length along it (swapped by rotate90)
+    int copies = 1;                 // 1 ... 999
+    std::optional<QrDots> qr;       // printer-drawn codes with the offset added,
+    std::optional<BarcodeDots> bar; // absent when the raster holds them
 };
 
 // False when `data` holds one of TSPL's own escape texts (\[L], \[R], \["]):

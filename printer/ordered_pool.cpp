@@ -26,8 +26,7 @@ struct Slot {
 // The shared state of one makeInOrder call.
 class OrderedPool {
 public:
-    OrderedPool(std::size_t count, const std::function<std::string(std::size_t)>& make)
-        : m_slots(count), m_make(make)
+    OrderedPool(std::size_t count, const std::function<std::string(std::size_t)>& make) : m_slots(count), m_make(make)
     {
     }
 
@@ -70,7 +69,7 @@ public:
     void stop()
     {
         m_stop.store(true, std::memory_order_relaxed);
-        m_taken.fetch_add(1, std::memory_order_release);  // wakes waiting helpers
+        m_taken.fetch_add(1, std::memory_order_release); // wakes waiting helpers
         announce();
     }
 
@@ -115,14 +114,16 @@ private:
     // Something a waiter may wait for has changed (an item made or taken, a stop).
     void announce()
     {
-        { std::lock_guard lock(m_mutex); }
+        {
+            std::lock_guard lock(m_mutex);
+        }
         m_changed.notify_all();
     }
 
     std::vector<Slot> m_slots;
     const std::function<std::string(std::size_t)>& m_make;
-    std::atomic<std::size_t> m_next{0};   // the first number nobody has claimed
-    std::atomic<std::size_t> m_taken{0};  // items handed over (moved on by stop)
+    std::atomic<std::size_t> m_next{0};  // the first number nobody has claimed
+    std::atomic<std::size_t> m_taken{0}; // items handed over (moved on by stop)
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -148,9 +149,6 @@ void makeInOrder(std::size_t count, int threads, const std::function<std::string
     }
 }
 
-int labelThreads()
-{
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-}
+int labelThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 
 } // namespace kamuro

@@ -1,8 +1,8 @@
 #include "printer/preview_text.h"
 
-#include "render/rasterize.h"
 #include "core/plural.h"
 #include "core/text.h"
+#include "render/rasterize.h"
 
 namespace kamuro {
 

@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.h"
 #include "printer/language_writers.h"
 #include "printer/ordered_pool.h"
 #include "render/code_placement.h"
 #include "render/rasterize.h"
-#include "core/text.h"
 
 namespace kamuro {
 
 namespace {
 
-int roundToInt(double value)
-{
-    return static_cast<int>(roundHalfUp(value));
-}
+int roundToInt(double value) { return static_cast<int>(roundHalfUp(value)); }
 
 // Halves up, then 1 ... 999; NaN asks for nothing sensible and prints once.
 int copyCount(double copies)
@@ -88,10 +85,7 @@ PreparedLabel prepareLabel(const LabelLayout& layout, const PrinterProfile& prof
 
 } // namespace
 
-std::string plainBytes(const MonoBitmap& image)
-{
-    return std::string(image.data.begin(), image.data.end());
-}
+std::string plainBytes(const MonoBitmap& image) { return std::string(image.data.begin(), image.data.end()); }
 
 std::string invertedBytes(const MonoBitmap& image)
 {

@@ -75,8 +75,7 @@ int resolution(const Json& object)
 // zero is stored as 0.
 Json storedNumber(double value)
 {
-    if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0)
-        return static_cast<std::int64_t>(value);
+    if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0) return static_cast<std::int64_t>(value);
     return value;
 }
 

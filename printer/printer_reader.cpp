@@ -32,10 +32,10 @@
 #include <climits>
 #include <limits>
 
-#include "printer/reader_support.h"
 #include "core/failure.h"
-#include "render/rasterize.h"
 #include "core/text.h"
+#include "printer/reader_support.h"
+#include "render/rasterize.h"
 
 namespace kamuro {
 
@@ -91,10 +91,7 @@ std::optional<std::int64_t> leadingInteger(std::string_view text, std::size_t* u
     return negative ? -value : value;
 }
 
-std::optional<std::int64_t> fieldInteger(std::string_view field)
-{
-    return leadingInteger(trimWhiteSpace(field));
-}
+std::optional<std::int64_t> fieldInteger(std::string_view field) { return leadingInteger(trimWhiteSpace(field)); }
 
 std::optional<double> leadingReal(std::string_view text, std::size_t* used)
 {
@@ -104,14 +101,16 @@ std::optional<double> leadingReal(std::string_view text, std::size_t* used)
     if (i < text.size() && text[i] == '.') {
         std::size_t f = i + 1;
         while (f < text.size() && isDigit(text[f])) ++f;
-        if (f > i + 1 || whole > 0) i = f;  // "." alone is no number
+        if (f > i + 1 || whole > 0) i = f; // "." alone is no number
     }
     if (i == 0) return std::nullopt;
     double value = 0;
     // from_chars reads the C locale's way whatever the process locale is.
     auto [end, error] = std::from_chars(text.data(), text.data() + i, value);
-    if (error == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
-    else if (error != std::errc() || end != text.data() + i) return std::nullopt;
+    if (error == std::errc::result_out_of_range)
+        value = std::numeric_limits<double>::infinity();
+    else if (error != std::errc() || end != text.data() + i)
+        return std::nullopt;
     *used = i;
     return value;
 }
@@ -135,19 +134,15 @@ std::int64_t satMul(std::int64_t a, std::int64_t b)
     return negative ? -product : product;
 }
 
-int clampToInt(std::int64_t value)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
+int clampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
 
-std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w,
-                         std::int64_t h)
+std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
     if (w <= 0 || h <= 0) return 0;
     std::int64_t x0 = std::max<std::int64_t>(x, 0), x1 = std::min<std::int64_t>(satAdd(x, w), bitmap.w);
     std::int64_t y0 = std::max<std::int64_t>(y, 0), y1 = std::min<std::int64_t>(satAdd(y, h), bitmap.h);
     if (x0 >= x1 || y0 >= y1) return 0;
-    return (x1 - x0) * (y1 - y0);  // at most kMaxImageDots
+    return (x1 - x0) * (y1 - y0); // at most kMaxImageDots
 }
 
 void blitInvertedClipped(MonoBitmap& bitmap, std::string_view bytes, std::int64_t x, std::int64_t y,
@@ -181,8 +176,7 @@ void ReadBudget::makeImage(std::int64_t w, std::int64_t h)
     w = std::max<std::int64_t>(w, 0);
     h = std::max<std::int64_t>(h, 0);
     if (w > reader_limits::kMaxSide || h > reader_limits::kMaxSide || w * h > reader_limits::kMaxImageDots)
-        throw Failure("printer file: a label of " + std::to_string(w) + "x" + std::to_string(h) +
-                      " dots is too large");
+        throw Failure("printer file: a label of " + std::to_string(w) + "x" + std::to_string(h) + " dots is too large");
     if (m_totalDots + w * h > reader_limits::kMaxTotalDots)
         throw Failure("printer file: the labels hold more than " + std::to_string(reader_limits::kMaxTotalDots) +
                       " dots");
@@ -229,17 +223,14 @@ namespace {
 // windows-1252 at 0x80 ... 0x9F; the code page leaves 0x81, 0x8D, 0x8F, 0x90
 // and 0x9D unassigned, which we read as the character of the same number.
 constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80 ... 87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88 ... 8F
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90 ... 97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98 ... 9F
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80 ... 87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88 ... 8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90 ... 97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98 ... 9F
 };
 
 // A line begins at the start of the text and after every LF or CR.
-bool isLineStart(std::string_view text, std::size_t i)
-{
-    return i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r';
-}
+bool isLineStart(std::string_view text, std::size_t i) { return i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r'; }
 
 bool tsplSizeLine(std::string_view text, std::size_t i)
 {
@@ -278,7 +269,7 @@ std::optional<PrinterLanguage> detectPrinterLanguage(std::string_view bytes)
     bool ezpl = false;
     for (std::size_t i = 0; i < head.size(); ++i) {
         if (!isLineStart(head, i)) continue;
-        if (tsplSizeLine(head, i)) return PrinterLanguage::Tspl;  // TSPL wins over EZPL anywhere in the head
+        if (tsplSizeLine(head, i)) return PrinterLanguage::Tspl; // TSPL wins over EZPL anywhere in the head
         ezpl = ezpl || ezplLine(head, i);
     }
     if (ezpl) return PrinterLanguage::Ezpl;

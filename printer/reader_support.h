@@ -39,8 +39,7 @@ int clampToInt(std::int64_t value);
 MonoBitmap labelImage(std::int64_t w, std::int64_t h, ReadDepth depth);
 
 // Dots of the w x h rectangle at (x, y) that lie inside the bitmap.
-std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w,
-                         std::int64_t h);
+std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
 
 // blitInverted with 64-bit arguments: only the part inside the bitmap is
 // visited, so huge or negative positions and sizes cost nothing extra.

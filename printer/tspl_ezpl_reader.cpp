@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/text.h"
 #include "printer/printer_reader.h"
 #include "printer/reader_support.h"
 #include "render/code_placement.h"
-#include "core/failure.h"
-#include "core/text.h"
 
 namespace kamuro {
 
@@ -84,10 +84,7 @@ std::optional<std::string_view> eatField(std::string_view& text)
 }
 
 // "128" or "128M", the two TSPL names of Code 128 with automatic sets.
-bool isCode128Type(std::string_view type)
-{
-    return type == "128" || type == "128M" || type == "128m";
-}
+bool isCode128Type(std::string_view type) { return type == "128" || type == "128M" || type == "128m"; }
 
 std::string unescapeTspl(std::string_view data)
 {
@@ -95,9 +92,12 @@ std::string unescapeTspl(std::string_view data)
     out.reserve(data.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
         std::string_view rest = data.substr(i);
-        if (rest.substr(0, 4) == "\\[\"]") out += '"';
-        else if (rest.substr(0, 4) == "\\[R]") out += '\r';
-        else if (rest.substr(0, 4) == "\\[L]") out += '\n';
+        if (rest.substr(0, 4) == "\\[\"]")
+            out += '"';
+        else if (rest.substr(0, 4) == "\\[R]")
+            out += '\r';
+        else if (rest.substr(0, 4) == "\\[L]")
+            out += '\n';
         else {
             out += data[i];
             continue;
@@ -132,8 +132,10 @@ public:
             m_pos = lf == std::string_view::npos ? m_bytes.size() : lf + 1;
             std::string_view line = m_bytes.substr(start, end - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (m_ezpl) ezplLine(line);
-            else tsplLine(line, start);
+            if (m_ezpl)
+                ezplLine(line);
+            else
+                tsplLine(line, start);
         }
         if (m_out.labels.empty()) throw Failure("no_labels");
         m_copies.resize(m_out.labels.size(), 1);
@@ -146,12 +148,18 @@ private:
     // --- TSPL: command names in any case; the first rule that matches wins.
     void tsplLine(std::string_view line, std::size_t lineStart)
     {
-        if (auto rest = afterName(line, "SIZE")) tsplSize(*rest);
-        else if (reading::startsWithNoCase(line, "CLS")) m_image.reset();
-        else if (auto rest = afterName(line, "BITMAP")) tsplBitmap(*rest, lineStart + (rest->data() - line.data()));
-        else if (auto rest = afterName(line, "QRCODE")) tsplQr(*rest);
-        else if (auto rest = afterName(line, "BARCODE")) tsplBarcode(*rest);
-        else if (auto rest = afterName(line, "PRINT")) tsplPrint(*rest);
+        if (auto rest = afterName(line, "SIZE"))
+            tsplSize(*rest);
+        else if (reading::startsWithNoCase(line, "CLS"))
+            m_image.reset();
+        else if (auto rest = afterName(line, "BITMAP"))
+            tsplBitmap(*rest, lineStart + (rest->data() - line.data()));
+        else if (auto rest = afterName(line, "QRCODE"))
+            tsplQr(*rest);
+        else if (auto rest = afterName(line, "BARCODE"))
+            tsplBarcode(*rest);
+        else if (auto rest = afterName(line, "PRINT"))
+            tsplPrint(*rest);
     }
 
     // "w mm,l mm" with optional white space around "mm" and ","; a size in
@@ -197,7 +205,7 @@ private:
         std::optional<std::string_view> f[6];
         for (std::size_t i = 0; i < 5; ++i)
             if (!(f[i] = eatField(head))) return;
-        f[5] = head;  // the rotation and whatever follows it before the quote
+        f[5] = head; // the rotation and whatever follows it before the quote
         std::string_view level = reading::trimWhiteSpace(*f[2]);
         std::string_view mode = reading::trimWhiteSpace(*f[4]);
         if (level.size() != 1 || std::string_view("LMQHlmqh").find(level[0]) == std::string_view::npos) return;
@@ -230,20 +238,22 @@ private:
         std::string_view type = rest.substr(0, close);
         rest.remove_prefix(close + 1);
         if (!eat(rest, ',')) return;
-        std::optional<std::string_view> f[5];  // height, readable, rotation, narrow, wide
+        std::optional<std::string_view> f[5]; // height, readable, rotation, narrow, wide
         for (auto& field : f)
             if (!(field = eatField(rest))) return;
         std::string_view readable = reading::trimWhiteSpace(*f[1]);
         if (readable.size() != 1 || readable[0] < '0' || readable[0] > '9') return;
         std::optional<std::string> data = quotedToEnd(rest);
         if (!data) return;
-        if (!isCode128Type(type)) return;  // other symbologies are not drawn
+        if (!isCode128Type(type)) return; // other symbologies are not drawn
         std::int64_t left = fieldInteger(*x).value_or(0), top = fieldInteger(*y).value_or(0);
         std::int64_t height = fieldInteger(*f[0]).value_or(0), narrow = fieldInteger(*f[3]).value_or(0);
         MonoBitmap& image = currentImage();
         m_budget.countCode();
-        m_budget.chargeDrawing(reading::clippedArea(image, left, top, std::numeric_limits<std::int64_t>::max(), height));
-        if (draws()) drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow), *data);
+        m_budget.chargeDrawing(
+            reading::clippedArea(image, left, top, std::numeric_limits<std::int64_t>::max(), height));
+        if (draws())
+            drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow), *data);
     }
 
     // "PRINT m[,n]": the label is printed m x n times.
@@ -317,12 +327,12 @@ private:
 
     // rowBytes x rows bytes from `dataStart` drawn at (x, y); reading goes on
     // after the line end that follows them.
-    void inlineBitmap(std::size_t dataStart, std::int64_t x, std::int64_t y, std::int64_t rowBytes,
-                      std::int64_t rows)
+    void inlineBitmap(std::size_t dataStart, std::int64_t x, std::int64_t y, std::int64_t rowBytes, std::int64_t rows)
     {
         std::int64_t declared = rowBytes > 0 && rows > 0 ? satMul(rowBytes, rows) : 0;
         std::size_t available = m_bytes.size() - std::min(dataStart, m_bytes.size());
-        std::size_t taken = static_cast<std::uint64_t>(declared) < available ? static_cast<std::size_t>(declared) : available;
+        std::size_t taken = static_cast<std::uint64_t>(declared) < available ? static_cast<std::size_t>(declared)
+                                                                             : available;
         MonoBitmap& image = currentImage();
         m_budget.chargeDrawing(reading::clippedArea(image, x, y, satMul(rowBytes, 8), rows));
         if (draws())
@@ -376,8 +386,7 @@ private:
 
 } // namespace
 
-PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm,
-                                     ReadDepth depth)
+PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm, ReadDepth depth)
 {
     if (lang == PrinterLanguage::Zpl) throw Failure("not_a_printer_file");
     return TsplEzplReader(bytes, lang == PrinterLanguage::Ezpl, dotsPerMm, depth).run();

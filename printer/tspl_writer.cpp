@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "printer/language_writers.h"
 #include "core/text.h"
+#include "printer/language_writers.h"
 
 namespace kamuro {
 
@@ -49,10 +49,7 @@ bool tsplCarriesData(const std::string& data)
 
 namespace {
 
-std::string n(int value)
-{
-    return std::to_string(value);
-}
+std::string n(int value) { return std::to_string(value); }
 
 std::string qrByteCount(const std::string& data)
 {
@@ -71,8 +68,8 @@ std::string qrLine(const QrDots& qr)
 // Code 128, no human-readable line, no rotation, narrow = wide = md.
 std::string barcodeLine(const BarcodeDots& bar)
 {
-    return "BARCODE " + n(bar.x) + "," + n(bar.y) + ",\"128\"," + n(bar.h) + ",0,0," + n(bar.md) + "," +
-           n(bar.md) + "," + quoted(bar.data);
+    return "BARCODE " + n(bar.x) + "," + n(bar.y) + ",\"128\"," + n(bar.h) + ",0,0," + n(bar.md) + "," + n(bar.md) +
+           "," + quoted(bar.data);
 }
 
 } // namespace

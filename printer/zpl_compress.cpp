@@ -41,10 +41,10 @@ char* writeCount(char* out, std::size_t k)
 {
     for (std::size_t twenties = k / 20; twenties > 0;) {
         std::size_t step = twenties < 20 ? twenties : 20;
-        *out++ = static_cast<char>(102 + step);  // 'g' = 1 twenty ... 'z' = 20
+        *out++ = static_cast<char>(102 + step); // 'g' = 1 twenty ... 'z' = 20
         twenties -= step;
     }
-    if (k % 20 != 0) *out++ = static_cast<char>(70 + k % 20);  // 'G' = 1 ... 'Y' = 19
+    if (k % 20 != 0) *out++ = static_cast<char>(70 + k % 20); // 'G' = 1 ... 'Y' = 19
     return out;
 }
 

@@ -32,10 +32,10 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "printer/printer_reader.h"
 #include "printer/reader_support.h"
 #include "render/code_placement.h"
-#include "core/failure.h"
 
 namespace kamuro {
 
@@ -78,12 +78,18 @@ public:
     {
         for (char c : text) {
             if (m_done >= m_rows) return;
-            if (c == ',') completeRow('0');
-            else if (c == '!') completeRow('F');
-            else if (c == ':') repeatRow();
-            else if (c >= 'G' && c <= 'Y') m_count = satAdd(m_count, c - 70);
-            else if (c >= 'g' && c <= 'z') m_count = satAdd(m_count, (c - 102) * 20);
-            else if (hexValue(c) >= 0) appendDigit(c, m_count > 0 ? m_count : 1);
+            if (c == ',')
+                completeRow('0');
+            else if (c == '!')
+                completeRow('F');
+            else if (c == ':')
+                repeatRow();
+            else if (c >= 'G' && c <= 'Y')
+                m_count = satAdd(m_count, c - 70);
+            else if (c >= 'g' && c <= 'z')
+                m_count = satAdd(m_count, (c - 102) * 20);
+            else if (hexValue(c) >= 0)
+                appendDigit(c, m_count > 0 ? m_count : 1);
             if (c == ',' || c == '!' || c == ':' || hexValue(c) >= 0) m_count = 0;
         }
         if (m_length > 0 && m_done < m_rows) completeRow('0');
@@ -137,20 +143,22 @@ private:
     {
         if (m_length > 0) completeRow('0');
         if (m_done >= m_rows) return;
-        if (m_hasLast) m_row = m_last;
-        else std::fill(m_row.begin(), m_row.end(), '0');
+        if (m_hasLast)
+            m_row = m_last;
+        else
+            std::fill(m_row.begin(), m_row.end(), '0');
         emit(1);
     }
 
     std::int64_t m_rowDigits;
     std::int64_t m_rows;
     std::int64_t m_first;
-    std::string m_row;   // kept digits of the row being filled
-    std::string m_last;  // kept digits of the last completed row
+    std::string m_row;  // kept digits of the row being filled
+    std::string m_last; // kept digits of the last completed row
     bool m_hasLast = false;
-    std::int64_t m_length = 0;  // digits in the row being filled
-    std::int64_t m_done = 0;    // rows completed
-    std::int64_t m_count = 0;   // pending repeat count
+    std::int64_t m_length = 0; // digits in the row being filled
+    std::int64_t m_done = 0;   // rows completed
+    std::int64_t m_count = 0;  // pending repeat count
     Sink m_sink;
 };
 
@@ -189,8 +197,7 @@ std::string unescapeHex(std::string_view data, char indicator)
     std::string out;
     out.reserve(data.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == indicator && i + 2 < data.size() && hexValue(data[i + 1]) >= 0 &&
-            hexValue(data[i + 2]) >= 0) {
+        if (data[i] == indicator && i + 2 < data.size() && hexValue(data[i + 1]) >= 0 && hexValue(data[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2]));
             i += 2;
         } else {
@@ -226,14 +233,22 @@ public:
 
     void command(std::string_view name, std::string_view params)
     {
-        if (name == "FO") fieldOrigin(params);
-        else if (name == "FS") m_hexIndicator.reset();
-        else if (name == "FH") m_hexIndicator = params.empty() ? '_' : params.front();
-        else if (name == "BY") barcodeDefaults(params);
-        else if (name == "GF") graphicField(params);
-        else if (name == "BQ") pendQr(params);
-        else if (name == "BC") pendCode128(params);
-        else if (name == "FD") fieldData(params);
+        if (name == "FO")
+            fieldOrigin(params);
+        else if (name == "FS")
+            m_hexIndicator.reset();
+        else if (name == "FH")
+            m_hexIndicator = params.empty() ? '_' : params.front();
+        else if (name == "BY")
+            barcodeDefaults(params);
+        else if (name == "GF")
+            graphicField(params);
+        else if (name == "BQ")
+            pendQr(params);
+        else if (name == "BC")
+            pendCode128(params);
+        else if (name == "FD")
+            fieldData(params);
     }
 
 private:
@@ -336,12 +351,12 @@ private:
 
     MonoBitmap& m_image;
     reading::ReadBudget& m_budget;
-    bool m_draws;  // false for an outline: the field's data is read, nothing is drawn
-    std::int64_t m_x = 0, m_y = 0;  // field origin
+    bool m_draws;                  // false for an outline: the field's data is read, nothing is drawn
+    std::int64_t m_x = 0, m_y = 0; // field origin
     std::int64_t m_barModule = 2, m_barHeight = 10;
     Pending m_pending = Pending::None;
-    std::int64_t m_module = 2, m_height = 10;  // of the pending symbol
-    std::optional<char> m_hexIndicator;        // ^FH seen in this field
+    std::int64_t m_module = 2, m_height = 10; // of the pending symbol
+    std::optional<char> m_hexIndicator;       // ^FH seen in this field
 };
 
 // A command starts at "^" or "~" followed by an upper-case letter or "@".
@@ -398,8 +413,8 @@ std::vector<std::uint8_t> expandZplHex(std::string_view text, int rowBytes, int 
     HexRows hex(rowBytes, rows, 0, 2LL * rowBytes, [&](std::int64_t row, std::int64_t n, std::string_view digits) {
         for (std::int64_t r = row; r < row + n; ++r)
             for (int i = 0; i < rowBytes; ++i)
-                bytes[static_cast<std::size_t>(r * rowBytes + i)] =
-                    static_cast<std::uint8_t>(hexValue(digits[2 * i]) * 16 + hexValue(digits[2 * i + 1]));
+                bytes[static_cast<std::size_t>(r * rowBytes + i)] = static_cast<std::uint8_t>(
+                    hexValue(digits[2 * i]) * 16 + hexValue(digits[2 * i + 1]));
     });
     hex.run(text);
     return bytes;

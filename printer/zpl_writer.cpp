@@ -24,14 +24,11 @@ namespace kamuro {
 namespace {
 
 constexpr const char* kEnd = "\n";
-constexpr char kHexIndicator = '_';  // ^FH's default indicator
+constexpr char kHexIndicator = '_'; // ^FH's default indicator
 
 // "^" and "~" start commands inside field data; "_" would read as an escape
 // once ^FH is on; control characters are dropped from field data.
-bool needsHex(unsigned char byte)
-{
-    return byte == '^' || byte == '~' || byte == kHexIndicator || byte < 0x20;
-}
+bool needsHex(unsigned char byte) { return byte == '^' || byte == '~' || byte == kHexIndicator || byte < 0x20; }
 
 bool needsFieldHex(const std::string& data)
 {
@@ -65,10 +62,7 @@ std::string fieldData(const std::string& prefix, const std::string& data)
     return "^FH^FD" + prefix + hexEscaped(data);
 }
 
-std::string n(int value)
-{
-    return std::to_string(value);
-}
+std::string n(int value) { return std::to_string(value); }
 
 std::string darknessLine(int darkness)
 {
@@ -104,8 +98,8 @@ std::string qrLine(const QrDots& qr)
 // Code 128 in automatic mode, no interpretation line, ratio 3.
 std::string barcodeLine(const BarcodeDots& bar)
 {
-    return "^BY" + n(bar.md) + ",3," + n(bar.h) + "^FO" + n(bar.x) + "," + n(bar.y) + "^BCN," + n(bar.h) +
-           ",N,N,N,A" + fieldData("", bar.data) + "^FS";
+    return "^BY" + n(bar.md) + ",3," + n(bar.h) + "^FO" + n(bar.x) + "," + n(bar.y) + "^BCN," + n(bar.h) + ",N,N,N,A" +
+           fieldData("", bar.data) + "^FS";
 }
 
 } // namespace

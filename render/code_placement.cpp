@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "code128.h"
+#include "core/text.h"
 #include "limits.h"
 #include "qr.h"
-#include "core/text.h"
 
 namespace kamuro {
 

@@ -12,15 +12,15 @@
 namespace kamuro {
 
 struct QrDots {
-    int x = 0, y = 0;   // top-left corner, dots, y downward
-    int m = 1;          // module size, 1 ... 10 dots
+    int x = 0, y = 0; // top-left corner, dots, y downward
+    int m = 1;        // module size, 1 ... 10 dots
     std::string data;
 };
 
 struct BarcodeDots {
-    int x = 0, y = 0;   // left edge of the first bar, top of the bars
-    int h = 0;          // bar height, dots
-    int md = 1;         // module width, at least 1 dot
+    int x = 0, y = 0; // left edge of the first bar, top of the bars
+    int h = 0;        // bar height, dots
+    int md = 1;       // module width, at least 1 dot
     std::string data;
 };
 

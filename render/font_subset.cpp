@@ -19,8 +19,7 @@ struct HbDeleter {
 using Blob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
 using Face = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
 using Font = std::unique_ptr<hb_font_t, HbDeleter<hb_font_t, hb_font_destroy>>;
-using SubsetInput =
-    std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
+using SubsetInput = std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
 
 constexpr hb_tag_t kHead = HB_TAG('h', 'e', 'a', 'd');
 constexpr hb_tag_t kGlyf = HB_TAG('g', 'l', 'y', 'f');
@@ -38,9 +37,8 @@ Face openFace(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     if (bytes.size() < 12 || bytes.size() > UINT_MAX)
         throw Failure("font: cannot embed " + name + ": not a TrueType font file");
-    Blob blob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                             static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                             nullptr));
+    Blob blob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                             HB_MEMORY_MODE_READONLY, nullptr, nullptr));
     Face face(hb_face_create(blob.get(), 0));
     Blob head(hb_face_reference_table(face.get(), kHead));
     Blob glyf(hb_face_reference_table(face.get(), kGlyf));
@@ -61,12 +59,11 @@ int int16At(const char* data, unsigned offset)
 std::string postScriptNameOf(hb_face_t* face)
 {
     unsigned size = 0;
-    const unsigned length = hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME,
-                                                HB_LANGUAGE_INVALID, &size, nullptr);
+    const unsigned length = hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size,
+                                                nullptr);
     std::string name(length + 1, '\0');
     size = length + 1;
-    hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size,
-                        name.data());
+    hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name.data());
     name.resize(size);
     return name;
 }

@@ -13,14 +13,14 @@ namespace kamuro {
 // Face-wide metrics in font units, as a PDF font descriptor states them.
 struct FaceMetrics {
     unsigned unitsPerEm = 0;
-    int ascender = 0;            // above the baseline, positive
-    int descender = 0;           // below the baseline, negative
-    int capHeight = 0;           // height of flat capitals ("H")
-    int xMin = 0, yMin = 0;      // bounding box of all glyphs (head table)
+    int ascender = 0;       // above the baseline, positive
+    int descender = 0;      // below the baseline, negative
+    int capHeight = 0;      // height of flat capitals ("H")
+    int xMin = 0, yMin = 0; // bounding box of all glyphs (head table)
     int xMax = 0, yMax = 0;
-    double italicAngle = 0;      // degrees counterclockwise from vertical
-    double weight = 400;         // 100 ... 900, 400 regular, 700 bold
-    std::string postScriptName;  // name table id 6; `name` when it has none
+    double italicAngle = 0;     // degrees counterclockwise from vertical
+    double weight = 400;        // 100 ... 900, 400 regular, 700 bold
+    std::string postScriptName; // name table id 6; `name` when it has none
 };
 
 // Metrics of the TrueType file `bytes`. `name` (a file name) labels the

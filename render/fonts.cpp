@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/failure.h"
-#include "glyph_font.h"
 #include "core/text.h"
+#include "glyph_font.h"
 
 // The two DejaVu faces, compiled into the program by render/CMakeLists.txt.
 extern const unsigned char kDejaVuSans[];
@@ -19,8 +19,8 @@ namespace kamuro {
 
 namespace {
 
-constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026, one UTF-16 unit
-constexpr double kSmallestFittedSize = 1.5;        // mm
+constexpr const char* kEllipsis = "\xE2\x80\xA6"; // U+2026, one UTF-16 unit
+constexpr double kSmallestFittedSize = 1.5;       // mm
 
 } // namespace
 
@@ -76,9 +76,7 @@ std::vector<ShapedGlyph> shapeText(const LabelFonts& fonts, std::string_view tex
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shaped.get(), &count);
     // Clusters are byte offsets into the text; a cluster's characters run to
     // the next larger cluster value, whatever the visual order of the glyphs.
-    auto clusterOf = [&](unsigned i) {
-        return std::min<std::size_t>(infos[i].cluster, text.size());
-    };
+    auto clusterOf = [&](unsigned i) { return std::min<std::size_t>(infos[i].cluster, text.size()); };
     std::vector<std::size_t> starts(count);
     for (unsigned i = 0; i < count; ++i) starts[i] = clusterOf(i);
     std::sort(starts.begin(), starts.end());
@@ -102,8 +100,7 @@ std::vector<ShapedGlyph> shapeText(const LabelFonts& fonts, std::string_view tex
 
 unsigned unitsPerEm(const LabelFonts& fonts, bool bold) { return faceOf(fonts, bold).upem(); }
 
-double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
-                   bool bold)
+double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth, bool bold)
 {
     const double width = measure(text, size, bold);
     if (width <= maxWidth) return size;
@@ -112,14 +109,13 @@ double fitFontSize(const MeasureFn& measure, std::string_view text, double size,
     return fitted > kSmallestFittedSize ? fitted : kSmallestFittedSize;
 }
 
-std::string fitText(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
-                    bool bold)
+std::string fitText(const MeasureFn& measure, std::string_view text, double size, double maxWidth, bool bold)
 {
     if (measure(text, size, bold) <= maxWidth) return std::string(text);
     std::size_t lo = 0;
     std::size_t hi = utf16Length(text);
     while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo + 1) / 2;  // ceil((lo + hi) / 2) without overflow
+        const std::size_t mid = lo + (hi - lo + 1) / 2; // ceil((lo + hi) / 2) without overflow
         if (measure(utf16Prefix(text, mid) + kEllipsis, size, bold) <= maxWidth)
             lo = mid;
         else

@@ -15,8 +15,8 @@
 
 namespace kamuro {
 
-class GlyphFont;  // a parsed face: shaping, advances, outlines (fonts.cpp)
-class ScanCrossings;  // the scan-line crossings of a polygon fill (polygon_fill.h)
+class GlyphFont;     // a parsed face: shaping, advances, outlines (fonts.cpp)
+class ScanCrossings; // the scan-line crossings of a polygon fill (polygon_fill.h)
 
 struct LabelFonts {
     struct Glyphs {
@@ -24,8 +24,8 @@ struct LabelFonts {
         std::unique_ptr<GlyphFont> bold;
     } glyphs;
     struct Raw {
-        std::span<const std::uint8_t> regular;  // TrueType file bytes,
-        std::span<const std::uint8_t> bold;     // owned by the caller/program
+        std::span<const std::uint8_t> regular; // TrueType file bytes,
+        std::span<const std::uint8_t> bold;    // owned by the caller/program
     } raw;
 
     // Parses two TrueType files. Throws Failure when either cannot be parsed.
@@ -44,10 +44,10 @@ double measureText(const LabelFonts& fonts, std::string_view text, double size, 
 
 // One glyph of a shaped text, for writers that embed the face (PDF).
 struct ShapedGlyph {
-    std::uint32_t glyph = 0;  // glyph id in the face
-    int advance = 0;          // advance width in font units, no kerning
-    std::string text;         // the characters it stands for (UTF-8); empty for
-                              // the second and later glyphs of one cluster
+    std::uint32_t glyph = 0; // glyph id in the face
+    int advance = 0;         // advance width in font units, no kerning
+    std::string text;        // the characters it stands for (UTF-8); empty for
+                             // the second and later glyphs of one cluster
 };
 
 // `text` shaped exactly as measureText shapes it, glyphs in visual order:
@@ -70,10 +70,8 @@ std::size_t appendTextOutline(const LabelFonts& fonts, const TextPrim& text, con
 using MeasureFn = std::function<double(std::string_view text, double size, bool bold)>;
 
 // The size at which `text` fits `maxWidth`, never below 1.5 mm.
-double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
-                   bool bold);
+double fitFontSize(const MeasureFn& measure, std::string_view text, double size, double maxWidth, bool bold);
 // `text`, or its longest prefix (UTF-16 units) that fits with "…", or "".
-std::string fitText(const MeasureFn& measure, std::string_view text, double size, double maxWidth,
-                    bool bold);
+std::string fitText(const MeasureFn& measure, std::string_view text, double size, double maxWidth, bool bold);
 
 } // namespace kamuro

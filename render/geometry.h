@@ -45,7 +45,7 @@ private:
 // (origin top-left, y down), unrounded.
 struct LabelToDots {
     double dotsPerMm = 8;
-    double labelHeight = 0;  // mm
+    double labelHeight = 0; // mm
 
     Point operator()(double x, double y) const { return {x * dotsPerMm, (labelHeight - y) * dotsPerMm}; }
 };

@@ -40,8 +40,7 @@ public:
         for (int i = 1; i <= 8; ++i) {
             const double t = i / 8.0, r = 1 - t;
             const double a = r * r * r, b = 3 * r * r * t, c = 3 * r * t * t, d = t * t * t;
-            m_contour.push_back({a * s.x + b * c1.x + c * c2.x + d * e.x,
-                                 a * s.y + b * c1.y + c * c2.y + d * e.y});
+            m_contour.push_back({a * s.x + b * c1.x + c * c2.x + d * e.x, a * s.y + b * c1.y + c * c2.y + d * e.y});
         }
         m_current = e;
     }
@@ -88,20 +87,20 @@ hb_draw_funcs_t* createDrawFuncs()
         nullptr, nullptr);
     hb_draw_funcs_set_quadratic_to_func(
         funcs,
-        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
-           void*) { builderOf(data).quadraticTo({cx, cy}, {x, y}); },
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+            builderOf(data).quadraticTo({cx, cy}, {x, y});
+        },
         nullptr, nullptr);
     hb_draw_funcs_set_cubic_to_func(
         funcs,
-        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
-           float c2y, float x, float y, void*) {
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x, float y,
+           void*) {
             builderOf(data).cubicTo({c1x, c1y}, {c2x, c2y}, {x, y});
         },
         nullptr, nullptr);
     hb_draw_funcs_set_close_path_func(
-        funcs,
-        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { builderOf(data).closePath(); },
-        nullptr, nullptr);
+        funcs, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { builderOf(data).closePath(); }, nullptr,
+        nullptr);
     hb_draw_funcs_make_immutable(funcs);
     return funcs;
 }
@@ -128,15 +127,12 @@ GlyphFont::GlyphFont(std::span<const std::uint8_t> bytes, const std::string& nam
 {
     if (!isTrueTypeFile(bytes) || bytes.size() > UINT_MAX)
         throw Failure("font: cannot read " + name + ": not a TrueType font file");
-    m_blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                            static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
-                            nullptr, nullptr);
+    m_blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                            HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     m_face = hb_face_create(m_blob, 0);
     m_upem = hb_face_get_upem(m_face);
-    const bool usable = hb_face_get_glyph_count(m_face) > 0 &&
-                        hasTable(m_face, HB_TAG('h', 'e', 'a', 'd')) &&
-                        hasTable(m_face, HB_TAG('g', 'l', 'y', 'f')) &&
-                        hasTable(m_face, HB_TAG('h', 'm', 't', 'x'));
+    const bool usable = hb_face_get_glyph_count(m_face) > 0 && hasTable(m_face, HB_TAG('h', 'e', 'a', 'd')) &&
+                        hasTable(m_face, HB_TAG('g', 'l', 'y', 'f')) && hasTable(m_face, HB_TAG('h', 'm', 't', 'x'));
     if (!usable) {
         hb_face_destroy(m_face);
         hb_blob_destroy(m_blob);
@@ -168,8 +164,7 @@ Buffer GlyphFont::shape(std::string_view text) const
     constexpr std::size_t kPiece = INT_MAX - 4;
     while (!text.empty()) {
         std::size_t n = std::min(text.size(), kPiece);
-        while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
+        while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
         if (n == 0) n = std::min(text.size(), kPiece);
         hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(n), 0, static_cast<int>(n));
         text.remove_prefix(n);
@@ -177,8 +172,7 @@ Buffer GlyphFont::shape(std::string_view text) const
     hb_buffer_guess_segment_properties(buffer.get());
     hb_shape(m_font, buffer.get(), nullptr, 0);
     if (!hb_buffer_allocation_successful(buffer.get()))
-        throw Failure("font: out of memory shaping a text of " + std::to_string(bytes) +
-                      " bytes");
+        throw Failure("font: out of memory shaping a text of " + std::to_string(bytes) + " bytes");
     return buffer;
 }
 

@@ -28,7 +28,7 @@ namespace kamuro {
 // placement is computed per text.
 struct GlyphOutline {
     std::vector<Point> points;
-    std::vector<std::size_t> ends;  // one past each contour's last point
+    std::vector<std::size_t> ends; // one past each contour's last point
 };
 
 struct BufferDeleter {
@@ -50,10 +50,7 @@ public:
     // The text shaped with the face's default features; glyph ids in
     // codepoint, positions in font units.
     Buffer shape(std::string_view text) const;
-    hb_position_t advanceWidth(hb_codepoint_t glyph) const
-    {
-        return hb_font_get_glyph_h_advance(m_font, glyph);
-    }
+    hb_position_t advanceWidth(hb_codepoint_t glyph) const { return hb_font_get_glyph_h_advance(m_font, glyph); }
     // Sum of the advance widths of the shaped glyphs, in font units.
     double advanceSum(hb_buffer_t* shaped) const;
     // Calls visit(outline, p0, q0) for every shaped glyph in order, p0 and
@@ -69,7 +66,7 @@ private:
     // never changes or moves afterwards.
     const GlyphOutline& outline(hb_codepoint_t glyph) const
     {
-        if (glyph >= m_outlines.size()) return m_noOutline;  // no such glyph: nothing to draw
+        if (glyph >= m_outlines.size()) return m_noOutline; // no such glyph: nothing to draw
         const GlyphOutline* known = m_outlines[glyph].load(std::memory_order_acquire);
         return known != nullptr ? *known : flatten(glyph);
     }

@@ -7,8 +7,8 @@
 #include <type_traits>
 
 #include "core/failure.h"
-#include "limits.h"
 #include "core/text.h"
+#include "limits.h"
 
 namespace kamuro {
 
@@ -18,10 +18,7 @@ using Json = nlohmann::ordered_json;
 
 [[noreturn]] void fail(const std::string& message) { throw Failure("layout: " + message); }
 
-std::string keyPath(const std::string& path, const char* key)
-{
-    return path.empty() ? key : path + "." + key;
-}
+std::string keyPath(const std::string& path, const char* key) { return path.empty() ? key : path + "." + key; }
 
 // The value of `key`, or nullptr when it is absent or null.
 const Json* find(const Json& object, const char* key)
@@ -198,8 +195,7 @@ QrPlacement readQr(const Json& q, const std::string& path)
 // Whole numbers are written without a fraction, as the portal writes them.
 Json number(double value)
 {
-    if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0)
-        return static_cast<std::int64_t>(value);
+    if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0) return static_cast<std::int64_t>(value);
     return value;
 }
 
@@ -215,8 +211,8 @@ Json primitiveToJson(const LabelPrimitive& primitive)
                 if (!p.anchor.empty()) j["anchor"] = p.anchor;
                 if (p.rot != 0) j["rot"] = p.rot;
             } else if constexpr (std::is_same_v<T, LinePrim>) {
-                j = {{"t", "line"}, {"x1", number(p.x1)}, {"y1", number(p.y1)}, {"x2", number(p.x2)},
-                     {"y2", number(p.y2)}, {"w", number(p.w)}};
+                j = {{"t", "line"},        {"x1", number(p.x1)}, {"y1", number(p.y1)},
+                     {"x2", number(p.x2)}, {"y2", number(p.y2)}, {"w", number(p.w)}};
                 if (p.dash) j["dash"] = true;
             } else if constexpr (std::is_same_v<T, RectPrim>) {
                 j = {{"t", "rect"}, {"x", number(p.x)}, {"y", number(p.y)}, {"w", number(p.w)}, {"h", number(p.h)}};
@@ -278,12 +274,12 @@ Json layoutToJson(const LabelLayout& layout)
     for (const LabelPrimitive& primitive : layout.prims) prims.push_back(primitiveToJson(primitive));
     Json codes = Json::object();
     if (const auto& bar = layout.codes.bar)
-        codes["bar"] = {{"x", number(bar->x)}, {"y", number(bar->y)}, {"w", number(bar->w)},
+        codes["bar"] = {{"x", number(bar->x)}, {"y", number(bar->y)},           {"w", number(bar->w)},
                         {"h", number(bar->h)}, {"module", number(bar->module)}, {"data", bar->data}};
     if (const auto& qr = layout.codes.qr)
-        codes["qr"] = {{"x", number(qr->x)}, {"y", number(qr->y)}, {"size", number(qr->size)},
-                       {"n", qr->n}, {"data", qr->data}};
-    return {{"w", number(layout.w)}, {"h", number(layout.h)}, {"prims", prims},
+        codes["qr"] = {
+            {"x", number(qr->x)}, {"y", number(qr->y)}, {"size", number(qr->size)}, {"n", qr->n}, {"data", qr->data}};
+    return {{"w", number(layout.w)},     {"h", number(layout.h)},           {"prims", prims},
             {"compact", layout.compact}, {"module", number(layout.module)}, {"codes", codes}};
 }
 

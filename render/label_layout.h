@@ -18,29 +18,29 @@
 namespace kamuro {
 
 struct TextPrim {
-    double x = 0, y = 0;     // reference point on the baseline
-    std::string s;           // UTF-8
-    double size = 0;         // em height, mm
+    double x = 0, y = 0; // reference point on the baseline
+    std::string s;       // UTF-8
+    double size = 0;     // em height, mm
     bool bold = false;
-    std::string anchor;      // "middle", "end"; anything else starts at x
-    int rot = 0;             // 0, 90, 180, 270; other values draw as 0
+    std::string anchor; // "middle", "end"; anything else starts at x
+    int rot = 0;        // 0, 90, 180, 270; other values draw as 0
 
     bool operator==(const TextPrim&) const = default;
 };
 
 struct LinePrim {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    double w = 0;            // stroke width, mm
-    bool dash = false;       // 0.8 mm dashes, 0.6 mm gaps, from (x1, y1)
+    double w = 0;      // stroke width, mm
+    bool dash = false; // 0.8 mm dashes, 0.6 mm gaps, from (x1, y1)
 
     bool operator==(const LinePrim&) const = default;
 };
 
 struct RectPrim {
-    double x = 0, y = 0, w = 0, h = 0;  // lower-left corner and size
+    double x = 0, y = 0, w = 0, h = 0; // lower-left corner and size
     bool fill = false;
-    std::optional<double> lw;           // outline width, default 0.2 mm
-    std::string k;                      // "bar" / "qr": a code module rectangle
+    std::optional<double> lw; // outline width, default 0.2 mm
+    std::string k;            // "bar" / "qr": a code module rectangle
 
     bool operator==(const RectPrim&) const = default;
 };
@@ -48,13 +48,13 @@ struct RectPrim {
 struct CirclePrim {
     double x = 0, y = 0, r = 0;
     bool fill = false;
-    std::optional<double> lw;           // ring width, default 0.2 mm
+    std::optional<double> lw; // ring width, default 0.2 mm
 
     bool operator==(const CirclePrim&) const = default;
 };
 
 struct PolyPrim {
-    std::vector<Point> pts;             // closed; at least three points
+    std::vector<Point> pts; // closed; at least three points
     bool fill = false;
 
     bool operator==(const PolyPrim&) const = default;
@@ -63,18 +63,18 @@ struct PolyPrim {
 using LabelPrimitive = std::variant<TextPrim, LinePrim, RectPrim, CirclePrim, PolyPrim>;
 
 struct BarcodePlacement {
-    double x = 0, y = 0;     // left edge of the first bar, foot of the bars
-    double w = 0, h = 0;     // symbol width, bar height
-    double module = 0;       // one module, mm
+    double x = 0, y = 0; // left edge of the first bar, foot of the bars
+    double w = 0, h = 0; // symbol width, bar height
+    double module = 0;   // one module, mm
     std::string data;
 
     bool operator==(const BarcodePlacement&) const = default;
 };
 
 struct QrPlacement {
-    double x = 0, y = 0;     // lower-left corner of the square
-    double size = 0;         // side, mm
-    int n = 0;               // modules per side
+    double x = 0, y = 0; // lower-left corner of the square
+    double size = 0;     // side, mm
+    int n = 0;           // modules per side
     std::string data;
 
     bool operator==(const QrPlacement&) const = default;
@@ -89,9 +89,9 @@ struct CodePlacement {
 
 struct LabelLayout {
     double w = 0, h = 0;
-    std::vector<LabelPrimitive> prims;   // painting order
-    bool compact = false;                // informative
-    double module = 0;                   // informative
+    std::vector<LabelPrimitive> prims; // painting order
+    bool compact = false;              // informative
+    double module = 0;                 // informative
     CodePlacement codes;
 
     bool operator==(const LabelLayout&) const = default;

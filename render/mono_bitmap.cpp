@@ -25,8 +25,7 @@ std::uint8_t bitMask(int x) { return static_cast<std::uint8_t>(0x80u >> (x & 7))
 MonoBitmap::MonoBitmap(int width, int height)
 {
     if (width < 0 || height < 0 || static_cast<long long>(width) * height > kMaxDots)
-        throw Failure("bitmap: size " + std::to_string(width) + "x" + std::to_string(height) +
-                      " dots is out of range");
+        throw Failure("bitmap: size " + std::to_string(width) + "x" + std::to_string(height) + " dots is out of range");
     w = width;
     h = height;
     row = (width + 7) / 8;

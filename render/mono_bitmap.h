@@ -10,8 +10,8 @@ namespace kamuro {
 struct MonoBitmap {
     int w = 0;
     int h = 0;
-    int row = 0;                     // bytes per row, ceil(w / 8)
-    std::vector<std::uint8_t> data;  // row * h bytes
+    int row = 0;                    // bytes per row, ceil(w / 8)
+    std::vector<std::uint8_t> data; // row * h bytes
 
     MonoBitmap() = default;
     // An all-white bitmap. Throws Failure when w or h is negative or the
@@ -38,7 +38,7 @@ struct RowPattern {
 
     int w;
     std::vector<std::uint8_t> bytes;
-    int first, last;  // the bytes set so far, first > last when none
+    int first, last; // the bytes set so far, first > last when none
 };
 // Sets in each row of [y, y + height) that lies inside every dot the pattern
 // has set: the same dots as a fillRect of each of its spans (fillRect is

@@ -6,9 +6,9 @@
 
 #include "code128.h"
 #include "core/failure.h"
+#include "core/text.h"
 #include "part_label_detail.h"
 #include "qr.h"
-#include "core/text.h"
 
 // KAMURO_PORTAL_ORIGIN comes from the build (CMake cache variable).
 
@@ -20,11 +20,11 @@ using namespace part_label_detail;
 
 // The label's zones, fixed by its size.
 struct Zones {
-    double a = 0, b = 0;       // width, height
+    double a = 0, b = 0; // width, height
     bool compact = false;
-    double p = 0;              // band along each edge
-    double Z = 0, K = 0;       // content box: left, bottom
-    double Hc = 0, Bc = 0;     //              width, height
+    double p = 0;          // band along each edge
+    double Z = 0, K = 0;   // content box: left, bottom
+    double Hc = 0, Bc = 0; //              width, height
 };
 
 Zones zonesOf(const std::string& sizeText)
@@ -155,8 +155,7 @@ double addSquareWarning(LayoutBuilder& out, const Zones& z, const PartLabelData&
     const double width = z.Hc - 1.5;
     out.rect(z.Z, y0, z.Hc, U, false, 0.45);
     const double g1 = fitFontSize(measure, headline, 0.5 * U, width, true);
-    out.text(z.Z + z.Hc / 2, y0 + U - 0.6 - 0.78 * g1, fitText(measure, headline, g1, width, true), g1, true,
-             "middle");
+    out.text(z.Z + z.Hc / 2, y0 + U - 0.6 - 0.78 * g1, fitText(measure, headline, g1, width, true), g1, true, "middle");
     if (!second.empty()) {
         const double g2 = fitFontSize(measure, second, 0.32 * U, width, true);
         out.text(z.Z + z.Hc / 2, y0 + 0.75, fitText(measure, second, g2, width, true), g2, true, "middle");

@@ -16,18 +16,18 @@
 namespace kamuro {
 
 struct EdgeBand {
-    std::string name;        // as the workshop knows it, e.g. "Кромка ПВХ 2×19"
-    double thickness = 0;    // mm
-    std::string color;       // for screens; not drawn
+    std::string name;     // as the workshop knows it, e.g. "Кромка ПВХ 2×19"
+    double thickness = 0; // mm
+    std::string color;    // for screens; not drawn
 };
 
 struct PartHole {
-    std::string side;        // "A", "B", "L1", "L2", "W1", "W2"
-    double x = 0, y = 0;     // mm; see the label's drawing rules
-    double d = 0;            // diameter, mm
-    double depth = 0;        // mm
+    std::string side;    // "A", "B", "L1", "L2", "W1", "W2"
+    double x = 0, y = 0; // mm; see the label's drawing rules
+    double d = 0;        // diameter, mm
+    double depth = 0;    // mm
     bool through = false;
-    std::string kind;        // "dowel", "confirmat", "hinge", "shelf_pin", "cam", other
+    std::string kind; // "dowel", "confirmat", "hinge", "shelf_pin", "cam", other
 };
 
 struct SheetRect {
@@ -35,21 +35,21 @@ struct SheetRect {
 };
 
 struct SheetMap {
-    double L = 0, W = 0;     // sheet size, mm
+    double L = 0, W = 0; // sheet size, mm
     std::vector<SheetRect> rects;
-    int me = -1;             // index of this part in rects
+    int me = -1; // index of this part in rects
 };
 
 struct SheetSpot {
-    double sheet = 0;        // sheet number
-    double idx = 0;          // the part's number on that sheet
-    double of = 0;           // parts on the sheet
+    double sheet = 0; // sheet number
+    double idx = 0;   // the part's number on that sheet
+    double of = 0;    // parts on the sheet
     SheetMap map;
 };
 
 struct PartOrient {
-    bool square = false;     // L and W so close that the part can be turned by mistake
-    bool free = false;       // orientation does not matter
+    bool square = false; // L and W so close that the part can be turned by mistake
+    bool free = false;   // orientation does not matter
 };
 
 struct PartEdges {
@@ -57,7 +57,7 @@ struct PartEdges {
 };
 
 struct PartLabelData {
-    std::string order;       // written after "№"
+    std::string order; // written after "№"
     int pos = 1, total = 1;
     int piece = 1, qty = 1;
     bool redo = false;
@@ -69,16 +69,16 @@ struct PartLabelData {
     std::string client;
     std::string date;
     std::vector<int> sheets;
-    std::vector<std::string> route;   // station ids
+    std::vector<std::string> route; // station ids
     PartEdges edges;
     std::vector<PartHole> holes;
     bool grain = false;
-    std::string face;                 // "B": laid out for the back face
+    std::string face; // "B": laid out for the back face
     std::optional<PartOrient> orient;
     std::optional<SheetSpot> spot;
-    std::string barcode;              // printable ASCII, not empty
+    std::string barcode; // printable ASCII, not empty
     std::string qr;
-    std::string code;                 // not read by the layout
+    std::string code; // not read by the layout
 };
 
 // The words of the label. The optional entries fall back to the defaults
@@ -90,10 +90,10 @@ struct LabelTexts {
     std::function<std::string(const std::string& kind)> holeShort;
     std::function<std::string(const std::string& id)> station;
     std::function<std::string(const std::string& name)> edgeName;
-    std::function<std::string(const std::string& L, const std::string& W)> square;         // optional
-    std::function<std::string(double sheet, double idx, double of)> spot;                  // optional
-    std::optional<std::string> free;                                                       // optional
-    std::optional<std::string> back;                                                       // optional
+    std::function<std::string(const std::string& L, const std::string& W)> square; // optional
+    std::function<std::string(double sheet, double idx, double of)> spot;          // optional
+    std::optional<std::string> free;                                               // optional
+    std::optional<std::string> back;                                               // optional
 };
 
 // The system's Russian table.
@@ -109,8 +109,8 @@ struct HoleGroup {
 };
 
 struct EdgeText {
-    std::string size;   // the edge's length
-    std::string rest;   // band · holes
+    std::string size; // the edge's length
+    std::string rest; // band · holes
 };
 
 // A length rounded to one decimal in its shortest form: 18.25 -> "18.3".

@@ -11,7 +11,6 @@ namespace {
 
 double bandLineWidth(double thickness) { return thickness >= 1.5 ? 0.7 : thickness >= 0.8 ? 0.45 : 0.22; }
 
-
 } // namespace
 
 void LayoutBuilder::text(double x, double y, std::string s, double size, bool bold, const std::string& anchor, int rot)
@@ -41,7 +40,7 @@ void drawPartOutline(LayoutBuilder& out, const Box& box, const PartLabelData& F,
 {
     if (box.w < 4 || box.h < 4) return;
     const double s = std::min((box.w - 2.4) / F.L, (box.h - 2.4) / F.W);
-    if (!(s > 0) || !std::isfinite(s)) return;  // a part without size has nothing to draw
+    if (!(s > 0) || !std::isfinite(s)) return; // a part without size has nothing to draw
     const double Lp = F.L * s, Wp = F.W * s;
     const double cx = box.x + (box.w - Lp) / 2, cy = box.y + (box.h - Wp) / 2;
 
@@ -71,10 +70,14 @@ void drawPartOutline(LayoutBuilder& out, const Box& box, const PartLabelData& F,
         }
         const double m = std::max(1.0, std::min(2.5, hole.depth * s));
         const double along = hole.x * s;
-        if (hole.side == "L1") out.line(cx + along, cy + Wp, cx + along, cy + Wp - m, 0.35);
-        else if (hole.side == "L2") out.line(cx + along, cy, cx + along, cy + m, 0.35);
-        else if (hole.side == "W1") out.line(cx, cy + along, cx + m, cy + along, 0.35);
-        else if (hole.side == "W2") out.line(cx + Lp, cy + along, cx + Lp - m, cy + along, 0.35);
+        if (hole.side == "L1")
+            out.line(cx + along, cy + Wp, cx + along, cy + Wp - m, 0.35);
+        else if (hole.side == "L2")
+            out.line(cx + along, cy, cx + along, cy + m, 0.35);
+        else if (hole.side == "W1")
+            out.line(cx, cy + along, cx + m, cy + along, 0.35);
+        else if (hole.side == "W2")
+            out.line(cx + Lp, cy + along, cx + Lp - m, cy + along, 0.35);
     }
 
     const double fw = std::max(1.5, std::min(2.4, 0.28 * Wp));

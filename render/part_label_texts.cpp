@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include "part_label.h"
-#include "part_label_detail.h"
 #include "core/stations.h"
 #include "core/text.h"
+#include "part_label.h"
+#include "part_label_detail.h"
 
 namespace kamuro {
 
@@ -37,9 +37,12 @@ std::string stripEdgeWord(const std::string& name)
         for (std::size_t i = 0; i < word.size() && same; ++i) {
             char16_t c = units[i];
             // Lower-case Latin and Cyrillic capitals for the comparison.
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-            else if (c >= 0x0410 && c <= 0x042F) c = static_cast<char16_t>(c + 32);
-            else if (c == 0x0401) c = 0x0451;
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c + 32);
+            else if (c >= 0x0410 && c <= 0x042F)
+                c = static_cast<char16_t>(c + 32);
+            else if (c == 0x0401)
+                c = 0x0451;
             same = c == word[i];
         }
         if (!same) continue;
@@ -62,8 +65,12 @@ LabelTexts makeSystemTexts()
     t.redo = "ПОВТОР";
     t.piece = [](int n, int q) { return std::to_string(n) + " из " + std::to_string(q); };
     t.hole = [](const std::string& kind) {
-        return fromTable(kind, {{"dowel", "шкант"}, {"confirmat", "конфирмат"}, {"hinge", "петля"},
-                                {"shelf_pin", "полкодерж."}, {"cam", "эксцентрик"}},
+        return fromTable(kind,
+                         {{"dowel", "шкант"},
+                          {"confirmat", "конфирмат"},
+                          {"hinge", "петля"},
+                          {"shelf_pin", "полкодерж."},
+                          {"cam", "эксцентрик"}},
                          "отв.");
     };
     t.holeShort = [](const std::string& kind) {
@@ -141,10 +148,14 @@ std::vector<HoleGroup> groupHoles(const std::vector<PartHole>& holes, const std:
     for (const PartHole& hole : holes) {
         bool matches = side == "face" ? hole.side == "A" || hole.side == "B" : hole.side == side;
         if (!matches) continue;
-        auto same = [&](const HoleGroup& g) { return g.d == hole.d && g.kind == hole.kind && g.through == hole.through; };
+        auto same = [&](const HoleGroup& g) {
+            return g.d == hole.d && g.kind == hole.kind && g.through == hole.through;
+        };
         auto it = std::find_if(groups.begin(), groups.end(), same);
-        if (it != groups.end()) ++it->n;
-        else groups.push_back({1, hole.d, hole.kind, hole.through});
+        if (it != groups.end())
+            ++it->n;
+        else
+            groups.push_back({1, hole.d, hole.kind, hole.through});
     }
     std::stable_sort(groups.begin(), groups.end(), [](const HoleGroup& a, const HoleGroup& b) { return a.d > b.d; });
     return groups;
@@ -154,7 +165,7 @@ EdgeText edgeText(const PartLabelData& part, const std::string& side, const Labe
 {
     const double length = side == "L1" || side == "L2" ? part.L : part.W;
     const std::optional<EdgeBand>& band = bandOf(part.edges, side);
-    std::string bandText = !band ? t.noEdge
+    std::string bandText = !band       ? t.noEdge
                            : shortForm ? "К" + formatMm(band->thickness) + " " + t.edgeName(band->name)
                                        : t.edgeName(band->name);
     std::vector<HoleGroup> groups = groupHoles(part.holes, side);

@@ -37,7 +37,7 @@ MonoBitmap fromPbm(std::string_view bytes)
     std::size_t pos = 2;
     int w = readField(bytes, pos);
     int h = readField(bytes, pos);
-    ++pos;  // the single white space before the raster
+    ++pos; // the single white space before the raster
     // The raster must be in the file before the bitmap is made: a header of
     // a dozen bytes may name a size of many megabytes.
     const std::uint64_t rasterBytes = (static_cast<std::uint64_t>(w) + 7) / 8 * static_cast<std::uint64_t>(h);
@@ -47,8 +47,8 @@ MonoBitmap fromPbm(std::string_view bytes)
     // Padding bits beyond w must stay white in a MonoBitmap.
     if (w % 8 != 0)
         for (int y = 0; y < h; ++y)
-            bitmap.data[static_cast<std::size_t>(y) * bitmap.row + bitmap.row - 1] &=
-                static_cast<std::uint8_t>(0xFF << (8 - w % 8));
+            bitmap.data[static_cast<std::size_t>(y) * bitmap.row + bitmap.row - 1] &= static_cast<std::uint8_t>(
+                0xFF << (8 - w % 8));
     return bitmap;
 }
 

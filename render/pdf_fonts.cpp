@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "font_subset.h"
 #include "core/text.h"
+#include "font_subset.h"
 
 namespace kamuro::pdf {
 
@@ -16,7 +16,7 @@ namespace {
 // the face and its glyphs so equal documents stay byte-identical.
 std::string subsetTag(const FaceUse& face, const std::vector<std::uint32_t>& glyphs)
 {
-    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
     auto mix = [&](std::uint64_t value) {
         hash ^= value;
         hash *= 1099511628211ull;
@@ -41,8 +41,7 @@ std::string pdfNameChars(std::string_view name)
     return out.empty() ? "Font" : out;
 }
 
-std::string widthsArray(const FaceUse& face, const std::vector<std::uint32_t>& glyphs,
-                        unsigned upem)
+std::string widthsArray(const FaceUse& face, const std::vector<std::uint32_t>& glyphs, unsigned upem)
 {
     std::string out = "[";
     for (std::size_t i = 0; i < glyphs.size();) {
@@ -76,11 +75,10 @@ std::string toUnicodeCMap(const FaceUse& face, const std::vector<std::uint32_t>&
         if (units.size() > kMaxUnits) units.resize(kMaxUnits);
         entries.emplace_back(glyph, std::move(units));
     }
-    std::string out =
-        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-        "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000><ffff>\nendcodespacerange\n";
+    std::string out = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                      "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000><ffff>\nendcodespacerange\n";
     // At most 100 mappings per block.
     for (std::size_t i = 0; i < entries.size(); i += 100) {
         const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
@@ -132,8 +130,8 @@ void writeFace(PdfObjects& objects, const FaceUse& face, std::span<const std::ui
     auto units = [&](double value) { return numberString(value * em); };
 
     objects.dictionary(face.fontId, "<</Type/Font/Subtype/Type0/BaseFont/" + baseName +
-                                        "/Encoding/Identity-H/DescendantFonts[" + ref(cidId) +
-                                        "]/ToUnicode " + ref(cmapId) + ">>");
+                                        "/Encoding/Identity-H/DescendantFonts[" + ref(cidId) + "]/ToUnicode " +
+                                        ref(cmapId) + ">>");
     objects.dictionary(cidId, "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseName +
                                   "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
                                   "/Supplement 0>>/FontDescriptor " +
@@ -142,14 +140,13 @@ void writeFace(PdfObjects& objects, const FaceUse& face, std::span<const std::ui
     // Stem width estimated from the weight class, as font tools commonly do.
     const double stemV = 50 + (m.weight / 65) * (m.weight / 65);
     // Flags 4: symbolic, the face covers more than the standard Latin set.
-    objects.dictionary(descriptorId,
-                       "<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4/FontBBox[" +
-                           units(m.xMin) + " " + units(m.yMin) + " " + units(m.xMax) + " " +
-                           units(m.yMax) + "]/ItalicAngle " + numberString(m.italicAngle) +
-                           "/Ascent " + units(m.ascender) + "/Descent " + units(m.descender) +
-                           "/CapHeight " + units(m.capHeight) + "/StemV " +
-                           numberString(std::round(stemV)) + "/FontWeight " +
-                           numberString(m.weight) + "/FontFile2 " + ref(programId) + ">>");
+    objects.dictionary(descriptorId, "<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4/FontBBox[" +
+                                         units(m.xMin) + " " + units(m.yMin) + " " + units(m.xMax) + " " +
+                                         units(m.yMax) + "]/ItalicAngle " + numberString(m.italicAngle) + "/Ascent " +
+                                         units(m.ascender) + "/Descent " + units(m.descender) + "/CapHeight " +
+                                         units(m.capHeight) + "/StemV " + numberString(std::round(stemV)) +
+                                         "/FontWeight " + numberString(m.weight) + "/FontFile2 " + ref(programId) +
+                                         ">>");
     objects.stream(programId, program, "/Length1 " + std::to_string(program.size()));
     objects.stream(cmapId, toUnicodeCMap(face, glyphs));
 }

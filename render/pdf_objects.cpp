@@ -31,8 +31,8 @@ std::string deflate(std::string_view data)
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
     const int status = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                                 reinterpret_cast<const Bytef*>(data.data()),
-                                 static_cast<uLong>(data.size()), kDeflateLevel);
+                                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                                 kDeflateLevel);
     if (status != Z_OK) throw Failure("pdf: out of memory compressing a stream");
     out.resize(size);
     return out;
@@ -82,8 +82,7 @@ void appendHex4(std::string& out, unsigned value) { appendHexDigits(out, value, 
 
 std::string pdfTextString(std::string_view text)
 {
-    const bool plain = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return c >= 0x20 && c <= 0x7E; });
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
     std::string out;
     if (plain) {
         out += '(';
@@ -144,9 +143,8 @@ std::string PdfObjects::finish()
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", m_offsets[id]);
         m_out += entry;
     }
-    m_out += "trailer\n<</Size " + std::to_string(m_offsets.size()) + "/Root " +
-             std::to_string(kCatalogId) + " 0 R/Info " + std::to_string(kInfoId) +
-             " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    m_out += "trailer\n<</Size " + std::to_string(m_offsets.size()) + "/Root " + std::to_string(kCatalogId) +
+             " 0 R/Info " + std::to_string(kInfoId) + " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return std::move(m_out);
 }
 

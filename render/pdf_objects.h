@@ -55,7 +55,7 @@ private:
     void begin(int id);
 
     std::string m_out;
-    std::vector<std::size_t> m_offsets;  // by object number; 0 is the free head
+    std::vector<std::size_t> m_offsets; // by object number; 0 is the free head
 };
 
 } // namespace kamuro::pdf

@@ -26,8 +26,8 @@ using pdf::kInfoId;
 using pdf::kPagesId;
 using pdf::kResourcesId;
 using pdf::numberString;
-using pdf::pdfTextString;
 using pdf::PdfObjects;
+using pdf::pdfTextString;
 using pdf::ref;
 using pdf::writeFace;
 
@@ -44,7 +44,7 @@ constexpr double kDefaultOutlineMm = 0.2;
 // device pixel: invisible on a 1200 dpi office printer and different on
 // every device.
 constexpr double kThinnestStrokeMm = 0.125;
-constexpr double kFillOverlapMm = 0.01;   // closes hairline seams between modules
+constexpr double kFillOverlapMm = 0.01; // closes hairline seams between modules
 constexpr double kDashOnMm = 0.8, kDashOffMm = 0.6;
 // Four cubic arcs approximate a circle within 0.03 % of its radius.
 constexpr double kArcKappa = 0.5522847498307936;
@@ -52,7 +52,7 @@ constexpr double kArcKappa = 0.5522847498307936;
 // A shaped text ready to show: glyph ids as an Identity-H hex string.
 struct ShownText {
     std::string hex;
-    long long advanceSum = 0;  // font units
+    long long advanceSum = 0; // font units
 };
 
 // The content stream of one page. Page space is in points; each layout is
@@ -108,8 +108,7 @@ public:
         // Rotation by 0, 90, 180, 270 degrees counterclockwise about the start
         // point on the baseline: the baseline runs along (a, b), glyphs' up
         // along (c, d).
-        static constexpr const char* kRotation[] = {"1 0 0 1 ", "0 1 -1 0 ", "-1 0 0 -1 ",
-                                                    "0 -1 1 0 "};
+        static constexpr const char* kRotation[] = {"1 0 0 1 ", "0 1 -1 0 ", "-1 0 0 -1 ", "0 -1 1 0 "};
         m_ops += kRotation[rot / 90];
         number(x);
         number(y);
@@ -211,9 +210,9 @@ private:
 
     static bool sameRow(const Rect& run, double x, double y, double h)
     {
-        constexpr double kEpsilon = 1e-6;  // mm; far below the written precision
-        return std::abs(y - run.y) <= kEpsilon && std::abs(h - run.h) <= kEpsilon &&
-               x >= run.x - kEpsilon && x <= run.x + run.w + kEpsilon;
+        constexpr double kEpsilon = 1e-6; // mm; far below the written precision
+        return std::abs(y - run.y) <= kEpsilon && std::abs(h - run.h) <= kEpsilon && x >= run.x - kEpsilon &&
+               x <= run.x + run.w + kEpsilon;
     }
 
     void flushRun()
@@ -292,8 +291,8 @@ private:
 
     std::string m_ops;
     Mode m_mode = Mode::None;
-    std::optional<Rect> m_run;  // the filled rectangle not yet written
-    double m_lineWidth = 1;  // the PDF initial state
+    std::optional<Rect> m_run; // the filled rectangle not yet written
+    double m_lineWidth = 1;    // the PDF initial state
     bool m_dashed = false;
     const char* m_font = nullptr;
     double m_fontSize = 0;
@@ -332,8 +331,7 @@ public:
     void drawLayout(const LabelLayout& layout, double ox, double oy)
     {
         m_content.beginLayout(ox * kPtPerMm, oy * kPtPerMm);
-        for (const LabelPrimitive& prim : layout.prims)
-            std::visit([this](const auto& p) { draw(p); }, prim);
+        for (const LabelPrimitive& prim : layout.prims) std::visit([this](const auto& p) { draw(p); }, prim);
         m_content.endLayout();
     }
 
@@ -346,12 +344,11 @@ public:
             writeFace(m_objects, face, face.bold ? m_fonts.raw.bold : m_fonts.raw.regular);
             fontDict += "/" + std::string(face.resourceName) + " " + ref(face.fontId);
         }
-        m_objects.dictionary(kResourcesId,
-                             fontDict.empty() ? "<<>>" : "<</Font<<" + fontDict + ">>>>");
+        m_objects.dictionary(kResourcesId, fontDict.empty() ? "<<>>" : "<</Font<<" + fontDict + ">>>>");
         std::string kids;
         for (int id : m_pageIds) kids += (kids.empty() ? "" : " ") + ref(id);
-        m_objects.dictionary(kPagesId, "<</Type/Pages/Kids[" + kids + "]/Count " +
-                                           std::to_string(m_pageIds.size()) + ">>");
+        m_objects.dictionary(kPagesId,
+                             "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(m_pageIds.size()) + ">>");
         m_objects.dictionary(kCatalogId, "<</Type/Catalog/Pages " + ref(kPagesId) + ">>");
         m_objects.dictionary(kInfoId, "<</Title" + pdfTextString(title) + "/Producer(KAMURO)>>");
         return m_objects.finish();
@@ -363,10 +360,9 @@ private:
         if (!m_pageOpen) return;
         const int contentId = m_objects.reserve(), pageId = m_objects.reserve();
         m_objects.stream(contentId, m_content.finish());
-        m_objects.dictionary(pageId, "<</Type/Page/Parent " + ref(kPagesId) + "/MediaBox[0 0 " +
-                                         numberString(m_pageW) + " " + numberString(m_pageH) +
-                                         "]/Resources " + ref(kResourcesId) + "/Contents " +
-                                         ref(contentId) + ">>");
+        m_objects.dictionary(pageId, "<</Type/Page/Parent " + ref(kPagesId) + "/MediaBox[0 0 " + numberString(m_pageW) +
+                                         " " + numberString(m_pageH) + "]/Resources " + ref(kResourcesId) +
+                                         "/Contents " + ref(contentId) + ">>");
         m_pageIds.push_back(pageId);
         m_content = PageContent();
         m_pageOpen = false;
@@ -400,24 +396,19 @@ private:
         if (t.s.empty()) return;
         const ShownText& run = shown(t.s, t.bold);
         // The measured width: the advances without kerning, as measureText.
-        const double width =
-            static_cast<double>(run.advanceSum) / unitsPerEm(m_fonts, t.bold) * t.size;
+        const double width = static_cast<double>(run.advanceSum) / unitsPerEm(m_fonts, t.bold) * t.size;
         const double shift = t.anchor == "middle" ? -width / 2 : t.anchor == "end" ? -width : 0.0;
         const int rot = t.rot == 90 || t.rot == 180 || t.rot == 270 ? t.rot : 0;
         const double dx = rot == 0 ? 1 : rot == 180 ? -1 : 0;
         const double dy = rot == 90 ? 1 : rot == 270 ? -1 : 0;
-        m_content.text(m_faces[t.bold ? 1 : 0].resourceName, t.size, rot, t.x + dx * shift,
-                       t.y + dy * shift, run.hex);
+        m_content.text(m_faces[t.bold ? 1 : 0].resourceName, t.size, rot, t.x + dx * shift, t.y + dy * shift, run.hex);
     }
 
     // Widths of 0 or less (a PDF width cannot be negative) print as the
     // label's thinnest stroke; positive widths as they stand.
     static double strokeWidth(double mm) { return mm > 0 ? mm : kThinnestStrokeMm; }
 
-    void draw(const LinePrim& l)
-    {
-        m_content.line(l.x1, l.y1, l.x2, l.y2, strokeWidth(l.w), l.dash);
-    }
+    void draw(const LinePrim& l) { m_content.line(l.x1, l.y1, l.x2, l.y2, strokeWidth(l.w), l.dash); }
 
     void draw(const RectPrim& r)
     {
@@ -445,12 +436,12 @@ private:
 
     const LabelFonts& m_fonts;
     PdfObjects m_objects;
-    std::array<FaceUse, 2> m_faces;  // regular, bold
+    std::array<FaceUse, 2> m_faces; // regular, bold
     std::unordered_map<std::string, ShownText> m_shaped;
     std::vector<int> m_pageIds;
     PageContent m_content;
     bool m_pageOpen = false;
-    double m_pageW = 0, m_pageH = 0;  // pt
+    double m_pageW = 0, m_pageH = 0; // pt
 };
 
 // Cells of a layout side across a sheet side, at least one.
@@ -485,8 +476,8 @@ void tileOnA4(PdfBuilder& pdf, const std::vector<LabelLayout>& layouts)
 
 } // namespace
 
-std::string renderPdf(const std::vector<LabelLayout>& layouts, const LabelFonts& fonts,
-                      const std::string& pageMode, const std::string& title)
+std::string renderPdf(const std::vector<LabelLayout>& layouts, const LabelFonts& fonts, const std::string& pageMode,
+                      const std::string& title)
 {
     // A page tree of no pages is a document that viewers refuse to open.
     if (layouts.empty()) throw Failure("pdf: there are no labels to write");

@@ -17,7 +17,7 @@ namespace kamuro {
 // kerning), so a drawn text is exactly as wide as measureText says. Throws
 // Failure when a face cannot be embedded, and Failure("pdf: there are no labels
 // to write") for an empty list: a document needs at least one page.
-std::string renderPdf(const std::vector<LabelLayout>& layouts, const LabelFonts& fonts,
-                      const std::string& pageMode, const std::string& title = "KAMURO");
+std::string renderPdf(const std::vector<LabelLayout>& layouts, const LabelFonts& fonts, const std::string& pageMode,
+                      const std::string& title = "KAMURO");
 
 } // namespace kamuro

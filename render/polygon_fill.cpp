@@ -102,10 +102,7 @@ public:
 
 private:
     // Whether a crossing lies right of the centre of dot `dot`.
-    bool crossedRightOf(int dot) const
-    {
-        return m_rightmost > dot + 1 || (m_rightmost == dot + 1 && m_rightOfCentre);
-    }
+    bool crossedRightOf(int dot) const { return m_rightmost > dot + 1 || (m_rightmost == dot + 1 && m_rightOfCentre); }
 
     // The crossings on one dot's centre, from m_centres[first] on (see the
     // top of this file). Returns the index past them.
@@ -120,10 +117,10 @@ private:
         return k;
     }
 
-    std::vector<int> m_delta;            // per dot 0 ... width: winding added there
-    std::vector<std::uint64_t> m_marks;  // a bit per entry of m_delta touched
+    std::vector<int> m_delta;           // per dot 0 ... width: winding added there
+    std::vector<std::uint64_t> m_marks; // a bit per entry of m_delta touched
     std::vector<CentreCrossing> m_centres;
-    int m_rightmost = -1;                // see rightmost()
+    int m_rightmost = -1; // see rightmost()
     bool m_rightOfCentre = false;
 };
 
@@ -144,7 +141,7 @@ void ScanCrossings::rowKeysOf(const double* ys, int* keys, std::size_t n) const
     for (; j + 2 <= n; j += 2) {
         const __m128d y = _mm_loadu_pd(ys + j);
         const __m128d v = _mm_sub_pd(_mm_min_pd(_mm_max_pd(y, low), high), half);
-        const __m128i t = _mm_cvttpd_epi32(v);  // toward zero, in the two low lanes
+        const __m128i t = _mm_cvttpd_epi32(v); // toward zero, in the two low lanes
         // All ones in both halves of a double lane where t < v; lanes 0 and
         // 2 moved down to meet t, so that subtracting them adds one.
         const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(t), v)), 0x08);

@@ -61,7 +61,7 @@ public:
         // min and max rather than a clamp with branches: the same for every
         // finite y, and vector code where keys are taken in a loop.
         const double v = std::min(std::max(y, -1.0), m_below) - 0.5;
-        const int t = static_cast<int>(v);  // ceil(v): v is within -1.5 ... rows + 0.5
+        const int t = static_cast<int>(v); // ceil(v): v is within -1.5 ... rows + 0.5
         return t + (t < v ? 1 : 0);
     }
     // rowKeyOf of n finite values at once, into keys.
@@ -114,7 +114,7 @@ private:
     struct Chunk {
         Crossing crossings[kPerChunk];
         std::int32_t count;
-        Chunk* next;         // the row's next (older) chunk, or null
+        Chunk* next; // the row's next (older) chunk, or null
     };
     static constexpr std::size_t kChunksPerBlock = 512;
 
@@ -138,10 +138,10 @@ private:
         // of long long.
         const double v = x - 0.5;
         const auto t = static_cast<long long>(v);
-        const long long left = static_cast<double>(t) > v ? t - 1 : t;  // floor(v)
+        const long long left = static_cast<double>(t) > v ? t - 1 : t; // floor(v)
         const auto at = static_cast<Crossing>(std::clamp(left + 1, 0LL, static_cast<long long>(m_width)));
-        const bool onCentre =
-            static_cast<double>(left) == v && static_cast<unsigned long long>(left) < static_cast<unsigned long long>(m_width);
+        const bool onCentre = static_cast<double>(left) == v &&
+                              static_cast<unsigned long long>(left) < static_cast<unsigned long long>(m_width);
         return at | (onCentre ? kOnCentre : 0);
     }
     void append(int row, Crossing crossing)
@@ -154,14 +154,14 @@ private:
 
     int m_width;
     int m_rows;
-    double m_below;                     // rows + 1
-    std::vector<Chunk*> m_heads;        // per row: its newest chunk, or null
+    double m_below;              // rows + 1
+    std::vector<Chunk*> m_heads; // per row: its newest chunk, or null
     // Blocks of chunks, left uninitialised: newChunk sets what it hands out.
     std::vector<std::unique_ptr<Chunk[]>> m_blocks;
-    std::size_t m_free = 0;             // chunks of the last block in use
-    Point m_first, m_last;              // of the current polygon
+    std::size_t m_free = 0; // chunks of the last block in use
+    Point m_first, m_last;  // of the current polygon
     int m_firstKey = 0, m_lastKey = 0;
-    bool m_open = false;                // a polygon has its first point
+    bool m_open = false; // a polygon has its first point
 };
 
 // Sets every dot whose centre lies inside under the non-zero rule (a centre

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "polygon_fill.h"
 #include "core/text.h"
+#include "polygon_fill.h"
 
 namespace kamuro {
 
@@ -15,7 +15,7 @@ int lineQuadInto(Point p, Point q, double t, std::span<Point, 4> out)
     double dx = q.x - p.x;
     double dy = q.y - p.y;
     double len = std::hypot(dx, dy);
-    if (len == 0) return 0;  // all four corners would coincide
+    if (len == 0) return 0; // all four corners would coincide
     double nx = -dy * t / (2 * len), ny = dx * t / (2 * len);
     double ex = dx * t / (4 * len), ey = dy * t / (4 * len);
     out[0] = {p.x - ex + nx, p.y - ey + ny};
@@ -60,8 +60,8 @@ public:
     }
 
 private:
-    static constexpr int kAll =
-        (kFewestVertices + kMostCircleVertices) * (kMostCircleVertices - kFewestVertices + 1) / 2;
+    static constexpr int kAll = (kFewestVertices + kMostCircleVertices) * (kMostCircleVertices - kFewestVertices + 1) /
+                                2;
     std::array<int, kMostCircleVertices + 1> m_start{};
     std::array<std::array<Point, kAll>, 2> m_turns{};
 };

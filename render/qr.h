@@ -8,8 +8,8 @@
 namespace kamuro {
 
 struct QrMatrix {
-    int n = 0;                  // modules per side, 17 + 4 * version
-    std::vector<std::uint8_t> modules;  // row-major, row 0 on top; 1 = dark, 0 = light
+    int n = 0;                         // modules per side, 17 + 4 * version
+    std::vector<std::uint8_t> modules; // row-major, row 0 on top; 1 = dark, 0 = light
 
     bool dark(int row, int col) const { return modules[static_cast<std::size_t>(row) * n + col] != 0; }
 };

@@ -33,7 +33,7 @@ int rawDataModules(int version)
 {
     int modules = (16 * version + 128) * version + 64;
     if (version >= 2) {
-        const int alignments = version / 7 + 2;  // per row and column
+        const int alignments = version / 7 + 2; // per row and column
         modules -= (25 * alignments - 10) * alignments - 55;
         if (version >= 7) modules -= 36;
     }
@@ -148,7 +148,7 @@ std::vector<std::uint8_t> interleave(const std::vector<std::uint8_t>& stream, in
     const int shortData = raw / blocks - eccLen;
 
     std::vector<std::uint8_t> generatorLogs = generator(eccLen);
-    for (std::uint8_t& c : generatorLogs) c = kField.log[c];  // no coefficient is 0
+    for (std::uint8_t& c : generatorLogs) c = kField.log[c]; // no coefficient is 0
 
     std::vector<std::uint8_t> ecc(static_cast<std::size_t>(blocks * eccLen));
     std::vector<int> starts(static_cast<std::size_t>(blocks));
@@ -156,7 +156,8 @@ std::vector<std::uint8_t> interleave(const std::vector<std::uint8_t>& stream, in
         const int length = shortData + (b < shortBlocks ? 0 : 1);
         starts[static_cast<std::size_t>(b)] = at;
         const auto data = std::span(stream).subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length));
-        const auto blockEcc = std::span(ecc).subspan(static_cast<std::size_t>(b * eccLen), static_cast<std::size_t>(eccLen));
+        const auto blockEcc = std::span(ecc).subspan(static_cast<std::size_t>(b * eccLen),
+                                                     static_cast<std::size_t>(eccLen));
         remainder(data, generatorLogs, blockEcc);
         at += length;
     }
@@ -185,11 +186,11 @@ Codewords encodeCodewords(std::span<const std::uint8_t> data)
             return Codewords{version, interleave(dataStream(data, version), version)};
         if (version == 40) {
             if (!countFits) throw Failure("Segment too long");
-            throw Failure("Data length = " + std::to_string(usedBits) + " bits, Max capacity = " +
-                          std::to_string(capacityBits) + " bits");
+            throw Failure("Data length = " + std::to_string(usedBits) +
+                          " bits, Max capacity = " + std::to_string(capacityBits) + " bits");
         }
     }
-    return {};  // not reached: version 40 returns or throws
+    return {}; // not reached: version 40 returns or throws
 }
 
 } // namespace kamuro::qr

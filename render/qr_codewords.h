@@ -11,8 +11,8 @@
 namespace kamuro::qr {
 
 struct Codewords {
-    int version = 0;                  // 1 ... 40
-    std::vector<std::uint8_t> bytes;  // data and error correction, interleaved
+    int version = 0;                 // 1 ... 40
+    std::vector<std::uint8_t> bytes; // data and error correction, interleaved
 };
 
 // Throws Failure when the bytes exceed version 40 at level M, with the

@@ -112,9 +112,8 @@ void remask(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& sym
 {
     for (std::size_t k = 0; k < symbol.size(); ++k)
         out[k] = symbol[k] ^ static_cast<std::uint8_t>(((region[k] >> from) ^ (region[k] >> to)) & 1);
-    drawFormatInformation(n, to, [&](int row, int col, bool dark) {
-        out[static_cast<std::size_t>(row) * n + col] = dark ? 1 : 0;
-    });
+    drawFormatInformation(
+        n, to, [&](int row, int col, bool dark) { out[static_cast<std::size_t>(row) * n + col] = dark ? 1 : 0; });
 }
 
 } // namespace

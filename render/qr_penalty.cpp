@@ -19,10 +19,10 @@ namespace kamuro::qr {
 
 namespace {
 
-constexpr long kN1 = 3;   // a run of five, plus one per module beyond five
-constexpr long kN2 = 3;   // a 2x2 block of one colour
-constexpr long kN3 = 40;  // a finder-like pattern
-constexpr long kN4 = 10;  // each 5 % step of the dark share away from 45..55 %
+constexpr long kN1 = 3;  // a run of five, plus one per module beyond five
+constexpr long kN2 = 3;  // a 2x2 block of one colour
+constexpr long kN3 = 40; // a finder-like pattern
+constexpr long kN4 = 10; // each 5 % step of the dark share away from 45..55 %
 
 // Of the runs of a line, light and dark in turn: how many finder-like
 // patterns the light run runs[k] closes. The five runs before it must be
@@ -95,7 +95,7 @@ long balancePenalty(long dark, int n)
 long linePenalty(const SymbolBits::Line& line, int n, int* runs)
 {
     long penalty = 0;
-    int last = (line[0] & 1) ? 1 : 0;  // an empty light run first when the line starts dark
+    int last = (line[0] & 1) ? 1 : 0; // an empty light run first when the line starts dark
     runs[0] = 0;
     int start = 0;
     auto endRun = [&](int end) {
@@ -108,7 +108,7 @@ long linePenalty(const SymbolBits::Line& line, int n, int* runs)
         const std::uint64_t word = line[static_cast<std::size_t>(w)];
         const std::uint64_t next = w + 1 < SymbolBits::kWords ? line[static_cast<std::size_t>(w) + 1] : 0;
         std::uint64_t changes = word ^ ((word >> 1) | (next << 63));
-        const int limit = n - 1 - w * 64;  // changes after module n - 2 do not count
+        const int limit = n - 1 - w * 64; // changes after module n - 2 do not count
         if (limit < 64) changes &= (std::uint64_t{1} << limit) - 1;
         for (; changes != 0; changes &= changes - 1) endRun(w * 64 + std::countr_zero(changes) + 1);
     }
@@ -151,11 +151,11 @@ long shortLinePenalty(std::uint64_t x, int n, int* runs)
         return linePenalty(line, n, runs);
     }
     const std::uint64_t valid = (std::uint64_t{1} << n) - 1;
-    const std::uint64_t equal = ~(x ^ (x >> 1)) & (valid >> 1);  // module c as module c + 1
+    const std::uint64_t equal = ~(x ^ (x >> 1)) & (valid >> 1); // module c as module c + 1
     const std::uint64_t windows = equal & (equal >> 1) & (equal >> 2) & (equal >> 3);
     const std::uint64_t starts = windows & ~(windows << 1);
-    const std::uint64_t cores = x & ~(x >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & ~(x >> 5) & (x >> 6) &
-                                ~(x << 1) & ~(x >> 7) & valid;
+    const std::uint64_t cores = x & ~(x >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & ~(x >> 5) & (x >> 6) & ~(x << 1) &
+                                ~(x >> 7) & valid;
     const std::uint64_t lightAfter = ~((x >> 7) | (x >> 8) | (x >> 9) | (x >> 10));
     const std::uint64_t lightBefore = ~((x << 1) | (x << 2) | (x << 3) | (x << 4));
     return bitCount(windows) + 2 * bitCount(starts) +
@@ -263,7 +263,7 @@ long SymbolBits::penalty() const
             const std::uint64_t upperNext = more ? upper[at + 1] : 0;
             std::uint64_t block = same & ((same >> 1) | (sameNext << 63)) &
                                   ~(upper[at] ^ ((upper[at] >> 1) | (upperNext << 63)));
-            const int limit = m_n - 1 - w * 64;  // blocks start at columns 0 ... n - 2
+            const int limit = m_n - 1 - w * 64; // blocks start at columns 0 ... n - 2
             if (limit < 64) block &= (std::uint64_t{1} << limit) - 1;
             blocks += bitCount(block);
         }

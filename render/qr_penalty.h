@@ -48,15 +48,17 @@ private:
     {
         for (int w = 0; w < kWords; ++w) {
             const int keep = m_n - w * 64;
-            if (keep <= 0) line[static_cast<std::size_t>(w)] = 0;
-            else if (keep < 64) line[static_cast<std::size_t>(w)] &= (std::uint64_t{1} << keep) - 1;
+            if (keep <= 0)
+                line[static_cast<std::size_t>(w)] = 0;
+            else if (keep < 64)
+                line[static_cast<std::size_t>(w)] &= (std::uint64_t{1} << keep) - 1;
         }
         return line;
     }
 
     int m_n;
-    std::vector<Line> m_rows;  // bit c of word c / 64 of row r: module (r, c)
-    std::vector<Line> m_cols;  // the same by columns
+    std::vector<Line> m_rows; // bit c of word c / 64 of row r: module (r, c)
+    std::vector<Line> m_cols; // the same by columns
 };
 
 } // namespace kamuro::qr

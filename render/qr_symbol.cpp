@@ -138,7 +138,7 @@ void drawFunctionPatterns(std::vector<std::uint8_t>& symbol, int version)
 // skipped. The remainder bits after the codewords stay light.
 struct SymbolPlan {
     std::vector<std::uint8_t> patterns;
-    std::vector<std::uint16_t> order;  // module indices; n * n < 65536
+    std::vector<std::uint16_t> order; // module indices; n * n < 65536
 };
 
 SymbolPlan makePlan(int version)
@@ -230,9 +230,8 @@ std::vector<std::uint8_t> drawSymbol(const Codewords& codewords, int mask)
     for (std::size_t i = 0; i < bits; ++i) symbol[plan.order[i]] = (codewords.bytes[i >> 3] >> (7 - (i & 7))) & 1;
     const std::vector<std::uint8_t>& region = maskedRegion(version);
     for (std::size_t k = 0; k < symbol.size(); ++k) symbol[k] ^= (region[k] >> mask) & 1;
-    drawFormatInformation(n, mask, [&](int row, int col, bool dark) {
-        symbol[static_cast<std::size_t>(row) * n + col] = dark ? 1 : 0;
-    });
+    drawFormatInformation(
+        n, mask, [&](int row, int col, bool dark) { symbol[static_cast<std::size_t>(row) * n + col] = dark ? 1 : 0; });
     return symbol;
 }
 

@@ -7,9 +7,9 @@
 
 #include "code_placement.h"
 #include "core/failure.h"
+#include "core/text.h"
 #include "limits.h"
 #include "polygon_fill.h"
-#include "core/text.h"
 
 namespace kamuro {
 
@@ -58,7 +58,8 @@ public:
     void circle(Point centre, double radius, bool reversed = false)
     {
         std::array<Point, kMostCircleVertices> vertices;
-        add(std::span(vertices).first(static_cast<std::size_t>(circleInto(centre.x, centre.y, radius, reversed, vertices))));
+        add(std::span(vertices).first(
+            static_cast<std::size_t>(circleInto(centre.x, centre.y, radius, reversed, vertices))));
     }
     void text(const TextPrim& text, const LabelFonts& fonts)
     {
@@ -154,13 +155,16 @@ void drawPrimitives(const LabelLayout& layout, const LabelFonts& fonts, PolygonS
         std::visit(
             [&](const auto& p) {
                 using T = std::decay_t<decltype(p)>;
-                if constexpr (std::is_same_v<T, TextPrim>) sink.text(p, fonts);
-                else if constexpr (std::is_same_v<T, LinePrim>) addLine(sink, p);
+                if constexpr (std::is_same_v<T, TextPrim>)
+                    sink.text(p, fonts);
+                else if constexpr (std::is_same_v<T, LinePrim>)
+                    addLine(sink, p);
                 else if constexpr (std::is_same_v<T, RectPrim>) {
                     if (p.k.empty()) addRect(sink, p);
-                }
-                else if constexpr (std::is_same_v<T, CirclePrim>) addCircle(sink, p);
-                else addPoly(sink, p);
+                } else if constexpr (std::is_same_v<T, CirclePrim>)
+                    addCircle(sink, p);
+                else
+                    addPoly(sink, p);
             },
             primitive);
     }

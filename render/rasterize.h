@@ -23,8 +23,7 @@ struct DrawnCodes {
 // beyond the size limits).
 MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, DrawnCodes codes);
 // Both codes when drawCodes is true, neither when it is false.
-MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts,
-                          bool drawCodes = true);
+MonoBitmap rasterizeLabel(const LabelLayout& layout, int dpi, const LabelFonts& fonts, bool drawCodes = true);
 
 // The polygons rasterizeLabel fills for `layout`, in dots (y down), in the
 // order it fills them.

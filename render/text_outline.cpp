@@ -79,7 +79,7 @@ std::uint64_t bitsOfBytes(const std::uint8_t* bytes)
 {
     std::uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(&word, bytes, sizeof word);  // one load
+        std::memcpy(&word, bytes, sizeof word); // one load
     else
         for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
     return (word * 0x0102040810204080ULL) >> 56;
@@ -132,7 +132,7 @@ public:
             int* keys = m_keys.data();
             for (std::size_t j = 0; j < n; ++j) ys[j] = yOf(s(contour[j]));
             m_out.rowKeysOf(ys, keys, n);
-            m_ys[n] = m_ys[0];  // the closing edge runs back to the first point
+            m_ys[n] = m_ys[0]; // the closing edge runs back to the first point
             m_keys[n] = m_keys[0];
             // Where the key changes, 64 points at a time without a branch
             // per point (which point comes next is anybody's guess): a byte
@@ -165,9 +165,9 @@ private:
     const double m_k, m_d, m_h, m_x, m_y;
     const bool m_across;
     const double m_c, m_e;
-    std::vector<double> m_ys;  // per point of one contour, and its first again
+    std::vector<double> m_ys; // per point of one contour, and its first again
     std::vector<int> m_keys;
-    std::vector<std::uint8_t> m_changed;  // per point, 1 where the key changes; whole words of 64
+    std::vector<std::uint8_t> m_changed; // per point, 1 where the key changes; whole words of 64
 };
 
 std::size_t crossingsOfText(const TextPrim& text, const TextFrame& frame, const LabelToDots& toDots,
@@ -196,8 +196,12 @@ bool moderate(const TextPrim& text, const TextFrame& frame)
 std::vector<Polygon> textOutline(const LabelFonts& fonts, const TextPrim& text)
 {
     PolygonList out;
-    outlineText(text, TextFrame(fonts, text), [](double x, double y) { return Point{x, y}; }, limits::kMaxDrawingPoints,
-                out);
+    outlineText(
+        text, TextFrame(fonts, text),
+        [](double x, double y) {
+            return Point{x, y};
+        },
+        limits::kMaxDrawingPoints, out);
     return out.take();
 }
 

@@ -7,9 +7,9 @@
 namespace kamuro::ui {
 
 struct AboutActions {
-    std::function<void()> checkForUpdates;       // runs the update flow now, as the timers do
-    std::function<bool()> autostartEnabled;      // throws std::exception with the system's text
-    std::function<void(bool on)> setAutostart;   // throws likewise
+    std::function<void()> checkForUpdates;     // runs the update flow now, as the timers do
+    std::function<bool()> autostartEnabled;    // throws std::exception with the system's text
+    std::function<void(bool on)> setAutostart; // throws likewise
 };
 
 } // namespace kamuro::ui

@@ -43,13 +43,13 @@ private:
 
     Engine& m_engine;
     HostInfo m_info;
-    std::uint64_t m_asked = 0;  // the newest request for the host's information
+    std::uint64_t m_asked = 0; // the newest request for the host's information
     QLabel* m_version;
     QLabel* m_connection;
     QLabel* m_supportHint;
     SupportButton* m_support;
     UpdatesCard* m_updates;
-    AutostartCard* m_autostart = nullptr;  // on the real machine only
+    AutostartCard* m_autostart = nullptr; // on the real machine only
     UnpairCard* m_unpair;
 };
 

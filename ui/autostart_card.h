@@ -28,7 +28,7 @@ private:
     void showSetting();
 
     AboutActions m_actions;
-    std::optional<bool> m_enabled;  // none while unknown
+    std::optional<bool> m_enabled; // none while unknown
     QString m_failure;
     QCheckBox* m_box;
     QLabel* m_error;

@@ -21,7 +21,7 @@ Brand::Brand(bool large, QWidget* parent) : QWidget(parent)
     }
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(large ? 10 : 6);  // the blank between the two words
+    layout->setSpacing(large ? 10 : 6); // the blank between the two words
     layout->addWidget(name);
     layout->addWidget(word);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

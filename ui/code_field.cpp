@@ -10,7 +10,7 @@ namespace kamuro::ui {
 
 namespace {
 
-constexpr int kGroup = 3;  // digits before the space
+constexpr int kGroup = 3; // digits before the space
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -72,8 +72,8 @@ void CodeField::paintEvent(QPaintEvent* event)
     if (!text().isEmpty() || !hasFocus() || placeholderText().isEmpty()) return;
     QStyleOptionFrame option;
     initStyleOption(&option);
-    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
-                           .marginsRemoved(textMargins());
+    const QRect area =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.setFont(font());

@@ -19,9 +19,9 @@ namespace kamuro::ui {
 namespace {
 
 const char* const kCloseText = "Закрыть";
-constexpr double kMaxWidth = 0.92;   // of the window
+constexpr double kMaxWidth = 0.92; // of the window
 constexpr double kMaxHeight = 0.90;
-constexpr int kOverlayAlpha = 102;   // black at 40 %
+constexpr int kOverlayAlpha = 102; // black at 40 %
 constexpr int kPadding = 16;
 
 } // namespace
@@ -38,7 +38,7 @@ DialogBox::DialogBox(QWidget* window, const QString& title) : QWidget(window)
     m_title->setWordWrap(true);
     m_close = new QPushButton(QString::fromUtf8(kCloseText));
     m_close->setObjectName(QStringLiteral("dialogClose"));
-    m_close->setAutoDefault(true);  // Enter presses it, as Space does
+    m_close->setAutoDefault(true); // Enter presses it, as Space does
     m_close->setCursor(Qt::PointingHandCursor);
     connect(m_close, &QPushButton::clicked, this, &DialogBox::dismiss);
 
@@ -115,7 +115,7 @@ QList<QWidget*> DialogBox::tabStops() const
 
 bool DialogBox::focusNextPrevChild(bool next)
 {
-    if (!m_open) return QWidget::focusNextPrevChild(next);  // leaving as the box hides
+    if (!m_open) return QWidget::focusNextPrevChild(next); // leaving as the box hides
     const QList<QWidget*> stops = tabStops();
     if (stops.isEmpty()) return true;
     const qsizetype at = stops.indexOf(QApplication::focusWidget());

@@ -57,7 +57,7 @@ private:
     QScrollArea* m_scroll;
     QPushButton* m_close;
     bool m_open = false;
-    QPointer<QWidget> m_opener;  // had the focus when the box opened
+    QPointer<QWidget> m_opener; // had the focus when the box opened
 };
 
 } // namespace kamuro::ui

@@ -59,10 +59,7 @@ private:
 
 } // namespace
 
-void clickOnEnter(QAbstractButton* button)
-{
-    button->installEventFilter(new EnterClicks(button));
-}
+void clickOnEnter(QAbstractButton* button) { button->installEventFilter(new EnterClicks(button)); }
 
 void clickFocusedButtonsOnEnter(QWidget* content) { new WindowEnterClicks(content); }
 

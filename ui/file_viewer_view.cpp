@@ -153,10 +153,7 @@ FileViewerView::FileViewerView(QWidget* parent) : TabView(parent)
     layout->addStretch(1);
 }
 
-QString FileViewerView::fileFilter()
-{
-    return QStringLiteral("ZPL, TSPL, EZPL (*.zpl *.tspl *.prn *.txt *.ezpl)");
-}
+QString FileViewerView::fileFilter() { return QStringLiteral("ZPL, TSPL, EZPL (*.zpl *.tspl *.prn *.txt *.ezpl)"); }
 
 void FileViewerView::chooseFile()
 {
@@ -182,7 +179,7 @@ void FileViewerView::openFile(const QString& path)
     auto* watcher = new QFutureWatcher<FileRead>(this);
     connect(watcher, &QFutureWatcher<FileRead>::finished, this, [this, watcher, generation, name] {
         watcher->deleteLater();
-        if (generation != m_generation) return;  // another file was opened meanwhile
+        if (generation != m_generation) return; // another file was opened meanwhile
         m_loading = false;
         FileRead read = watcher->future().takeResult();
         showRead(name, std::move(read));
@@ -230,7 +227,7 @@ void FileViewerView::setDpi(int dpi)
 
 void FileViewerView::left()
 {
-    ++m_generation;  // a read still running is dropped too
+    ++m_generation; // a read still running is dropped too
     m_loading = false;
     m_name->hide();
     m_failure->hide();

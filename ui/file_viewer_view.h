@@ -67,9 +67,9 @@ private:
     QLabel* m_name;
     QLabel* m_failure;
     PrinterFilePreview* m_preview;
-    std::shared_ptr<const std::string> m_bytes;  // the open file's, shared with the preview
+    std::shared_ptr<const std::string> m_bytes; // the open file's, shared with the preview
     bool m_loading = false;
-    int m_generation = 0;  // the read whose bytes may be shown
+    int m_generation = 0; // the read whose bytes may be shown
 };
 
 } // namespace kamuro::ui

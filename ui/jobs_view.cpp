@@ -36,9 +36,7 @@ const JournalEntry* findEntry(const EngineState& state, const std::string& jobId
 } // namespace
 
 JobsView::JobsView(EngineLink& link, QWidget* parent)
-    : TabView(parent),
-      m_engine(link.engine()),
-      m_empty(new QLabel(QString::fromUtf8(text::kEmpty))),
+    : TabView(parent), m_engine(link.engine()), m_empty(new QLabel(QString::fromUtf8(text::kEmpty))),
       m_hint(new QLabel),
       m_table(new JournalTable(link, [this](JobAction action, const std::string& id) { choose(action, id); }))
 {
@@ -92,7 +90,7 @@ void JobsView::choose(JobAction action, const std::string& jobId)
     case JobAction::Replace: confirmReplace(*entry); break;
     case JobAction::Keep: report(m_engine.keep(jobId), QString()); break;
     case JobAction::Repeat: report(m_engine.repeat(jobId), QString::fromUtf8(text::kRepeated)); break;
-    case JobAction::Ask: break;  // the support button opens the chat itself
+    case JobAction::Ask: break; // the support button opens the chat itself
     }
 }
 
@@ -113,7 +111,7 @@ void JobsView::look(const JournalEntry& entry)
 
 void JobsView::confirmReplace(const JournalEntry& entry)
 {
-    if (m_confirm) return;  // one question at a time
+    if (m_confirm) return; // one question at a time
     // Window-modal and answered through a signal: the view keeps redrawing
     // while the question waits, and no event loop runs inside this call.
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("KAMURO Цех"), replaceQuestion(entry),

@@ -24,7 +24,7 @@ class Engine;
 class EngineLink;
 struct EngineState;
 struct JournalEntry;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 
@@ -62,7 +62,7 @@ private:
     JournalTable* m_table;
     QPointer<DialogBox> m_dialog;
     QPointer<QMessageBox> m_confirm;
-    unsigned m_visit = 0;  // counts the times the tab was left
+    unsigned m_visit = 0; // counts the times the tab was left
 };
 
 } // namespace kamuro::ui

@@ -189,7 +189,10 @@ public:
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
     QString columnDescription(int column) const override { return headText(journal(), column); }
-    QString rowDescription(int row) const override { return cellAt(row, 1) ? cellAt(row, 1)->text(QAccessible::Name) : QString(); }
+    QString rowDescription(int row) const override
+    {
+        return cellAt(row, 1) ? cellAt(row, 1)->text(QAccessible::Name) : QString();
+    }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
     int columnCount() const override { return kColumns; }

@@ -30,8 +30,10 @@ std::array<int, 4> shareByStretch(int free, const std::array<int, 4>& least)
         int stretch = 0;
         int left = free;
         for (std::size_t i = 0; i < 4; ++i) {
-            if (pinned[i]) left -= least[i];
-            else stretch += kColumnStretch[i];
+            if (pinned[i])
+                left -= least[i];
+            else
+                stretch += kColumnStretch[i];
         }
         for (std::size_t i = 0; i < 4 && stretch > 0; ++i) {
             if (!pinned[i] && left * kColumnStretch[i] / stretch < least[i]) {
@@ -98,7 +100,7 @@ int actionsColumnWidth(const SlotWidths& slots, ActionsPlace place)
 {
     switch (place) {
     case ActionsPlace::Row: {
-        const int end = slotOffset(slots, kActionSlots);  // with the spacing after the last
+        const int end = slotOffset(slots, kActionSlots); // with the spacing after the last
         return end > 0 ? end - kButtonSpacing : 0;
     }
     case ActionsPlace::Column: return *std::max_element(slots.begin(), slots.end());

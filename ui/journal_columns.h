@@ -17,25 +17,25 @@ namespace kamuro::ui {
 // "Спросить нас", then "Заменить" or the repeat (never both in one row),
 // then "Оставить их файл".
 inline constexpr std::size_t kActionSlots = 4;
-using SlotWidths = std::array<int, kActionSlots>;  // 0: no row shows that slot
+using SlotWidths = std::array<int, kActionSlots>; // 0: no row shows that slot
 std::size_t actionSlot(JobAction action);
 
 // Widths the table shares with all its rows.
 struct ColumnWidths {
-    int when = 0;                // fixed: the time is never wrapped
-    std::array<int, 4> least{};  // what, where, by, outcome: each at least this wide
-    SlotWidths slots{};          // each slot's widest button over all rows
-    int actions = 0;             // fixed: the buttons' column; 0 when no row has any
+    int when = 0;               // fixed: the time is never wrapped
+    std::array<int, 4> least{}; // what, where, by, outcome: each at least this wide
+    SlotWidths slots{};         // each slot's widest button over all rows
+    int actions = 0;            // fixed: the buttons' column; 0 when no row has any
 
     bool operator==(const ColumnWidths&) const = default;
 };
 
 // How what, where, by and outcome share the width left by the fixed columns.
 inline constexpr std::array<int, 4> kColumnStretch{3, 2, 2, 4};
-inline constexpr QMargins kCellMargins(12, 8, 12, 8);  // around a row's (or the head's) cells
-inline constexpr int kCellSpacing = 12;                 // between two columns
-inline constexpr int kBelowSpacing = 8;                 // between the texts and buttons under them
-inline constexpr int kButtonSpacing = 6;                // between two buttons
+inline constexpr QMargins kCellMargins(12, 8, 12, 8); // around a row's (or the head's) cells
+inline constexpr int kCellSpacing = 12;               // between two columns
+inline constexpr int kBelowSpacing = 8;               // between the texts and buttons under them
+inline constexpr int kButtonSpacing = 6;              // between two buttons
 
 // Where a row's buttons go: side by side in the last column (a wide
 // table), one under another there (a middle one), or side by side on a
@@ -52,7 +52,7 @@ struct Span {
 // the buttons have no column (below the texts, or no row has any).
 struct Columns {
     Span when;
-    std::array<Span, 4> texts;  // what, where, by, outcome
+    std::array<Span, 4> texts; // what, where, by, outcome
     Span actions;
 };
 

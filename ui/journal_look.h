@@ -9,12 +9,12 @@
 namespace kamuro::ui {
 
 struct JournalLook {
-    QFont text;    // the cells
-    QFont status;  // the status: semibold
-    QFont small;   // the detail under the status: 12 px
-    QFont head;    // the heads: 12 px, semibold
+    QFont text;   // the cells
+    QFont status; // the status: semibold
+    QFont small;  // the detail under the status: 12 px
+    QFont head;   // the heads: 12 px, semibold
     QColor ink;
-    QColor muted;  // heads and details
+    QColor muted; // heads and details
     QColor accent;
     QColor warn;
     QColor danger;

@@ -16,9 +16,12 @@ namespace kamuro::ui {
 
 namespace {
 
-constexpr int kStatusSpacing = 2;  // between the status and its detail
+constexpr int kStatusSpacing = 2; // between the status and its detail
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString whatText(const JournalEntry& entry)
 {
@@ -30,11 +33,7 @@ QString whatText(const JournalEntry& entry)
 } // namespace
 
 JournalRow::JournalRow(EngineLink& link, Choose choose, const JournalLook& look, QWidget* parent)
-    : QWidget(parent),
-      m_link(link),
-      m_choose(std::move(choose)),
-      m_look(look),
-      m_actions(new QWidget(this))
+    : QWidget(parent), m_link(link), m_choose(std::move(choose)), m_look(look), m_actions(new QWidget(this))
 {
     setObjectName(QStringLiteral("journalRow"));
     m_actions->setObjectName(QStringLiteral("journalActions"));
@@ -60,7 +59,7 @@ bool JournalRow::show(const JournalEntry& entry, bool printable)
     changed |= m_status.setText(QString::fromUtf8(status.text));
     changed |= m_detail.setText(fromUtf8(entry.detail));
     if (changed) contentChanged();
-    update();  // the status colour may change without its text
+    update(); // the status colour may change without its text
     if (actionsChange) rebuildActions();
     return true;
 }
@@ -98,7 +97,8 @@ QString JournalRow::cellText(int cell) const
     case 1: return m_what.text();
     case 2: return m_where.text();
     case 3: return m_by.text();
-    case 4: return m_detail.text().isEmpty() ? m_status.text() : m_status.text() + QStringLiteral(". ") + m_detail.text();
+    case 4:
+        return m_detail.text().isEmpty() ? m_status.text() : m_status.text() + QStringLiteral(". ") + m_detail.text();
     default: return QString();
     }
 }
@@ -129,7 +129,7 @@ int JournalRow::heightForWidth(int width) const
 void JournalRow::paintEvent(QPaintEvent*)
 {
     const Columns columns = columnsAt(width(), m_widths, m_place);
-    textsHeight(columns);  // lays the texts out at this width, if not yet
+    textsHeight(columns); // lays the texts out at this width, if not yet
     QPainter painter(this);
     const int top = kCellMargins.top();
     painter.setPen(m_look.ink);
@@ -140,15 +140,18 @@ void JournalRow::paintEvent(QPaintEvent*)
     painter.setPen(m_look.tone(journalStatus(m_entry).tone));
     m_status.draw(painter, QPoint(columns.texts[3].x, top));
     painter.setPen(m_look.muted);
-    m_detail.draw(painter, QPoint(columns.texts[3].x, top + m_status.heightAt(columns.texts[3].width) + kStatusSpacing));
+    m_detail.draw(painter,
+                  QPoint(columns.texts[3].x, top + m_status.heightAt(columns.texts[3].width) + kStatusSpacing));
 }
 
 bool JournalRow::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
-    if (const TextBlock* name = elidedAt(help->pos())) QToolTip::showText(help->globalPos(), name->text(), this);
-    else QToolTip::hideText();
+    if (const TextBlock* name = elidedAt(help->pos()))
+        QToolTip::showText(help->globalPos(), name->text(), this);
+    else
+        QToolTip::hideText();
     return true;
 }
 
@@ -197,7 +200,7 @@ void JournalRow::placeButtons(const QRect& area)
     // Until the table has measured every row, this row's own widths stand in.
     SlotWidths slots = slotWidths();
     for (std::size_t i = 0; i < kActionSlots; ++i) slots[i] = std::max(slots[i], m_widths.slots[i]);
-    int along = 0;  // x (side by side) or y (one under another) of the next button
+    int along = 0; // x (side by side) or y (one under another) of the next button
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         QPushButton* button = m_buttons[i];
         if (button->isHidden()) continue;
@@ -266,7 +269,8 @@ QRect JournalRow::actionsArea(const Columns& columns, int textsHeight) const
     // the buttons take the width they ask for after the texts.
     const int own = actionsColumnWidth(slotWidths(), m_place);
     const int width = columns.actions.width > 0 ? columns.actions.width : own;
-    const int left = columns.actions.width > 0 ? columns.actions.x : columns.texts[3].x + columns.texts[3].width + kCellSpacing;
+    const int left = columns.actions.width > 0 ? columns.actions.x
+                                               : columns.texts[3].x + columns.texts[3].width + kCellSpacing;
     return QRect(left, kCellMargins.top(), width, height);
 }
 

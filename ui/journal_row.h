@@ -97,18 +97,18 @@ private:
     TextBlock m_by{TextBlock::Wrap::Elided};
     TextBlock m_status{TextBlock::Wrap::Words};
     TextBlock m_detail;
-    QWidget* m_actions;  // the buttons' box
-    std::vector<QPushButton*> m_buttons;  // in the order they are shown
-    std::vector<JobAction> m_buttonActions;  // what each of them does
-    QWidget* m_retired = nullptr;  // buttons taken out, until they are deleted
+    QWidget* m_actions;                     // the buttons' box
+    std::vector<QPushButton*> m_buttons;    // in the order they are shown
+    std::vector<JobAction> m_buttonActions; // what each of them does
+    QWidget* m_retired = nullptr;           // buttons taken out, until they are deleted
     // Heights found for the last few widths: a scroll area asks for the
     // height at its width with and without a scroll bar, again and again.
     struct KnownHeight {
-        int width = -1;  // -1: none
+        int width = -1; // -1: none
         int height = 0;
     };
     mutable std::array<KnownHeight, 4> m_heights{};
-    mutable std::size_t m_nextHeight = 0;  // the one replaced next
+    mutable std::size_t m_nextHeight = 0; // the one replaced next
 };
 
 } // namespace kamuro::ui

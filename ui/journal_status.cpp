@@ -8,7 +8,7 @@ namespace kamuro::ui {
 
 namespace {
 
-constexpr std::size_t kSupportExtraLimit = 200;  // UTF-16 code units
+constexpr std::size_t kSupportExtraLimit = 200; // UTF-16 code units
 
 bool unresolvedConflict(const JournalEntry& entry)
 {
@@ -17,7 +17,10 @@ bool unresolvedConflict(const JournalEntry& entry)
 
 bool hasConflicts(const JournalEntry& entry) { return entry.conflicts && !entry.conflicts->empty(); }
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A settled conflict was either replaced or kept. Both only set `kept`;
 // keeping also ends the detail with this sentence, and nothing else does.
@@ -43,8 +46,9 @@ JournalStatus journalStatus(const JournalEntry& entry)
     if (entry.status == JobStatus::Working) return {"выполняется…", "accent"};
     if (entry.uncertain.value_or(false)) return {"не знаю, напечатано ли", "warn"};
     if (unresolvedConflict(entry)) return {"файл уже есть — решите", "warn"};
-    if (hasConflicts(entry)) return keptTheirs(entry) ? JournalStatus{"оставлен файл цеха", "ok"}
-                                                      : JournalStatus{"решено заменить нашим", "ok"};
+    if (hasConflicts(entry))
+        return keptTheirs(entry) ? JournalStatus{"оставлен файл цеха", "ok"}
+                                 : JournalStatus{"решено заменить нашим", "ok"};
     if (entry.status == JobStatus::Failed) return {"ошибка", "danger"};
     if (entry.kind == JobKind::Labels) return {"напечатано", "ok"};
     return {"в папке", "ok"};

@@ -12,8 +12,8 @@
 namespace kamuro::ui {
 
 struct JournalStatus {
-    const char* text;  // UTF-8
-    const char* tone;  // the palette role: "accent", "warn", "danger" or "ok"
+    const char* text; // UTF-8
+    const char* tone; // the palette role: "accent", "warn", "danger" or "ok"
 };
 
 // The first matching row wins: working, unsure, an unresolved conflict, a

@@ -7,8 +7,8 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -27,13 +27,13 @@ const char* const kWidestTime = "00.00, 00:00";
 // wide as their longest word, so none is ever cut.
 const char* const kLongestStatusWord = "выполняется…";
 // Where the buttons go by the table's width (see ActionsPlace).
-constexpr int kRowTable = 1440;  // the buttons side by side take some 550 px
+constexpr int kRowTable = 1440; // the buttons side by side take some 550 px
 constexpr int kColumnTable = 760;
-constexpr int kRowTint = 13;  // 5 % of 255
+constexpr int kRowTint = 13; // 5 % of 255
 constexpr int kLeastText = 56;
 constexpr int kSmallPixels = 12;
-constexpr int kFocusRing = 2;       // px, in the accent colour
-constexpr qreal kFocusCorner = 7;   // inside the table's 8 px corners
+constexpr int kFocusRing = 2;     // px, in the accent colour
+constexpr qreal kFocusCorner = 7; // inside the table's 8 px corners
 
 int widestWord(const QFontMetrics& metrics, const QString& text)
 {
@@ -74,10 +74,8 @@ ActionsPlace placeFor(int width)
 } // namespace
 
 JournalTable::JournalTable(EngineLink& link, JournalRow::Choose choose, QWidget* parent)
-    : QWidget(parent),
-      m_link(link),
-      m_choose(std::move(choose)),
-      m_heads{TextBlock(TextBlock::Wrap::None), TextBlock(), TextBlock(), TextBlock(), TextBlock()}
+    : QWidget(parent), m_link(link), m_choose(std::move(choose)), m_heads{TextBlock(TextBlock::Wrap::None), TextBlock(),
+                                                                          TextBlock(), TextBlock(), TextBlock()}
 {
     // Before anything that announces a change: the announcement makes and
     // keeps the table's interface, which must already be the table's own.
@@ -109,7 +107,7 @@ void JournalTable::setJournal(const std::vector<JournalEntry>& journal, const Or
         if (!row) {
             row = new JournalRow(m_link, m_choose, m_look, this);
             row->setColumns(m_widths, m_place);
-            row->setVisible(true);  // a child of a shown table is not shown by itself
+            row->setVisible(true); // a child of a shown table is not shown by itself
         }
         changed |= row->show(entry, prints.find(entry.id) != nullptr);
         rows.emplace(entry.id, row);
@@ -153,7 +151,7 @@ JournalRow* JournalTable::row(const std::string& jobId) const
 
 int JournalTable::heightForWidth(int width) const
 {
-    int height = headHeight(width) + 1;  // each part has a line below it
+    int height = headHeight(width) + 1; // each part has a line below it
     for (const JournalRow* row : m_order) height += row->heightForWidth(width) + 1;
     return height;
 }
@@ -169,10 +167,10 @@ QSize JournalTable::minimumSizeHint() const { return QSize(leastRowWidth(m_width
 bool JournalTable::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Polish:  // the style sheet has set the colour properties
+    case QEvent::Polish: // the style sheet has set the colour properties
         refreshLook();
         break;
-    case QEvent::LayoutRequest:  // a row's height or buttons changed
+    case QEvent::LayoutRequest: // a row's height or buttons changed
         applyWidths();
         placeRows();
         updateGeometry();
@@ -211,7 +209,7 @@ void JournalTable::paintEvent(QPaintEvent* event)
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 
     const Columns columns = columnsAt(width(), m_widths, m_place);
-    headHeight(width());  // lays the heads out at this width, if not yet
+    headHeight(width()); // lays the heads out at this width, if not yet
     painter.setPen(m_look.muted);
     m_heads[0].draw(painter, QPoint(columns.when.x, kCellMargins.top()));
     for (std::size_t i = 0; i < columns.texts.size(); ++i) {

@@ -24,7 +24,7 @@
 namespace kamuro {
 class EngineLink;
 class OrderedMap;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 
@@ -86,7 +86,7 @@ private:
     std::array<TextBlock, 5> m_heads;
     std::unordered_map<std::string, JournalRow*> m_rows;
     std::vector<JournalRow*> m_order;
-    QWidget* m_retired;  // rows taken out, until they are deleted
+    QWidget* m_retired; // rows taken out, until they are deleted
     ColumnWidths m_widths;
     ActionsPlace m_place = ActionsPlace::Row;
     QColor m_line;

@@ -10,7 +10,7 @@ namespace kamuro::ui {
 LabelImage::LabelImage(QImage image, QWidget* parent) : QFrame(parent), m_image(std::move(image))
 {
     setProperty("kind", QStringLiteral("label"));
-    setFrameShape(QFrame::StyledPanel);  // the style sheet draws the 1 px border
+    setFrameShape(QFrame::StyledPanel); // the style sheet draws the 1 px border
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -14,8 +14,8 @@ namespace kamuro::ui {
 class LabelImage : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int kMaxWidth = 560;  // px
-    static constexpr double kScale = 1.2;  // px per dot at most
+    static constexpr int kMaxWidth = 560; // px
+    static constexpr double kScale = 1.2; // px per dot at most
 
     explicit LabelImage(QImage image, QWidget* parent = nullptr);
 
@@ -38,7 +38,7 @@ private:
     int imageHeight(int imageWidth) const;
 
     QImage m_image;
-    QPixmap m_scaled;  // m_image at the size last painted, in device pixels
+    QPixmap m_scaled; // m_image at the size last painted, in device pixels
 };
 
 } // namespace kamuro::ui

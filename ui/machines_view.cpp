@@ -107,9 +107,8 @@ void MachinesView::rebuildCards()
     for (const MachineEntry& machine : m_machines) {
         auto* card = new Card(QString::fromStdString(machine.name));
         card->setObjectName(QStringLiteral("machineCard"));
-        QLabel* folder = machine.folder.empty()
-                             ? viewText(QString::fromUtf8(text::kNoFolder), "hint")
-                             : viewText(monospaceHtml(QString::fromStdString(machine.folder)));
+        QLabel* folder = machine.folder.empty() ? viewText(QString::fromUtf8(text::kNoFolder), "hint")
+                                                : viewText(monospaceHtml(QString::fromStdString(machine.folder)));
         folder->setObjectName(QStringLiteral("machineFolder"));
         if (!machine.folder.empty()) folder->setTextFormat(Qt::RichText);
         auto* types = viewText(typesText(machine));

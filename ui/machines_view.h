@@ -40,10 +40,10 @@ private:
     QWidget* m_cards;
     QVBoxLayout* m_cardRows;
 
-    std::vector<MachineEntry> m_machines;                 // as the cards show them
-    std::multimap<std::string, QLabel*> m_statusLabels;   // machine id -> its cards' status lines
-    std::map<std::string, QString> m_status;              // machine id -> last check's text
-    std::uint64_t m_visit = 0;                            // bumped when the tab is left
+    std::vector<MachineEntry> m_machines;               // as the cards show them
+    std::multimap<std::string, QLabel*> m_statusLabels; // machine id -> its cards' status lines
+    std::map<std::string, QString> m_status;            // machine id -> last check's text
+    std::uint64_t m_visit = 0;                          // bumped when the tab is left
 };
 
 } // namespace kamuro::ui

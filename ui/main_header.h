@@ -11,7 +11,7 @@ class QLabel;
 namespace kamuro {
 class EngineLink;
 struct EngineState;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 

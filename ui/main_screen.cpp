@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "ui/main_header.h"
-#include "ui/tab_view.h"
 #include "ui/tab_row.h"
+#include "ui/tab_view.h"
 
 namespace kamuro::ui {
 
@@ -106,7 +106,8 @@ void MainScreen::setUpdateStatus(const UpdateStatus& status)
 {
     m_banner->setVisible(status.installing);
     if (status.installing) {
-        m_banner->setText(QString::fromUtf8(text::kInstalling).arg(QString::fromStdString(status.available.value_or(""))));
+        m_banner->setText(
+            QString::fromUtf8(text::kInstalling).arg(QString::fromStdString(status.available.value_or(""))));
     }
 }
 

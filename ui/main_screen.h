@@ -17,7 +17,7 @@ class QStackedWidget;
 namespace kamuro {
 class EngineLink;
 struct EngineState;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 

@@ -1,10 +1,10 @@
 #include "ui/pairing_screen.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -33,7 +33,7 @@ const char* const kHint =
 } // namespace text
 
 constexpr int kColumnWidth = 460;
-constexpr int kColumnTop = 48;  // px above the brand
+constexpr int kColumnTop = 48; // px above the brand
 
 QLabel* wrappedLabel(const QString& content, const char* kind)
 {

@@ -13,7 +13,7 @@ class QToolButton;
 namespace kamuro {
 class Engine;
 struct EngineState;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 

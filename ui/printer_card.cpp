@@ -81,16 +81,14 @@ QString printerLine(const PrinterEntry& printer)
 QString missingPrinterWarning(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters)
 {
     if (printer.conn.kind != ConnectionKind::Windows || systemPrinters.empty()) return {};
-    if (std::find(systemPrinters.begin(), systemPrinters.end(), printer.conn.target) != systemPrinters.end())
-        return {};
+    if (std::find(systemPrinters.begin(), systemPrinters.end(), printer.conn.target) != systemPrinters.end()) return {};
     QStringList names;
     for (const std::string& name : systemPrinters) names << QString::fromStdString(name);
     return systemName() + QStringLiteral(" не видит принтер «") + QString::fromStdString(printer.conn.target) +
            QStringLiteral("». Есть: ") + names.join(QStringLiteral(", "));
 }
 
-PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters,
-                         QWidget* parent)
+PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters, QWidget* parent)
     : QFrame(parent), m_printer(printer)
 {
     setObjectName(QStringLiteral("printerCard"));

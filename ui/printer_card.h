@@ -28,8 +28,7 @@ QString missingPrinterWarning(const PrinterEntry& printer, const std::vector<std
 class PrinterCard : public QFrame {
     Q_OBJECT
 public:
-    PrinterCard(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters,
-                QWidget* parent = nullptr);
+    PrinterCard(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters, QWidget* parent = nullptr);
 
     const PrinterEntry& printer() const { return m_printer; }
     // The outcome of the last test, muted and small; hidden when empty.

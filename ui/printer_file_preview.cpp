@@ -20,7 +20,7 @@ namespace kamuro::ui {
 // What the element shows for one file: made off the window's thread for a
 // big file, so it holds only thread-safe values.
 struct PreviewOutcome {
-    QString failure;  // the whole paragraph; empty on success
+    QString failure; // the whole paragraph; empty on success
     QString summary;
     QString more;
     std::vector<QImage> images;
@@ -86,8 +86,7 @@ QLabel* paragraph(const QString& text, const char* kind)
 
 } // namespace
 
-PrinterFilePreview::PrinterFilePreview(QWidget* parent)
-    : QWidget(parent), m_column(new QVBoxLayout(this))
+PrinterFilePreview::PrinterFilePreview(QWidget* parent) : QWidget(parent), m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("printerFilePreview"));
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +119,7 @@ void PrinterFilePreview::setBytes(std::shared_ptr<const std::string> bytes, int 
     auto* watcher = new QFutureWatcher<PreviewOutcome>(this);
     connect(watcher, &QFutureWatcher<PreviewOutcome>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation != m_generation) return;  // newer bytes came meanwhile
+        if (generation != m_generation) return; // newer bytes came meanwhile
         m_reading = false;
         showOutcome(watcher->result());
     });

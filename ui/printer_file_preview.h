@@ -48,11 +48,11 @@ private:
     void clear();
 
     QVBoxLayout* m_column;
-    std::shared_ptr<const std::string> m_bytes;  // null until the first setBytes
+    std::shared_ptr<const std::string> m_bytes; // null until the first setBytes
     int m_dpi = 0;
     bool m_reading = false;
     int m_reads = 0;
-    int m_generation = 0;  // the read whose result may be shown
+    int m_generation = 0; // the read whose result may be shown
 };
 
 } // namespace kamuro::ui

@@ -126,7 +126,7 @@ void PrintersView::entered()
     const int showing = ++m_showing;
     using Names = std::vector<std::string>;
     QCoro::connect(outcomeOf(m_engine.host().printers()), this, [this, showing](const Outcome<Names>& asked) {
-        if (showing != m_showing) return;  // the tab was left meanwhile
+        if (showing != m_showing) return; // the tab was left meanwhile
         SystemPrinters answer = spoolerAnswer(asked);
         m_systemPrinters = std::move(answer.names);
         m_systemLine->setText(systemLine(m_systemPrinters));
@@ -209,7 +209,7 @@ void PrintersView::preview(const PrinterEntry& printer)
     try {
         bytes = m_engine.testLabelPreview(printer.id);
     } catch (const std::exception&) {
-        return;  // a preview that cannot be made shows nothing
+        return; // a preview that cannot be made shows nothing
     }
     if (m_dialog) m_dialog->dismiss();
     auto* box = new DialogBox(window(), QString::fromUtf8(kTestLabelTitle) + QStringLiteral(" — ") +

@@ -22,7 +22,7 @@ namespace kamuro {
 class Engine;
 class EngineLink;
 struct EngineState;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 
@@ -66,9 +66,9 @@ private:
     std::vector<PrinterCard*> m_cardWidgets;
     std::string m_labelSize;
     std::vector<std::string> m_systemPrinters;
-    std::map<std::string, QString> m_status;  // printer id -> last test's outcome
-    QPointer<DialogBox> m_dialog;             // the open preview; closed when the tab is left
-    int m_showing = 0;                        // which showing of the tab answers belong to
+    std::map<std::string, QString> m_status; // printer id -> last test's outcome
+    QPointer<DialogBox> m_dialog;            // the open preview; closed when the tab is left
+    int m_showing = 0;                       // which showing of the tab answers belong to
 };
 
 } // namespace kamuro::ui

@@ -217,8 +217,8 @@ void ScannerView::addLine(Line line)
 // A line pushed out of the list, or forgotten with the tab, is not shown again.
 void ScannerView::answerLine(std::uint64_t ticket, const ScanResult& result)
 {
-    const auto found =
-        std::find_if(m_shown.begin(), m_shown.end(), [ticket](const Line& line) { return line.ticket == ticket; });
+    const auto found = std::find_if(m_shown.begin(), m_shown.end(),
+                                    [ticket](const Line& line) { return line.ticket == ticket; });
     if (found == m_shown.end()) return;
     found->result = result;
     found->pending = false;

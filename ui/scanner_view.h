@@ -57,7 +57,7 @@ protected:
 
 private:
     struct Line {
-        std::uint64_t ticket;  // which Enter made it
+        std::uint64_t ticket; // which Enter made it
         ScanResult result;
         bool pending = true;
         QLabel* label = nullptr;
@@ -86,7 +86,7 @@ private:
 
     bool m_active = false;
     std::uint64_t m_nextTicket = 1;
-    std::deque<Line> m_shown;  // newest first
+    std::deque<Line> m_shown; // newest first
 };
 
 } // namespace kamuro::ui

@@ -17,8 +17,7 @@ const char* const kMessageStart = "Вопрос по программе KAMURO: 
 } // namespace
 
 SupportButton::SupportButton(EngineLink& link, const QString& label, const QString& extra, QWidget* parent)
-    : QPushButton(label.isEmpty() ? QString::fromUtf8(kDefaultLabel) : label, parent),
-      m_host(link.engine().host()),
+    : QPushButton(label.isEmpty() ? QString::fromUtf8(kDefaultLabel) : label, parent), m_host(link.engine().host()),
       m_extra(extra)
 {
     setObjectName(QStringLiteral("supportButton"));

@@ -14,7 +14,7 @@ namespace kamuro {
 class EngineLink;
 class HostApi;
 struct EngineState;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 

@@ -9,8 +9,8 @@ enum class TabKey { Jobs, Printers, Machines, Scan, View, About };
 
 struct TabInfo {
     TabKey key;
-    const char* id;     // "jobs", "printers", ...
-    const char* label;  // the tab's text
+    const char* id;    // "jobs", "printers", ...
+    const char* label; // the tab's text
 };
 
 inline constexpr std::array<TabInfo, 6> kTabs{{

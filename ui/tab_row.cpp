@@ -14,8 +14,8 @@ namespace kamuro::ui {
 
 namespace {
 
-constexpr int kTabPadding = 6;  // each side, as the style sheet pads a tab
-constexpr int kTabBorder = 2;   // each side: the focus ring's width
+constexpr int kTabPadding = 6; // each side, as the style sheet pads a tab
+constexpr int kTabBorder = 2;  // each side: the focus ring's width
 
 } // namespace
 

@@ -10,7 +10,7 @@ namespace kamuro::ui {
 
 namespace {
 
-constexpr int kElidedLines = 2;  // the most lines an elided text takes
+constexpr int kElidedLines = 2; // the most lines an elided text takes
 
 QTextOption::WrapMode wrapMode(TextBlock::Wrap wrap)
 {
@@ -83,10 +83,12 @@ qreal TextBlock::layOut(const QString& text, QTextOption::WrapMode mode, int wid
 QString TextBlock::cutToFit(int width) const
 {
     const int count = m_layout.lineCount();
-    int cutAt = -1;  // the first line that does not fit as it is
+    int cutAt = -1; // the first line that does not fit as it is
     for (int i = 0; i < count && cutAt < 0; ++i) {
-        if (m_layout.lineAt(i).naturalTextWidth() > width) cutAt = i;
-        else if (i == kElidedLines - 1 && count > kElidedLines) cutAt = i;
+        if (m_layout.lineAt(i).naturalTextWidth() > width)
+            cutAt = i;
+        else if (i == kElidedLines - 1 && count > kElidedLines)
+            cutAt = i;
     }
     if (cutAt < 0) return QString();
     QStringList lines;

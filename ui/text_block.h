@@ -16,9 +16,9 @@ namespace kamuro::ui {
 class TextBlock {
 public:
     enum class Wrap {
-        None,      // one line, never broken (a time)
-        Words,     // between words only (a status: its column fits its longest word)
-        Anywhere,  // between words and, where a word is longer than the line, inside it
+        None,     // one line, never broken (a time)
+        Words,    // between words only (a status: its column fits its longest word)
+        Anywhere, // between words and, where a word is longer than the line, inside it
         // Between words, on at most two lines; what does not fit there (more
         // lines, or a word longer than the line) is cut with "…" (a name).
         Elided,
@@ -47,7 +47,7 @@ private:
     QFont m_font;
     // The last layout: a cache of the text, font and width above.
     mutable QTextLayout m_layout;
-    mutable int m_width = -1;  // the width it was made for; -1: none is valid
+    mutable int m_width = -1; // the width it was made for; -1: none is valid
     mutable int m_height = 0;
     mutable bool m_elided = false;
 

@@ -17,25 +17,29 @@ namespace {
 
 // The colour table of the window, light and dark, role by role.
 const Palette kLight{
-    QColor("#f6f4f1"), QColor("#ffffff"), QColor("#1f2328"), QColor("#6b7178"),
-    QColor("#e6e0da"), QColor("#8a4b24"), QColor("#ffffff"), QColor("#f5ebe3"),
-    QColor("#9a5b00"), QColor("#fff4e0"), QColor("#b3261e"), QColor("#1f7a43"),
+    QColor("#f6f4f1"), QColor("#ffffff"), QColor("#1f2328"), QColor("#6b7178"), QColor("#e6e0da"), QColor("#8a4b24"),
+    QColor("#ffffff"), QColor("#f5ebe3"), QColor("#9a5b00"), QColor("#fff4e0"), QColor("#b3261e"), QColor("#1f7a43"),
 };
 const Palette kDark{
-    QColor("#181614"), QColor("#211e1b"), QColor("#ebe7e3"), QColor("#a39b94"),
-    QColor("#38312b"), QColor("#d9a066"), QColor("#1e1209"), QColor("#3a2a1d"),
-    QColor("#f0b75c"), QColor("#3a2e17"), QColor("#ff8a80"), QColor("#7fd39b"),
+    QColor("#181614"), QColor("#211e1b"), QColor("#ebe7e3"), QColor("#a39b94"), QColor("#38312b"), QColor("#d9a066"),
+    QColor("#1e1209"), QColor("#3a2a1d"), QColor("#f0b75c"), QColor("#3a2e17"), QColor("#ff8a80"), QColor("#7fd39b"),
 };
 
 QColor role(const Palette& p, const QString& name)
 {
     static const std::pair<const char*, QColor Palette::*> kRoles[] = {
-        {"background", &Palette::background}, {"panel", &Palette::panel},
-        {"ink", &Palette::ink},               {"muted", &Palette::muted},
-        {"line", &Palette::line},             {"accent", &Palette::accent},
-        {"accentInk", &Palette::accentInk},   {"accentSoft", &Palette::accentSoft},
-        {"warn", &Palette::warn},             {"warnSoft", &Palette::warnSoft},
-        {"danger", &Palette::danger},         {"ok", &Palette::ok},
+        {"background", &Palette::background},
+        {"panel", &Palette::panel},
+        {"ink", &Palette::ink},
+        {"muted", &Palette::muted},
+        {"line", &Palette::line},
+        {"accent", &Palette::accent},
+        {"accentInk", &Palette::accentInk},
+        {"accentSoft", &Palette::accentSoft},
+        {"warn", &Palette::warn},
+        {"warnSoft", &Palette::warnSoft},
+        {"danger", &Palette::danger},
+        {"ok", &Palette::ok},
     };
     for (const auto& [key, member] : kRoles) {
         if (name == QLatin1String(key)) return p.*member;

@@ -14,18 +14,18 @@ namespace kamuro::ui {
 enum class Scheme { Light, Dark };
 
 struct Palette {
-    QColor background;  // window, dialog box
-    QColor panel;       // header, tab row, cards, tables, inputs, buttons
-    QColor ink;         // text
-    QColor muted;       // hints, table heads, details, inactive tabs
-    QColor line;        // borders and separators
-    QColor accent;      // brand, primary buttons, active tab text, focus
-    QColor accentInk;   // text on accent
-    QColor accentSoft;  // active tab background, focus ring
-    QColor warn;        // offline line, warnings, "unsure" states
-    QColor warnSoft;    // warning boxes, update banner
-    QColor danger;      // errors, failed rows, the unpair button
-    QColor ok;          // online line, good states
+    QColor background; // window, dialog box
+    QColor panel;      // header, tab row, cards, tables, inputs, buttons
+    QColor ink;        // text
+    QColor muted;      // hints, table heads, details, inactive tabs
+    QColor line;       // borders and separators
+    QColor accent;     // brand, primary buttons, active tab text, focus
+    QColor accentInk;  // text on accent
+    QColor accentSoft; // active tab background, focus ring
+    QColor warn;       // offline line, warnings, "unsure" states
+    QColor warnSoft;   // warning boxes, update banner
+    QColor danger;     // errors, failed rows, the unpair button
+    QColor ok;         // online line, good states
 };
 
 const Palette& palette(Scheme scheme);

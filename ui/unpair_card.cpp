@@ -25,7 +25,8 @@ const char* const kConfirm = "Да, отключить";
 
 } // namespace
 
-UnpairCard::UnpairCard(Engine& engine, QWidget* parent) : Card(QString::fromUtf8(text::kTitle), parent), m_engine(engine)
+UnpairCard::UnpairCard(Engine& engine, QWidget* parent)
+    : Card(QString::fromUtf8(text::kTitle), parent), m_engine(engine)
 {
     setObjectName(QStringLiteral("unpairCard"));
     m_ask = viewButton(QString::fromUtf8(text::kAsk));

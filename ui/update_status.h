@@ -9,10 +9,10 @@ namespace kamuro::ui {
 
 struct UpdateStatus {
     bool checking = false;
-    std::optional<std::string> available;  // the newer version found by the last check
-    std::string error;                     // the last failed check's or installation's message
+    std::optional<std::string> available; // the newer version found by the last check
+    std::string error;                    // the last failed check's or installation's message
     bool installing = false;
-    std::optional<std::string> checkedAt;  // ISO 8601 UTC with milliseconds
+    std::optional<std::string> checkedAt; // ISO 8601 UTC with milliseconds
 
     bool operator==(const UpdateStatus&) const = default;
 };

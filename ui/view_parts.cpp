@@ -1,8 +1,8 @@
 #include "ui/view_parts.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QFontInfo>
 #include <QVBoxLayout>
 
 #include "ui/theme.h"

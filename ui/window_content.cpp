@@ -19,12 +19,8 @@
 namespace kamuro::ui {
 
 WindowContent::WindowContent(EngineLink& link, Scheme scheme, AboutActions actions, QWidget* parent)
-    : QWidget(parent),
-      m_link(link),
-      m_stack(new QStackedLayout(this)),
-      m_pairingPage(new QScrollArea),
-      m_pairing(new PairingScreen(link.engine())),
-      m_main(new MainScreen(link, scheme))
+    : QWidget(parent), m_link(link), m_stack(new QStackedLayout(this)), m_pairingPage(new QScrollArea),
+      m_pairing(new PairingScreen(link.engine())), m_main(new MainScreen(link, scheme))
 {
     setObjectName(QStringLiteral("windowContent"));
     // The pairing column may be taller than a small window: it scrolls
@@ -66,8 +62,7 @@ void WindowContent::installViews(AboutActions actions)
 
 void WindowContent::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (showsMainScreen() && !FileViewerView::droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    if (showsMainScreen() && !FileViewerView::droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void WindowContent::dropEvent(QDropEvent* event)

@@ -19,7 +19,7 @@ namespace kamuro {
 class Engine;
 class EngineLink;
 struct EngineState;
-}
+} // namespace kamuro
 
 namespace kamuro::ui {
 

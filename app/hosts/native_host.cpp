@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base64.h"
+#include "core/failure.h"
 #include "engine/engine_errors.h"
 #include "engine/limits.h"
 #include "host/commands.h"
 #include "host/files.h"
-#include "core/failure.h"
 
 namespace kamuro {
 namespace {
@@ -56,7 +56,7 @@ Outcome<T> runCommand(host::HostServices& services, const std::string& name, con
 {
     try {
         return {decode(host::dispatch(services, name, arguments)), {}};
-    } catch (const std::exception& e) {  // host::HostError among them: its text is the answer
+    } catch (const std::exception& e) { // host::HostError among them: its text is the answer
         return {std::nullopt, host::failureAnswer(e)};
     } catch (...) {
         return {std::nullopt, host::failureAnswer(std::runtime_error("host command `" + name + "` failed"))};
@@ -68,10 +68,8 @@ Outcome<T> runCommand(host::HostServices& services, const std::string& name, con
 {
     const std::string text = failure.value("error", std::string());
     const std::string kind = failure.value("kind", std::string());
-    if (kind == host::kPartlySentKind)
-        throw PartlySent(text);
-    if (kind == host::kStoppedKind)
-        throw Stopped(text);
+    if (kind == host::kPartlySentKind) throw PartlySent(text);
+    if (kind == host::kStoppedKind) throw Stopped(text);
     throw Failure(text);
 }
 
@@ -82,13 +80,11 @@ template <typename T>
 QCoro::Task<T> runOn(QThreadPool& pool, host::HostServices& services, std::string name, Json arguments,
                      Decoder<T> decode)
 {
-    QFuture<Outcome<T>> future = QtConcurrent::run(
-        &pool, [&services, name = std::move(name), arguments = std::move(arguments), decode] {
-            return runCommand(services, name, arguments, decode);
-        });
+    QFuture<Outcome<T>> future = QtConcurrent::run(&pool,
+                                                   [&services, name = std::move(name), arguments = std::move(arguments),
+                                                    decode] { return runCommand(services, name, arguments, decode); });
     Outcome<T> outcome = co_await future;
-    if (!outcome.value)
-        throwFailure(outcome.failure);
+    if (!outcome.value) throwFailure(outcome.failure);
     co_return std::move(*outcome.value);
 }
 
@@ -100,16 +96,14 @@ std::string textAnswer(const Json& answer) { return answer.get<std::string>(); }
 
 std::optional<std::string> optionalTextAnswer(const Json& answer)
 {
-    if (answer.is_null())
-        return std::nullopt;
+    if (answer.is_null()) return std::nullopt;
     return answer.get<std::string>();
 }
 
 // read_file: null is "no such file", which is not the same as no bytes.
 std::optional<std::string> bytesAnswer(const Json& answer)
 {
-    if (answer.is_null())
-        return std::nullopt;
+    if (answer.is_null()) return std::nullopt;
     return base64Decode(answer.get<std::string>());
 }
 
@@ -163,8 +157,7 @@ QCoro::Task<std::vector<std::string>> NativeHost::printers()
 
 QCoro::Task<std::string> NativeHost::printRaw(std::string printer, std::string bytes, std::string title)
 {
-    Json arguments{
-        {"printer", std::move(printer)}, {"data", base64Encode(bytes)}, {"title", std::move(title)}};
+    Json arguments{{"printer", std::move(printer)}, {"data", base64Encode(bytes)}, {"title", std::move(title)}};
     return runOn(m_hostThread, m_services, "print_raw", std::move(arguments), textAnswer);
 }
 

@@ -48,9 +48,9 @@ public:
 
 private:
     host::HostServices& m_services;
-    QThreadPool m_hostThread;  // one thread, FIFO: every command but tcp_send and file_digest
-    QThreadPool m_sendPool;    // tcp_send only
-    QThreadPool m_digestPool;  // file_digest only
+    QThreadPool m_hostThread; // one thread, FIFO: every command but tcp_send and file_digest
+    QThreadPool m_sendPool;   // tcp_send only
+    QThreadPool m_digestPool; // file_digest only
 };
 
 } // namespace kamuro

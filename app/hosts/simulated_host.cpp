@@ -11,9 +11,9 @@
 #include <QFileInfo>
 
 #include "core/base64.h"
+#include "core/failure.h"
 #include "core/json_depth.h"
 #include "core/sha256.h"
-#include "core/failure.h"
 #include "host/files.h"
 
 namespace kamuro {
@@ -35,8 +35,7 @@ struct FolderText {
 
 FolderText judgeFolder(const std::string& dir)
 {
-    if (dir.empty())
-        return {};
+    if (dir.empty()) return {};
     const QString lowered = QString::fromStdString(dir).toLower();
     const bool missing = lowered.contains(QStringView(u"нет")) || lowered.contains(QStringView(u"missing"));
     const bool readonly = lowered.contains(QStringView(u"readonly"));
@@ -58,16 +57,13 @@ std::string filePath(const std::string& dir, const std::string& name)
 Json loadStorage(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Json::object();
+    if (!file.open(QIODevice::ReadOnly)) return Json::object();
     const QByteArray bytes = file.readAll();
     Json parsed = parseJsonWithin<Json>(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     Json storage = Json::object();
-    if (!parsed.is_object())
-        return storage;
+    if (!parsed.is_object()) return storage;
     for (auto& [key, value] : parsed.items()) {
-        if (value.is_string())
-            storage[key] = std::move(value);
+        if (value.is_string()) storage[key] = std::move(value);
     }
     return storage;
 }
@@ -133,8 +129,7 @@ QCoro::Task<> SimulatedHost::tcpSend(std::string host, int port, std::string byt
 
 QCoro::Task<std::string> SimulatedHost::writeFile(std::string dir, std::string name, std::string bytes)
 {
-    if (!judgeFolder(dir).exists)
-        throw Failure("no folder: " + dir);
+    if (!judgeFolder(dir).exists) throw Failure("no folder: " + dir);
     std::string path = filePath(dir, name);
     m_files[path] = base64Encode(bytes);
     co_return path;
@@ -143,16 +138,14 @@ QCoro::Task<std::string> SimulatedHost::writeFile(std::string dir, std::string n
 QCoro::Task<std::optional<std::string>> SimulatedHost::readFile(std::string dir, std::string name)
 {
     const auto it = m_files.find(filePath(dir, name));
-    if (it == m_files.end())
-        co_return std::nullopt;
+    if (it == m_files.end()) co_return std::nullopt;
     co_return base64Decode(it->get<std::string>());
 }
 
 QCoro::Task<std::optional<std::string>> SimulatedHost::fileDigest(std::string dir, std::string name)
 {
     const auto it = m_files.find(filePath(dir, name));
-    if (it == m_files.end())
-        co_return std::nullopt;
+    if (it == m_files.end()) co_return std::nullopt;
     co_return sha256Hex(base64Decode(it->get<std::string>()));
 }
 
@@ -173,10 +166,7 @@ QCoro::Task<> SimulatedHost::write(std::string name, std::string text)
     co_return;
 }
 
-QCoro::Task<std::optional<std::string>> SimulatedHost::secretGet()
-{
-    co_return storedText(kSecretKey);
-}
+QCoro::Task<std::optional<std::string>> SimulatedHost::secretGet() { co_return storedText(kSecretKey); }
 
 QCoro::Task<> SimulatedHost::secretSet(std::optional<std::string> value)
 {
@@ -188,8 +178,7 @@ QCoro::Task<> SimulatedHost::open(std::string path)
 {
     // As on the machine: only a PDF that is there opens, the path as
     // writeFile answered it.
-    if (!m_files.contains(path) || !host::hasPdfExtension(path))
-        throw Failure(std::string(host::kOnlySavedPdfText));
+    if (!m_files.contains(path) || !host::hasPdfExtension(path)) throw Failure(std::string(host::kOnlySavedPdfText));
     co_return;
 }
 
@@ -204,16 +193,14 @@ QCoro::Task<> SimulatedHost::support(std::string wa, std::string text)
 nlohmann::ordered_json SimulatedHost::record() const
 {
     Json record{{"printed", m_printed}, {"files", m_files}, {"sent", m_sent}};
-    if (m_support)
-        record["support"] = *m_support;
+    if (m_support) record["support"] = *m_support;
     return record;
 }
 
 std::optional<std::string> SimulatedHost::storedText(const std::string& key) const
 {
     const auto it = m_storage.find(key);
-    if (it == m_storage.end())
-        return std::nullopt;
+    if (it == m_storage.end()) return std::nullopt;
     return it->get<std::string>();
 }
 

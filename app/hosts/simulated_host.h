@@ -57,7 +57,7 @@ private:
     void store(const std::string& key, const std::optional<std::string>& text);
 
     QString m_storagePath;
-    nlohmann::ordered_json m_storage;  // key -> text
+    nlohmann::ordered_json m_storage; // key -> text
     nlohmann::ordered_json m_printed = nlohmann::ordered_json::array();
     nlohmann::ordered_json m_files = nlohmann::ordered_json::object();
     nlohmann::ordered_json m_sent = nlohmann::ordered_json::array();

@@ -117,8 +117,7 @@ MinisignSignature signatureOfFile(std::string_view text)
     const std::string global = decodedLine(lines[3], 64, "global signature line", badSignature);
     MinisignSignature signature;
     signature.algorithm = head.substr(0, 2);
-    if (signature.algorithm != "Ed" && signature.algorithm != "ED")
-        badSignature("the algorithm is neither Ed nor ED");
+    if (signature.algorithm != "Ed" && signature.algorithm != "ED") badSignature("the algorithm is neither Ed nor ED");
     copyBytes(signature.keyId, std::string_view(head).substr(2, 8));
     copyBytes(signature.signature, std::string_view(head).substr(10, 64));
     signature.trustedComment = std::string(lines[2].substr(kTrusted.size()));

@@ -22,10 +22,10 @@ struct MinisignPublicKey {
 };
 
 struct MinisignSignature {
-    std::string algorithm;  // "Ed" or "ED"
+    std::string algorithm; // "Ed" or "ED"
     std::array<std::uint8_t, 8> keyId{};
     std::array<std::uint8_t, 64> signature{};
-    std::string trustedComment;  // the text after "trusted comment: "
+    std::string trustedComment; // the text after "trusted comment: "
     std::array<std::uint8_t, 64> globalSignature{};
 };
 

@@ -79,7 +79,8 @@ public:
     void onReceived(const std::function<void()>& received)
     {
         if (received)
-            QObject::connect(m_reply.get(), &QNetworkReply::downloadProgress, m_reply.get(), [received] { received(); });
+            QObject::connect(m_reply.get(), &QNetworkReply::downloadProgress, m_reply.get(),
+                             [received] { received(); });
     }
 
     void fail(const std::string& reason)
@@ -135,8 +136,7 @@ UpdaterSettings builtInSettings()
 }
 
 SelfUpdater::SelfUpdater(UpdaterSettings settings, std::function<void()> quit)
-    : m_settings(std::move(settings)),
-      m_quit(quit ? std::move(quit) : [] { QCoreApplication::exit(0); })
+    : m_settings(std::move(settings)), m_quit(quit ? std::move(quit) : [] { QCoreApplication::exit(0); })
 {
 }
 
@@ -148,7 +148,8 @@ QCoro::Task<std::string> SelfUpdater::get(QUrl url, std::int64_t maxBytes, bool 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString("kamuro-cex/" + m_settings.runningVersion));
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QString::fromStdString("kamuro-cex/" + m_settings.runningVersion));
     // The download may take long on a slow line; only silence ends it.
     if (!wholeDeadline) request.setTransferTimeout(m_settings.timeoutMs);
     const std::string timeoutText = noAnswerText(m_settings.timeoutMs);

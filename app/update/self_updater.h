@@ -40,13 +40,13 @@ inline constexpr const char* kPackagedCopyText =
     "Эта копия установлена пакетом системы — обновите её через системный менеджер пакетов (apt).";
 
 struct UpdaterSettings {
-    QUrl manifest;                            // the manifest's address, fixed at build time
-    std::string publicKey;                    // minisign public key (Base64 of the .pub file)
+    QUrl manifest;         // the manifest's address, fixed at build time
+    std::string publicKey; // minisign public key (Base64 of the .pub file)
     std::string runningVersion = host::programVersion();
     int timeoutMs = 30000;
-    std::string executable;                   // the program's file; empty: this process's
-    std::vector<std::string> arguments;       // the program's arguments, kept over the restart
-    std::function<void()> received;           // called as installer bytes arrive; may be empty
+    std::string executable;             // the program's file; empty: this process's
+    std::vector<std::string> arguments; // the program's arguments, kept over the restart
+    std::function<void()> received;     // called as installer bytes arrive; may be empty
 };
 
 // The settings built into the program (manifest address, public key).
@@ -54,8 +54,8 @@ UpdaterSettings builtInSettings();
 
 struct OfferedUpdate {
     std::string version;
-    std::string url;        // the installer
-    std::string signature;  // its minisign signature, as the manifest gives it
+    std::string url;       // the installer
+    std::string signature; // its minisign signature, as the manifest gives it
 };
 
 class SelfUpdater {

@@ -49,10 +49,8 @@ Json answerOf(const std::string& output, const QProcess& child)
 } // namespace
 
 ChildUpdater::ChildUpdater(UpdaterSettings settings, std::function<void()> quit, QString program, int graceMs)
-    : m_settings(std::move(settings)),
-      m_local(m_settings, std::move(quit)),
-      m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(program)),
-      m_graceMs(graceMs)
+    : m_settings(std::move(settings)), m_local(m_settings, std::move(quit)),
+      m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(program)), m_graceMs(graceMs)
 {
     // The copy must put the installer where this program's file is.
     if (m_settings.executable.empty()) m_settings.executable = QCoreApplication::applicationFilePath().toStdString();
@@ -74,11 +72,12 @@ QCoro::Task<Json> ChildUpdater::runStep(Json request)
         silence.start(silenceMs);
     });
     QObject::connect(&child, &QProcess::finished, &child, [ended]() mutable { ended.fire(); });
-    QObject::connect(&child, &QProcess::errorOccurred, &child, [&child, &failure, ended](QProcess::ProcessError error) mutable {
-        if (error != QProcess::FailedToStart) return;
-        failure = "cannot start the update check: " + child.errorString().toStdString();
-        ended.fire();
-    });
+    QObject::connect(&child, &QProcess::errorOccurred, &child,
+                     [&child, &failure, ended](QProcess::ProcessError error) mutable {
+                         if (error != QProcess::FailedToStart) return;
+                         failure = "cannot start the update check: " + child.errorString().toStdString();
+                         ended.fire();
+                     });
     const std::string timeoutText = noAnswerText(m_settings.timeoutMs);
     QObject::connect(&silence, &QTimer::timeout, &child, [&child, &failure, timeoutText] {
         failure = timeoutText;
@@ -114,7 +113,8 @@ QCoro::Task<> ChildUpdater::downloadAndInstall(OfferedUpdate update)
     const Json request = updateStepRequest(UpdateStep::Install, m_settings, offered);
     const Json answer = co_await runStep(request);
     const auto installer = answer.find("installer");
-    if (installer == answer.end() || !installer->is_string()) throw UpdateError("the update step gave no \"installer\"");
+    if (installer == answer.end() || !installer->is_string())
+        throw UpdateError("the update step gave no \"installer\"");
     m_local.startInstaller(installer->get<std::string>());
 }
 
@@ -123,7 +123,9 @@ UpdateDeps updateDepsOf(ChildUpdater& updater, bool native)
     // Waiting, the clock and the restart as the in-process updater has them.
     UpdateDeps deps = updateDepsOf(updater.m_local, native);
     deps.check = [&updater] { return updater.check(); };
-    deps.downloadAndInstall = [&updater](OfferedUpdate update) { return updater.downloadAndInstall(std::move(update)); };
+    deps.downloadAndInstall = [&updater](OfferedUpdate update) {
+        return updater.downloadAndInstall(std::move(update));
+    };
     return deps;
 }
 

@@ -48,7 +48,7 @@ private:
     QCoro::Task<nlohmann::ordered_json> runStep(nlohmann::ordered_json request);
 
     UpdaterSettings m_settings;
-    SelfUpdater m_local;  // no request ever goes through it
+    SelfUpdater m_local; // no request ever goes through it
     QString m_program;
     int m_graceMs;
 };

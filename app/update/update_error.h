@@ -16,8 +16,8 @@ public:
 // The failure of a request the update server left unanswered for `timeoutMs`.
 inline std::string noAnswerText(int timeoutMs)
 {
-    const std::string duration =
-        timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " s" : std::to_string(timeoutMs) + " ms";
+    const std::string duration = timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " s"
+                                                       : std::to_string(timeoutMs) + " ms";
     return "the update server did not answer within " + duration;
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "async/abort_signal.h"
-#include "engine/failure_text.h"
-#include "core/time_text.h"
 #include "async/timer_sleep.h"
+#include "core/time_text.h"
+#include "engine/failure_text.h"
 
 namespace kamuro::update {
 
@@ -62,7 +62,9 @@ UpdateDeps updateDepsOf(SelfUpdater& updater, bool native)
     UpdateDeps deps;
     deps.native = native;
     deps.check = [&updater] { return updater.check(); };
-    deps.downloadAndInstall = [&updater](OfferedUpdate update) { return updater.downloadAndInstall(std::move(update)); };
+    deps.downloadAndInstall = [&updater](OfferedUpdate update) {
+        return updater.downloadAndInstall(std::move(update));
+    };
     deps.relaunch = [&updater] { updater.relaunch(); };
     deps.sleep = [](std::int64_t ms) { return timerSleep(ms, AbortSignal()); };
     deps.nowMs = systemNowMs;

@@ -21,12 +21,12 @@ inline constexpr std::int64_t kIdlePollMs = 2000;
 // What the flow needs, injectable for tests. updateDepsOf wires the real
 // self-updater, the event-loop timer and the system clock.
 struct UpdateDeps {
-    bool native = true;  // false with the simulated host: nothing is checked
+    bool native = true; // false with the simulated host: nothing is checked
     std::function<QCoro::Task<std::optional<OfferedUpdate>>()> check;
     std::function<QCoro::Task<>(OfferedUpdate)> downloadAndInstall;
     std::function<void()> relaunch;
     std::function<QCoro::Task<>(std::int64_t ms)> sleep;
-    std::function<std::int64_t()> nowMs;  // milliseconds since 1970 UTC
+    std::function<std::int64_t()> nowMs; // milliseconds since 1970 UTC
 };
 
 // `updater` must outlive every run of the flow.

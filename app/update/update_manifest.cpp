@@ -13,17 +13,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-[[noreturn]] void invalid(const std::string& fault)
-{
-    throw UpdateError("the update manifest is not valid: " + fault);
-}
+[[noreturn]] void invalid(const std::string& fault) { throw UpdateError("the update manifest is not valid: " + fault); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isIdentifierChar(char c)
-{
-    return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
+bool isIdentifierChar(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
 
 bool allDigits(std::string_view text) { return std::all_of(text.begin(), text.end(), isDigit); }
 
@@ -51,8 +45,8 @@ bool isIdentifier(std::string_view text)
 }
 
 struct Version {
-    std::vector<std::string_view> core;        // three numbers
-    std::vector<std::string_view> preRelease;  // empty for a release
+    std::vector<std::string_view> core;       // three numbers
+    std::vector<std::string_view> preRelease; // empty for a release
 };
 
 std::optional<Version> parseVersion(std::string_view text)
@@ -163,8 +157,8 @@ std::vector<std::pair<std::string, PlatformEntry>> platformsOf(const Json& docum
     for (const auto& [key, entry] : found->items()) {
         const std::string where = "the entry \"" + key + "\": ";
         if (!entry.is_object()) invalid("the entry \"" + key + "\" is not an object");
-        platforms.emplace_back(key, PlatformEntry{requiredText(entry, "url", where),
-                                                  requiredText(entry, "signature", where)});
+        platforms.emplace_back(
+            key, PlatformEntry{requiredText(entry, "url", where), requiredText(entry, "signature", where)});
     }
     return platforms;
 }

@@ -15,15 +15,15 @@
 namespace kamuro::update {
 
 struct PlatformEntry {
-    std::string url;        // where the installer is downloaded from
-    std::string signature;  // its minisign signature: the .minisig text or its Base64
+    std::string url;       // where the installer is downloaded from
+    std::string signature; // its minisign signature: the .minisig text or its Base64
 };
 
 struct UpdateManifest {
-    std::string version;                 // a semantic version, checked
+    std::string version; // a semantic version, checked
     std::optional<std::string> notes;
-    std::optional<std::string> pubDate;  // RFC 3339, checked
-    std::vector<std::pair<std::string, PlatformEntry>> platforms;  // in the document's order
+    std::optional<std::string> pubDate;                           // RFC 3339, checked
+    std::vector<std::pair<std::string, PlatformEntry>> platforms; // in the document's order
 };
 
 // Parses the manifest document. Throws UpdateError "the update manifest is

@@ -19,7 +19,8 @@ using Json = nlohmann::ordered_json;
 std::string textAt(const Json& json, const char* key)
 {
     const auto found = json.find(key);
-    if (found == json.end() || !found->is_string()) throw UpdateError(std::string("the update step lacks \"") + key + "\"");
+    if (found == json.end() || !found->is_string())
+        throw UpdateError(std::string("the update step lacks \"") + key + "\"");
     return found->get<std::string>();
 }
 
@@ -31,7 +32,8 @@ UpdaterSettings settingsOf(const Json& request)
     settings.runningVersion = textAt(request, "runningVersion");
     settings.executable = textAt(request, "executable");
     const auto timeout = request.find("timeoutMs");
-    if (timeout == request.end() || !timeout->is_number_integer()) throw UpdateError("the update step lacks \"timeoutMs\"");
+    if (timeout == request.end() || !timeout->is_number_integer())
+        throw UpdateError("the update step lacks \"timeoutMs\"");
     settings.timeoutMs = timeout->get<int>();
     // Every arrival of installer bytes tells the waiting program that this
     // copy is alive.

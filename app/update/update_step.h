@@ -20,8 +20,8 @@ namespace kamuro::update {
 inline constexpr const char* kUpdateStepArgument = "--update-step";
 
 enum class UpdateStep {
-    Check,    // answers {"update": null or {"version","url","signature"}}
-    Install,  // answers {"installer": path written on Windows, "" on Linux}
+    Check,   // answers {"update": null or {"version","url","signature"}}
+    Install, // answers {"installer": path written on Windows, "" on Linux}
 };
 
 // The request for `step`; `update` is the offer to install (Install only).

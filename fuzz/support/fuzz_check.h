@@ -29,7 +29,7 @@ bool isUtf8(std::string_view text);
 
 // Checks a property of the code under test; unlike assert it stays on in
 // release builds, so the replay in the test run checks it too.
-#define FUZZ_CHECK(condition, detail)                                                      \
-    do {                                                                                   \
-        if (!(condition)) ::kamuro::fuzz::propertyFailed(#condition, (detail), __FILE__, __LINE__); \
+#define FUZZ_CHECK(condition, detail)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition)) ::kamuro::fuzz::propertyFailed(#condition, (detail), __FILE__, __LINE__);                    \
     } while (false)

@@ -8,8 +8,8 @@ std::vector<Section> splitSections(std::string_view input)
 {
     std::vector<Section> sections;
     Section current;
-    bool headed = false;     // `current` was opened by a header
-    bool firstLine = true;   // no line of `current` yet
+    bool headed = false;   // `current` was opened by a header
+    bool firstLine = true; // no line of `current` yet
     for (std::size_t at = 0; at <= input.size();) {
         const std::size_t end = std::min(input.find('\n', at), input.size());
         const std::string_view line = input.substr(at, end - at);

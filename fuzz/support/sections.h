@@ -12,7 +12,7 @@ namespace kamuro::fuzz {
 
 struct Section {
     std::string name;
-    std::string text;  // without the line break before the next header
+    std::string text; // without the line break before the next header
 };
 
 std::vector<Section> splitSections(std::string_view input);

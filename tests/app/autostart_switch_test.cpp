@@ -20,7 +20,7 @@ TEST(AutostartSwitch, OnlyTheTextOneIsTheMarkAndDamageReadsAsNone)
 {
     struct Case {
         const char* why;
-        const char* file;  // nullptr: no window.json at all
+        const char* file; // nullptr: no window.json at all
         bool set;
     };
     const Case kCases[] = {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/e2e/child_process.h"
 #include "tests/app/x_session.h"
+#include "tests/e2e/child_process.h"
 
 namespace kamuro::test {
 namespace {
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         m_root = fs::temp_directory_path() / ("kamuro-window-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root / "data");
         fs::create_directories(m_root / "config");

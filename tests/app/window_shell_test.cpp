@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
 #include "app/content_at_first_show.h"
+#include "app/hosts/simulated_host.h"
 #include "app/main_window.h"
 #include "app/qt_russian.h"
-#include "app/hosts/simulated_host.h"
 #include "app/tray.h"
 #include "engine/engine.h"
 #include "ui/window_content.h"
@@ -59,7 +59,7 @@ TEST(MainWindow, CreatedHiddenWithinItsScreenAndClosingOnlyHides)
 
     window.showMainWindow();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.close());  // refused
+    EXPECT_FALSE(window.close()); // refused
     EXPECT_FALSE(window.isVisible());
 
     // Shown again: the same content, not a new one.
@@ -149,7 +149,8 @@ TEST(Tray, MenuItemsAndClickRules)
 {
     int shown = 0;
     int quit = 0;
-    Tray tray(QIcon(), [&] { ++shown; }, [&] { ++quit; });
+    Tray tray(
+        QIcon(), [&] { ++shown; }, [&] { ++quit; });
     EXPECT_EQ(tray.icon().toolTip(), QStringLiteral("KAMURO Цех"));
 
     const QList<QAction*> items = tray.icon().contextMenu()->actions();
@@ -164,11 +165,9 @@ TEST(Tray, MenuItemsAndClickRules)
         int shows;
     };
     const Case kCases[] = {
-        {QSystemTrayIcon::Trigger, 1},      // left click
-        {QSystemTrayIcon::Context, 0},      // right click: the menu opens by itself
-        {QSystemTrayIcon::DoubleClick, 0},
-        {QSystemTrayIcon::MiddleClick, 0},
-        {QSystemTrayIcon::Unknown, 0},
+        {QSystemTrayIcon::Trigger, 1}, // left click
+        {QSystemTrayIcon::Context, 0}, // right click: the menu opens by itself
+        {QSystemTrayIcon::DoubleClick, 0}, {QSystemTrayIcon::MiddleClick, 0}, {QSystemTrayIcon::Unknown, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(static_cast<int>(c.reason));

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "app/exit_backstop.h"
-#include "tests/e2e/stand.h"
 #include "tests/app/x_session.h"
+#include "tests/e2e/stand.h"
 #include "tests/support/print_peers.h"
 
 namespace kamuro::test {
@@ -62,12 +62,14 @@ Json bigLabelJob(const std::string& id)
 {
     Json layouts = Json::array();
     for (int i = 0; i < 40; ++i) {
-        layouts.push_back({{"w", 100}, {"h", 150},
-                           {"prims", {{{"t", "text"}, {"x", 2}, {"y", 10}, {"s", "Деталь " + std::to_string(i)},
-                                       {"size", 4}}}}});
+        layouts.push_back(
+            {{"w", 100},
+             {"h", 150},
+             {"prims", {{{"t", "text"}, {"x", 2}, {"y", 10}, {"s", "Деталь " + std::to_string(i)}, {"size", 4}}}}});
     }
-    return {{"id", id}, {"kind", "labels"}, {"target", "unread"}, {"title", "Заказ 12"}, {"by", "e2e"},
-            {"payload", {{"layouts", layouts}, {"copies", 1}}}};
+    return {{"id", id},           {"kind", "labels"},
+            {"target", "unread"}, {"title", "Заказ 12"},
+            {"by", "e2e"},        {"payload", {{"layouts", layouts}, {"copies", 1}}}};
 }
 
 class WindowStop : public ::testing::Test {
@@ -99,7 +101,8 @@ protected:
                 return false;
             }
         })) << "never paired";
-        const Json printer = {{"id", "unread"}, {"name", "Принтер"},
+        const Json printer = {{"id", "unread"},
+                              {"name", "Принтер"},
                               {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(m_printer.port())}}},
                               {"profile", {{"lang", "tspl"}, {"dpi", 300}}}};
         m_stand.post("/admin/devices/" + m_stand.deviceId(), {{"config", {{"printers", Json::array({printer})}}}});
@@ -128,7 +131,7 @@ TEST_F(WindowStop, TheSessionsEndWhileAPrinterReadsNothingEndsTheProgram)
     XSession x(true);
     if (!x.ok()) GTEST_SKIP() << "Xvfb or trayer missing (scripts/install-deps installs them)";
     auto window = windowWaitingOnThePrinter(x);
-    std::this_thread::sleep_for(500ms);  // well inside the send, before any deadline
+    std::this_thread::sleep_for(500ms); // well inside the send, before any deadline
     window->signal(SIGTERM);
     expectEndedOnItsOwn(*window);
 

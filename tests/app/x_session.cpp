@@ -62,10 +62,10 @@ XSession::XSession(bool tray)
 bool XSession::startTray()
 {
     if (!std::filesystem::exists(kTrayer)) return false;
-    m_tray = std::make_unique<ChildProcess>(
-        kTrayer, std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                          "--width", "200", "--height", "32"},
-        std::map<std::string, std::string>{{"DISPLAY", m_display}});
+    m_tray = std::make_unique<ChildProcess>(kTrayer,
+                                            std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype",
+                                                                     "pixel", "--width", "200", "--height", "32"},
+                                            std::map<std::string, std::string>{{"DISPLAY", m_display}});
     // The tray is usable once it owns the system tray selection.
     for (int i = 0; i < 100; ++i) {
         Connection connection(m_display);
@@ -84,9 +84,9 @@ bool XSession::startServer()
     const int base = 1000 + static_cast<int>(::getpid() % 5000) * 8;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string display = ":" + std::to_string(base + attempt);
-        m_server = std::make_unique<ChildProcess>(
-            kXvfb, std::vector<std::string>{display, "-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten",
-                                            "tcp"});
+        m_server = std::make_unique<ChildProcess>(kXvfb, std::vector<std::string>{display, "-displayfd", "1",
+                                                                                  "-noreset", "-screen", "0",
+                                                                                  "1280x1024x24", "-nolisten", "tcp"});
         // -displayfd 1: the number is printed once the server takes clients.
         // -noreset: without it the server resets when its last client
         // leaves (our own check below), refusing clients meanwhile.

@@ -25,7 +25,7 @@ public:
     // Starts trayer now, as a panel that comes up after the program does;
     // returns once it holds the tray selection (false when it never does).
     bool startTray();
-    std::string display() const { return m_display; }  // ":N"
+    std::string display() const { return m_display; } // ":N"
 
     // Top-level windows whose _NET_WM_NAME is `title`, and whether mapped.
     struct Window {

@@ -43,7 +43,12 @@ TEST(Icons, EverySizeIsAResourceOfThatSize)
 
 TEST(Icons, TheDrawingIsThereAtEverySize)
 {
-    struct Case { int gridX; int gridY; QRgb expected; const char* why; };
+    struct Case {
+        int gridX;
+        int gridY;
+        QRgb expected;
+        const char* why;
+    };
     const Case kCases[] = {
         {128, 16, kAccent, "the accent field above the tag"},
         {100, 128, qRgb(255, 255, 255), "the white tag between the hole and the bars"},
@@ -105,8 +110,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // No display is needed, also when CTest lists the tests.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

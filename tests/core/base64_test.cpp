@@ -103,8 +103,7 @@ TEST(Base64, NamesEveryFaultExactly)
 TEST(Base64, RoundTripsEveryByteValue)
 {
     std::string bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.push_back(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
     const std::string text = base64Encode(bytes);
     EXPECT_EQ(text.size(), 344u);
     EXPECT_EQ(text.substr(0, 8), "AAECAwQF");

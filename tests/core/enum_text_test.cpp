@@ -20,15 +20,12 @@ TEST(EnumText, WordsReadBackAsTheyCame)
     struct Case {
         const char* why;
         std::string text;
-        std::optional<Shade> known;  // none: outside the set
+        std::optional<Shade> known; // none: outside the set
     };
     const Case kCases[] = {
-        {"a word of the set", "dark", Shade::Dark},
-        {"the first word", "light", Shade::Light},
-        {"words are matched exactly", "Dark", std::nullopt},
-        {"white space is part of the word", "dark ", std::nullopt},
-        {"a word of no set", "grey", std::nullopt},
-        {"an empty word", "", std::nullopt},
+        {"a word of the set", "dark", Shade::Dark},          {"the first word", "light", Shade::Light},
+        {"words are matched exactly", "Dark", std::nullopt}, {"white space is part of the word", "dark ", std::nullopt},
+        {"a word of no set", "grey", std::nullopt},          {"an empty word", "", std::nullopt},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -21,7 +21,7 @@ TEST(Hex, DigitsOfAValueInEitherCase)
     const Case kCases[] = {
         {0x0u, 2, "00", "00"},
         {0xABu, 2, "ab", "AB"},
-        {0x1ABu, 2, "ab", "AB"},  // only the low digits
+        {0x1ABu, 2, "ab", "AB"}, // only the low digits
         {0x8007FFFFu, 8, "8007ffff", "8007FFFF"},
         {0x709u, 8, "00000709", "00000709"},
     };
@@ -36,10 +36,7 @@ TEST(Hex, DigitsOfAValueInEitherCase)
     }
 }
 
-TEST(Hex, PercentEncodingWritesUpperCaseDigits)
-{
-    EXPECT_EQ(percentEncode("a b/\xC3\xA9~", "~"), "a%20b%2F%C3%A9~");
-}
+TEST(Hex, PercentEncodingWritesUpperCaseDigits) { EXPECT_EQ(percentEncode("a b/\xC3\xA9~", "~"), "a%20b%2F%C3%A9~"); }
 
 } // namespace
 } // namespace kamuro

@@ -95,8 +95,8 @@ TEST(JsonDepth, ListsSplitOffAreHandedOverElementByElement)
     struct Case {
         std::string text;
         std::size_t maxElementValues, maxKept;
-        std::string kept;    // the value built; "discarded" when refused
-        std::string taken;   // the elements handed over, as a list
+        std::string kept;  // the value built; "discarded" when refused
+        std::string taken; // the elements handed over, as a list
         const char* why;
     };
     const Case kCases[] = {
@@ -156,7 +156,8 @@ TEST(JsonDepth, LongStringsAreLiftedOutAndComeBackWhereTheyWere)
         {R"({")" + longKey + R"(":1,"x":")" + base64 + R"("})", 2, "a long key as well"},
         {R"(["short", "also short"])", 0, "nothing long"},
         {R"([")" + base64 + R"(
-"])", 0, "an escape: the parser reads it"},
+"])",
+         0, "an escape: the parser reads it"},
         {"[\"" + base64 + "Ж\"]", 0, "not ASCII: the parser checks it"},
         {R"(["\u00015", ")" + base64 + R"("])", 0, "a text of its own with U+0001: nothing lifted"},
         {R"(["\\u00015", ")" + base64 + R"("])", 1, "an escaped backslash before u0001 is no U+0001"},

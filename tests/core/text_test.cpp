@@ -17,13 +17,9 @@ TEST(Text, Utf16LengthsAndCuts)
         const char* prefix;
     };
     const Case kCases[] = {
-        {"", 0, 3, ""},
-        {"abc", 3, 2, "ab"},
-        {"Кромка", 6, 3, "Кро"},          // two UTF-8 bytes, one unit each
-        {"a😀b", 4, 2, "a"},              // a cut inside the pair stops before it
-        {"a😀b", 4, 3, "a😀"},
-        {"€", 1, 1, "€"},
-        {"x\xFFy", 3, 3, "x\xEF\xBF\xBDy"},  // a stray byte reads as U+FFFD
+        {"", 0, 3, ""},      {"abc", 3, 2, "ab"}, {"Кромка", 6, 3, "Кро"}, // two UTF-8 bytes, one unit each
+        {"a😀b", 4, 2, "a"},                                                // a cut inside the pair stops before it
+        {"a😀b", 4, 3, "a😀"}, {"€", 1, 1, "€"},    {"x\xFFy", 3, 3, "x\xEF\xBF\xBDy"}, // a stray byte reads as U+FFFD
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -43,7 +39,7 @@ TEST(Text, TrimsUnicodeWhiteSpace)
         {"  a b  ", "a b"},
         {"\t\r\n x \v\f", "x"},
         {"\u00A0\u3000\u2009Шкаф\u2028\uFEFF", "Шкаф"},
-        {"\u200Bx", "\u200Bx"},  // zero-width space is not white space
+        {"\u200Bx", "\u200Bx"}, // zero-width space is not white space
         {"   ", ""},
         {"", ""},
         // Folder texts: the bytes between the ends are kept exactly.
@@ -51,7 +47,7 @@ TEST(Text, TrimsUnicodeWhiteSpace)
         {"\uFEFF\u2003/srv/cnc\u2028\u205F", "/srv/cnc"},
         {" /srv/my folder ", "/srv/my folder"},
         {"/srv/a\u00A0b", "/srv/a\u00A0b"},
-        {" /srv/\xFF ", "/srv/\xFF"},  // a malformed byte is not space and stays as it is
+        {" /srv/\xFF ", "/srv/\xFF"}, // a malformed byte is not space and stays as it is
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -102,9 +98,9 @@ TEST(Text, ShortenedTextsEndInAnEllipsis)
         std::string shortened;
     };
     const Case kCases[] = {
-        {"Заказ 12", 8, "Заказ 12"},             // fits: as it is
-        {"Заказ 123", 8, "Заказ 1…"},            // 7 units and the ellipsis
-        {"ab\U0001F600cd", 4, "ab…"},           // a surrogate pair is never split
+        {"Заказ 12", 8, "Заказ 12"},  // fits: as it is
+        {"Заказ 123", 8, "Заказ 1…"}, // 7 units and the ellipsis
+        {"ab\U0001F600cd", 4, "ab…"}, // a surrogate pair is never split
         {"ab\U0001F600cd", 5, "ab\U0001F600…"},
         {std::string(300000, 'x'), 200, std::string(199, 'x') + "…"},
     };
@@ -127,10 +123,17 @@ TEST(Text, EscapedLinesHoldNoControls)
     const Case kCases[] = {
         {"a fake line after a newline", "E1\nconnection: revoked\x1b[2J", "E1\\nconnection: revoked\\x1b[2J"},
         {"carriage return and tab", "a\rb\tc", "a\\rb\\tc"},
-        {"NUL, BEL and DEL", std::string("a\0b\x07" "c\x7f", 6), "a\\x00b\\x07c\\x7f"},
+        {"NUL, BEL and DEL",
+         std::string("a\0b\x07"
+                     "c\x7f",
+                     6),
+         "a\\x00b\\x07c\\x7f"},
         {"C1 controls: NEL and CSI", "a\u0085b\u009bc", "a\\u0085b\\u009bc"},
         {"line and paragraph separators", "a\u2028b\u2029c", "a\\u2028b\\u2029c"},
-        {"bytes that are not UTF-8", "a\x9b\xff" "b", "a\\x9b\\xffb"},
+        {"bytes that are not UTF-8",
+         "a\x9b\xff"
+         "b",
+         "a\\x9b\\xffb"},
         {"text stays as it is", "job 7 labels → Zebra: done — C:\\Станки \uFFFD \u00A0",
          "job 7 labels → Zebra: done — C:\\Станки \uFFFD \u00A0"},
     };

@@ -16,23 +16,27 @@ using namespace std::chrono_literals;
 
 Json layout(const std::string& code)
 {
-    return {{"w", 58}, {"h", 40},
+    return {{"w", 58},
+            {"h", 40},
             {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + code}, {"size", 4}}}},
             {"codes", {{"bar", {{"x", 2}, {"y", 4}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", code}}}}}};
 }
 
 Json labelJob(const std::string& id, const std::string& target)
 {
-    return {{"id", id}, {"kind", "labels"}, {"target", target}, {"title", "Заказ 12"}, {"by", "e2e"},
-            {"payload", {{"layouts", {layout("0012x001x1"), layout("0012x001x2")}}, {"copies", 1}}}};
+    return {
+        {"id", id},         {"kind", "labels"},
+        {"target", target}, {"title", "Заказ 12"},
+        {"by", "e2e"},      {"payload", {{"layouts", {layout("0012x001x1"), layout("0012x001x2")}}, {"copies", 1}}}};
 }
 
 Json filesJob(const std::string& id, const std::vector<std::pair<std::string, std::string>>& files)
 {
     Json list = Json::array();
     for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", base64Encode(bytes)}});
-    return {{"id", id}, {"kind", "files"}, {"target", "cnc"}, {"title", "Программы"}, {"by", "e2e"},
-            {"payload", {{"files", list}}}};
+    return {{"id", id},        {"kind", "files"},
+            {"target", "cnc"}, {"title", "Программы"},
+            {"by", "e2e"},     {"payload", {{"files", list}}}};
 }
 
 // The printer file the agent kept for a job's preview.
@@ -90,12 +94,18 @@ TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
     ChildProcess& agent = stand.startAgent();
     ASSERT_TRUE(agent.waitForLine("connection: online"));
     Json printers = {
-        {{"id", "dir"}, {"name", "Папка"}, {"conn", {{"kind", "file"}, {"target", stand.folder("labels").string()}}},
+        {{"id", "dir"},
+         {"name", "Папка"},
+         {"conn", {{"kind", "file"}, {"target", stand.folder("labels").string()}}},
          {"profile", {{"lang", "zpl"}}}},
-        {{"id", "net"}, {"name", "Сеть"}, {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(network.port())}}},
+        {{"id", "net"},
+         {"name", "Сеть"},
+         {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(network.port())}}},
          {"profile", {{"lang", "tspl"}, {"dpi", 300}}}},
         {{"id", "pdf"}, {"name", "PDF"}, {"conn", {{"kind", "pdf"}, {"target", stand.folder("pdf").string()}}}},
-        {{"id", "cups"}, {"name", "Спулер"}, {"conn", {{"kind", "windows"}, {"target", queue.name()}}},
+        {{"id", "cups"},
+         {"name", "Спулер"},
+         {"conn", {{"kind", "windows"}, {"target", queue.name()}}},
          {"profile", {{"lang", "ezpl"}}}}};
     configure(stand, {{"printers", printers}});
 
@@ -123,7 +133,8 @@ TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
     stand.addJob(labelJob("L-cups", "cups"));
     const auto spooledBytes = spooled.receiveOne(60s);
     ASSERT_TRUE(spooledBytes);
-    EXPECT_EQ(stand.waitForResult("L-cups")["result"]["detail"], "2 этикетки (EZPL, 203 dpi) → «" + queue.name() + "» (RAW)");
+    EXPECT_EQ(stand.waitForResult("L-cups")["result"]["detail"],
+              "2 этикетки (EZPL, 203 dpi) → «" + queue.name() + "» (RAW)");
     EXPECT_EQ(*spooledBytes, keptPrinterFile(stand, "L-cups"));
 }
 
@@ -134,7 +145,9 @@ TEST(AgentEndToEnd, ForeignFileIsKeptOrReplacedAsTheUserSays)
     ASSERT_TRUE(agent.waitForLine("connection: online"));
     const auto cnc = stand.folder("cnc");
     configure(stand, {{"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", cnc.string()}}}}});
-    { std::ofstream(cnc / "a.nc") << "colleague's program"; }
+    {
+        std::ofstream(cnc / "a.nc") << "colleague's program";
+    }
 
     stand.addJob(filesJob("F1", {{"a.nc", "ours 1"}, {"b.nc", "new"}}));
     const Json first = stand.waitForResult("F1");
@@ -185,7 +198,9 @@ TEST(AgentEndToEnd, AHostileAnswerLeavesTheAgentRunning)
 {
     Stand stand;
     const std::string deep = std::string(70000, '[') + std::string(70000, ']');
-    stand.post("/admin/force", {{"endpoint", "poll"}, {"action", "answer"}, {"status", 200},
+    stand.post("/admin/force", {{"endpoint", "poll"},
+                                {"action", "answer"},
+                                {"status", 200},
                                 {"rawBody", R"({"workspace":{"name":)" + deep + "}}"}});
     ChildProcess& agent = stand.startAgent();
     ASSERT_TRUE(agent.waitForLine("connection: offline: KAMURO прислал непонятный ответ"))
@@ -201,7 +216,8 @@ TEST(AgentEndToEnd, ScansWaitWhileThePortalIsDownAndGoInOrder)
     Stand stand;
     ChildProcess& agent = stand.startAgent();
     ASSERT_TRUE(agent.waitForLine("connection: online"));
-    configure(stand, {{"station", "saw"}, {"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}});
+    configure(stand, {{"station", "saw"},
+                      {"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", stand.folder("cnc").string()}}}}});
     // The portal cannot take scans: each attempt is answered 503.
     stand.post("/admin/force", {{"endpoint", "scan"}, {"action", "answer"}, {"status", 503}, {"times", 3}});
     // One after another, as a scanner at the station sends them.

@@ -24,7 +24,7 @@ public:
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& environment = {},
                  ChildOutput output = ChildOutput::StandardOutput);
-    ~ChildProcess();  // SIGKILL if still running
+    ~ChildProcess(); // SIGKILL if still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 

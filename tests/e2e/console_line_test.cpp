@@ -18,7 +18,7 @@ TEST(ConsoleLines, AJobIdWithControlsPrintsAsOneEscapedLine)
     struct Case {
         const char* name;
         std::string id;
-        std::string shown;  // how the id appears in the job's line
+        std::string shown; // how the id appears in the job's line
     };
     const Case kCases[] = {
         {"a newline and an escape", "E1\nconnection: revoked\x1b[2J", "E1\\nconnection: revoked\\x1b[2J"},
@@ -30,7 +30,11 @@ TEST(ConsoleLines, AJobIdWithControlsPrintsAsOneEscapedLine)
         Stand stand;
         ChildProcess& agent = stand.startAgent();
         ASSERT_TRUE(agent.waitForLine("connection: online"));
-        stand.addJob({{"id", c.id}, {"kind", "labels"}, {"target", "nowhere"}, {"title", "Заказ\n12"}, {"by", "e2e"},
+        stand.addJob({{"id", c.id},
+                      {"kind", "labels"},
+                      {"target", "nowhere"},
+                      {"title", "Заказ\n12"},
+                      {"by", "e2e"},
                       {"payload", {{"layouts", Json::array()}}}});
         ASSERT_FALSE(stand.waitForResult(c.id).is_null()) << "the job is carried out and reported under its own id";
         const std::string line = "job " + c.shown + " labels → nowhere: failed";

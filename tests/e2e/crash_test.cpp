@@ -25,7 +25,8 @@ TEST(CrashSafety, KilledAgentNeverDeliversTwiceAndLosesNothing)
 
     Stand stand;
     ASSERT_TRUE(stand.startAgent().waitForLine("connection: online"));
-    JobStream stream(stand, stand.folder("labels"), stand.folder("cnc"), numberFromEnvironment("KAMURO_CRASH_JOBS", 1000));
+    JobStream stream(stand, stand.folder("labels"), stand.folder("cnc"),
+                     numberFromEnvironment("KAMURO_CRASH_JOBS", 1000));
 
     const int kills = stream.run(random, minKills, [&] {
         stand.agent().signal(SIGKILL);
@@ -37,13 +38,13 @@ TEST(CrashSafety, KilledAgentNeverDeliversTwiceAndLosesNothing)
     stream.expectStateFilesParse(stand.folder("agent-data"));
     const Deliveries deliveries = stream.expectDeliveredOnce();
     const Outcomes outcomes = stream.expectOneFinalResultEach();
-    const int temporaries =
-        stream.expectTemporariesNamed({stand.folder("labels"), stand.folder("cnc"), stand.folder("agent-data")});
+    const int temporaries = stream.expectTemporariesNamed(
+        {stand.folder("labels"), stand.folder("cnc"), stand.folder("agent-data")});
 
     std::cout << "crash test: seed " << seed << ", " << kills << " kills, " << stream.total() << " jobs, "
               << deliveries.delivered << " delivered, " << outcomes.cutOff
-              << " cut off and reported uncertain, duplicates " << deliveries.duplicates << ", lost "
-              << outcomes.lost << ", temporary files left " << temporaries << std::endl;
+              << " cut off and reported uncertain, duplicates " << deliveries.duplicates << ", lost " << outcomes.lost
+              << ", temporary files left " << temporaries << std::endl;
     EXPECT_GE(kills, minKills);
     EXPECT_EQ(deliveries.duplicates, 0);
     EXPECT_EQ(outcomes.lost, 0);

@@ -54,7 +54,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_connections;
-    std::thread m_thread;  // last: starts once the members it uses exist
+    std::thread m_thread; // last: starts once the members it uses exist
 };
 
 // Counts the files renamed into place in a folder, by name: every completed
@@ -115,10 +115,12 @@ Json labelJob(const std::string& id, const std::string& target)
 {
     // The barcode's data is the job id: printed with the printer's own
     // command, it stands in the file as plain text once per delivery.
-    Json layout = {{"w", 40}, {"h", 20}, {"prims", Json::array()},
+    Json layout = {{"w", 40},
+                   {"h", 20},
+                   {"prims", Json::array()},
                    {"codes", {{"bar", {{"x", 2}, {"y", 2}, {"w", 36}, {"h", 10}, {"module", 0.25}, {"data", id}}}}}};
-    return {{"id", id}, {"kind", "labels"}, {"target", target}, {"title", kTitle}, {"by", "test"},
-            {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
+    return {{"id", id},        {"kind", "labels"}, {"target", target},
+            {"title", kTitle}, {"by", "test"},     {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
 }
 
 std::string printedMark(const std::string& id) { return "^FD" + id + "^FS"; }
@@ -129,8 +131,10 @@ std::string labelFileName(const std::string& id) { return std::string(kTitle) + 
 
 Json fileJob(const std::string& id)
 {
-    return {{"id", id}, {"kind", "files"}, {"target", "cnc"}, {"title", kTitle}, {"by", "test"},
-            {"payload", {{"files", {{{"name", fileName(id)}, {"data", base64Encode(fileBytes(id))}}}}}}};
+    return {
+        {"id", id},        {"kind", "files"},
+        {"target", "cnc"}, {"title", kTitle},
+        {"by", "test"},    {"payload", {{"files", {{{"name", fileName(id)}, {"data", base64Encode(fileBytes(id))}}}}}}};
 }
 
 std::size_t occurrences(const std::string& haystack, const std::string& needle)
@@ -161,13 +165,16 @@ JobStream::JobStream(Stand& stand, std::filesystem::path labels, std::filesystem
       m_printer(std::make_unique<Printer>()), m_labelWatch(std::make_unique<FolderWatch>(m_labels)),
       m_cncWatch(std::make_unique<FolderWatch>(m_cnc))
 {
-    const Json config = {
-        {"printers",
-         {{{"id", "net"}, {"name", "Сеть"}, {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(m_printer->port())}}},
-           {"profile", {{"lang", "zpl"}}}},
-          {{"id", "dir"}, {"name", "Папка"}, {"conn", {{"kind", "file"}, {"target", m_labels.string()}}},
-           {"profile", {{"lang", "zpl"}}}}}},
-        {"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", m_cnc.string()}}}}};
+    const Json config = {{"printers",
+                          {{{"id", "net"},
+                            {"name", "Сеть"},
+                            {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(m_printer->port())}}},
+                            {"profile", {{"lang", "zpl"}}}},
+                           {{"id", "dir"},
+                            {"name", "Папка"},
+                            {"conn", {{"kind", "file"}, {"target", m_labels.string()}}},
+                            {"profile", {{"lang", "zpl"}}}}}},
+                         {"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", m_cnc.string()}}}}};
     m_stand.post("/admin/devices/" + m_stand.deviceId(), {{"config", config}});
 }
 
@@ -186,7 +193,7 @@ void JobStream::addSome(int count)
 
 int JobStream::run(std::mt19937& random, int minStops, const std::function<void()>& stop)
 {
-    constexpr int kPatientWaits = 600;  // of 200 ms and more
+    constexpr int kPatientWaits = 600; // of 200 ms and more
     int stops = 0;
     int waits = 0;
     std::uniform_int_distribution<int> pause(5, 250);
@@ -195,7 +202,7 @@ int JobStream::run(std::mt19937& random, int minStops, const std::function<void(
         addSome(batch(random));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         if (stops >= minStops && allAdded()) {
-            std::this_thread::sleep_for(200ms);  // let it finish in peace
+            std::this_thread::sleep_for(200ms); // let it finish in peace
             ++waits;
             continue;
         }

@@ -38,8 +38,8 @@ struct StateFiles {
 };
 
 struct Outcomes {
-    int lost = 0;    // no acknowledged result
-    int cutOff = 0;  // ended with the restart text
+    int lost = 0;   // no acknowledged result
+    int cutOff = 0; // ended with the restart text
 };
 
 class JobStream {
@@ -82,7 +82,7 @@ private:
     std::filesystem::path m_cnc;
     int m_total;
     int m_added = 0;
-    std::map<std::string, std::string> m_kinds;  // job id -> "net", "dir" or "cnc"
+    std::map<std::string, std::string> m_kinds; // job id -> "net", "dir" or "cnc"
     std::set<std::string> m_missingOutputs;
     std::unique_ptr<Printer> m_printer;
     std::unique_ptr<FolderWatch> m_labelWatch;

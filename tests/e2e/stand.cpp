@@ -44,8 +44,8 @@ Stand::Stand() : m_root(makeRoot())
 {
     std::signal(SIGPIPE, SIG_IGN);
     const auto portFile = m_root / "portal.port";
-    m_portal = std::make_unique<ChildProcess>(
-        KAMURO_PORTAL_SIM, std::vector<std::string>{"--port-file", portFile.string()});
+    m_portal = std::make_unique<ChildProcess>(KAMURO_PORTAL_SIM,
+                                              std::vector<std::string>{"--port-file", portFile.string()});
     for (int i = 0; i < 400 && readFile(portFile).empty(); ++i) std::this_thread::sleep_for(25ms);
     m_port = std::stoi(readFile(portFile));
     // Empty folders and a stand-in opener, so a PDF job never starts a viewer.
@@ -125,10 +125,7 @@ std::string Stand::deviceId()
     throw std::runtime_error("no device paired");
 }
 
-std::string Stand::addJob(const Json& job)
-{
-    return post("/admin/devices/" + deviceId() + "/jobs", job)["id"];
-}
+std::string Stand::addJob(const Json& job) { return post("/admin/devices/" + deviceId() + "/jobs", job)["id"]; }
 
 Json Stand::waitForResult(const std::string& jobId, std::chrono::seconds limit)
 {

@@ -43,7 +43,7 @@ public:
     // Requests whose path contains `path`, oldest first.
     std::vector<Json> requests(const std::string& path);
 
-    std::filesystem::path folder(const std::string& name) const;  // created on demand
+    std::filesystem::path folder(const std::string& name) const; // created on demand
     std::string serverUrl() const;
     int port() const { return m_port; }
     std::filesystem::path root() const { return m_root; }

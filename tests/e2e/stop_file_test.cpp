@@ -18,12 +18,12 @@
 
 #ifdef KAMURO_HAVE_FUSE
 #define FUSE_USE_VERSION 31
-#include <fuse.h>
 #include <cstring>
+#include <fuse.h>
 #endif
 
-#include "core/base64.h"
 #include "app/exit_backstop.h"
+#include "core/base64.h"
 #include "tests/e2e/stand.h"
 
 namespace kamuro::test {
@@ -65,24 +65,28 @@ private:
 
 Json filesJob(const std::string& id, const std::string& name, const std::string& bytes)
 {
-    return {{"id", id}, {"kind", "files"}, {"target", "cnc"}, {"title", "Программы"}, {"by", "e2e"},
-            {"payload", {{"files", {{{"name", name}, {"data", base64Encode(bytes)}}}}}}};
+    return {{"id", id},        {"kind", "files"},
+            {"target", "cnc"}, {"title", "Программы"},
+            {"by", "e2e"},     {"payload", {{"files", {{{"name", name}, {"data", base64Encode(bytes)}}}}}}};
 }
 
 Json labelJob(const std::string& id)
 {
-    const Json layout = {{"w", 58}, {"h", 40}, {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь"}, {"size", 4}}}}};
-    return {{"id", id}, {"kind", "labels"}, {"target", "dir"}, {"title", "Заказ 12"}, {"by", "e2e"},
-            {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
+    const Json layout = {
+        {"w", 58}, {"h", 40}, {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь"}, {"size", 4}}}}};
+    return {{"id", id},        {"kind", "labels"},
+            {"target", "dir"}, {"title", "Заказ 12"},
+            {"by", "e2e"},     {"payload", {{"layouts", {layout}}, {"copies", 1}}}};
 }
 
 void configure(Stand& stand, const fs::path& machineFolder)
 {
-    const Json config = {
-        {"printers", {{{"id", "dir"}, {"name", "Папка"},
-                       {"conn", {{"kind", "file"}, {"target", stand.folder("labels").string()}}},
-                       {"profile", {{"lang", "zpl"}}}}}},
-        {"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", machineFolder.string()}}}}};
+    const Json config = {{"printers",
+                          {{{"id", "dir"},
+                            {"name", "Папка"},
+                            {"conn", {{"kind", "file"}, {"target", stand.folder("labels").string()}}},
+                            {"profile", {{"lang", "zpl"}}}}}},
+                         {"machines", {{{"id", "cnc"}, {"name", "ЧПУ"}, {"folder", machineFolder.string()}}}}};
     stand.post("/admin/devices/" + stand.deviceId(), {{"config", config}});
 }
 
@@ -116,8 +120,7 @@ TEST(StopFile, AFifoAtTheTemporaryNameFailsTheJobAtOnceAndTheStopEndsTheAgent)
     const Case kCases[] = {
         {"a file job into a machine folder", [] { return filesJob("F1", "a.nc", "G0 X0\n"); }, "cnc",
          ".a.nc.kamuro-part"},
-        {"a label job into a printer folder", [] { return labelJob("L1"); }, "labels",
-         ".Заказ 12-L1.zpl.kamuro-part"},
+        {"a label job into a printer folder", [] { return labelJob("L1"); }, "labels", ".Заказ 12-L1.zpl.kamuro-part"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -173,7 +176,7 @@ int slowGetattr(const char* path, struct stat* info, fuse_file_info*)
 int slowOpen(const char* path, fuse_file_info* file)
 {
     if (std::strcmp(path, "/a.nc") != 0) return -ENOENT;
-    file->direct_io = 1;  // every read reaches this process, none is cached
+    file->direct_io = 1; // every read reaches this process, none is cached
     return 0;
 }
 

@@ -40,8 +40,8 @@ class MisbehavingPrinter {
 public:
     MisbehavingPrinter(std::size_t takes, bool resets, bool listens = true)
     {
-        m_fd = bindLoopback(m_port, 4096);  // a small window: the sender blocks soon
-        if (!listens) return;  // bound, never listening: connections are refused
+        m_fd = bindLoopback(m_port, 4096); // a small window: the sender blocks soon
+        if (!listens) return;              // bound, never listening: connections are refused
         ::listen(m_fd, 4);
         m_thread = std::thread([this, takes, resets] { serve(takes, resets); });
     }
@@ -65,7 +65,8 @@ private:
     void serve(std::size_t takes, bool resets)
     {
         pollfd entry{m_fd, POLLIN, 0};
-        while (!m_done && ::poll(&entry, 1, 50) == 0) {}
+        while (!m_done && ::poll(&entry, 1, 50) == 0) {
+        }
         if (m_done) return;
         m_connection = ::accept(m_fd, nullptr, nullptr);
         char buffer[16384];
@@ -76,7 +77,7 @@ private:
             taken += static_cast<std::size_t>(n);
         }
         m_tookItsPart = true;
-        if (!resets) return;  // holds the connection, unread, until destroyed
+        if (!resets) return; // holds the connection, unread, until destroyed
         const linger abort{1, 0};
         ::setsockopt(m_connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         ::close(m_connection);
@@ -97,7 +98,7 @@ public:
     SilentPrintServer()
     {
         m_fd = bindLoopback(m_port);
-        ::listen(m_fd, 64);  // connections wait in the queue, never accepted
+        ::listen(m_fd, 64); // connections wait in the queue, never accepted
     }
     ~SilentPrintServer() { ::close(m_fd); }
     std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
@@ -118,8 +119,10 @@ public:
     }
     ~Variable()
     {
-        if (m_previous) ::setenv(m_name.c_str(), m_previous->c_str(), 1);
-        else ::unsetenv(m_name.c_str());
+        if (m_previous)
+            ::setenv(m_name.c_str(), m_previous->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
     }
     Variable(const Variable&) = delete;
     Variable& operator=(const Variable&) = delete;
@@ -155,7 +158,8 @@ private:
 
 Json layout(const std::string& code, double w, double h)
 {
-    return {{"w", w}, {"h", h},
+    return {{"w", w},
+            {"h", h},
             {"prims", {{{"t", "text"}, {"x", 2}, {"y", 10}, {"s", "Деталь " + code}, {"size", 4}}}},
             {"codes", {{"bar", {{"x", 2}, {"y", 20}, {"w", 40}, {"h", 10}, {"module", 0.3}, {"data", code}}}}}};
 }
@@ -166,8 +170,9 @@ Json bigLabelJob(const std::string& id, const std::string& target, int count)
 {
     Json layouts = Json::array();
     for (int i = 0; i < count; ++i) layouts.push_back(layout("0012x" + std::to_string(i), 100, 150));
-    return {{"id", id}, {"kind", "labels"}, {"target", target}, {"title", "Заказ 12"}, {"by", "e2e"},
-            {"payload", {{"layouts", layouts}, {"copies", 1}}}};
+    return {{"id", id},         {"kind", "labels"},
+            {"target", target}, {"title", "Заказ 12"},
+            {"by", "e2e"},      {"payload", {{"layouts", layouts}, {"copies", 1}}}};
 }
 
 Json printerEntry(const std::string& id, const Json& conn)
@@ -279,7 +284,7 @@ TEST(PrinterEndToEnd, AStopWhileAPrinterReadsNothingEndsTheAgentAndTheJobIsSettl
     stand.addJob(bigLabelJob("S-tcp", "stalls", 40));
     ASSERT_TRUE(agent.waitForLine("job S-tcp labels → Принтер stalls: working", 30s));
     ASSERT_TRUE(stalls.tookItsPart(30s));
-    std::this_thread::sleep_for(1s);  // the agent now waits on the printer
+    std::this_thread::sleep_for(1s); // the agent now waits on the printer
     expectOrderlyStop(agent, output);
     expectStateFilesParse(stand);
     const Json journal = Json::parse(readFile(stand.folder("agent-data") / "journal.json"));
@@ -307,7 +312,7 @@ TEST(PrinterEndToEnd, AStopWhileThePrintServerNeverAnswersEndsTheAgentAndTheJobI
     configure(stand, Json::array({printerEntry("spool", {{"kind", "windows"}, {"target", "Zebra"}})}));
     stand.addJob(bigLabelJob("S-cups", "spool", 1));
     ASSERT_TRUE(agent.waitForLine("job S-cups labels → Принтер spool: working", 60s));
-    std::this_thread::sleep_for(2s);  // the agent now waits on the print server
+    std::this_thread::sleep_for(2s); // the agent now waits on the print server
     // ...in its print step, which the stop ends with it.
     const std::vector<int> steps = childrenOf(agent.pid());
     EXPECT_FALSE(steps.empty());
@@ -315,7 +320,7 @@ TEST(PrinterEndToEnd, AStopWhileThePrintServerNeverAnswersEndsTheAgentAndTheJobI
     for (int step : steps) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(step))) << step;
     expectStateFilesParse(stand);
 
-    cups.reset();  // the next start talks to the machine's own print service
+    cups.reset(); // the next start talks to the machine's own print service
     ChildProcess& again = stand.startAgent("");
     const Json result = stand.waitForResult("S-cups", 60s);
     ASSERT_FALSE(result.is_null());

@@ -22,14 +22,17 @@ QCoro::Task<std::unique_ptr<HttpReply>> answered(std::string body)
 // again with the next poll, first and in its order.
 class ResendingPortal {
 public:
-    ResendingPortal(std::vector<Json> jobs, Json config) : m_queued(jobs.begin(), jobs.end()), m_config(std::move(config)) {}
+    ResendingPortal(std::vector<Json> jobs, Json config)
+        : m_queued(jobs.begin(), jobs.end()), m_config(std::move(config))
+    {
+    }
 
     Fetch fetch()
     {
         return [this](HttpRequest request, AbortSignal) { return answered(answer(Json::parse(request.body))); };
     }
 
-    std::map<std::string, int> reported;  // job id -> results received
+    std::map<std::string, int> reported; // job id -> results received
     int polls = 0;
     bool settled() const { return m_queued.empty() && m_unreported.empty(); }
 

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 
 #include "async/async_event.h"
-#include "core/sha256.h"
 #include "core/base64.h"
+#include "core/sha256.h"
 #include "host/files.h"
 
 namespace kamuro::test {
@@ -46,7 +46,7 @@ Json FakeHost::stored(const std::string& name) const
 QCoro::Task<HostInfo> FakeHost::info()
 {
     failIf("info");
-    HostInfo answer = hostInfo;  // a copy: GCC 12 moves from a member named in co_return
+    HostInfo answer = hostInfo; // a copy: GCC 12 moves from a member named in co_return
     co_return answer;
 }
 
@@ -54,7 +54,7 @@ QCoro::Task<std::vector<std::string>> FakeHost::printers()
 {
     if (onPrinters) onPrinters();
     failIf("printers");
-    std::vector<std::string> answer = printerNames;  // a copy: GCC 12 moves from a member named in co_return
+    std::vector<std::string> answer = printerNames; // a copy: GCC 12 moves from a member named in co_return
     co_return answer;
 }
 
@@ -91,7 +91,7 @@ QCoro::Task<std::optional<std::string>> FakeHost::readFile(std::string dir, std:
     failIf("readFile");
     const auto found = files.find(pathOf(dir, name));
     if (found == files.end()) co_return std::nullopt;
-    std::optional<std::string> bytes = found->second;  // a copy: GCC 12 moves what co_return names
+    std::optional<std::string> bytes = found->second; // a copy: GCC 12 moves what co_return names
     co_return bytes;
 }
 
@@ -116,7 +116,7 @@ QCoro::Task<std::optional<std::string>> FakeHost::read(std::string name)
     failIf("read:" + name);
     const auto found = state.find(name);
     if (found == state.end()) co_return std::nullopt;
-    std::optional<std::string> text = found->second;  // a copy, as above
+    std::optional<std::string> text = found->second; // a copy, as above
     co_return text;
 }
 
@@ -132,7 +132,7 @@ QCoro::Task<> FakeHost::write(std::string name, std::string text)
 QCoro::Task<std::optional<std::string>> FakeHost::secretGet()
 {
     failIf("secretGet");
-    std::optional<std::string> answer = secret;  // a copy: GCC 12 moves from a member named in co_return
+    std::optional<std::string> answer = secret; // a copy: GCC 12 moves from a member named in co_return
     co_return answer;
 }
 
@@ -243,8 +243,7 @@ void FakePortal::releaseBodies()
 Fetch FakePortal::fetch()
 {
     return [this](HttpRequest request, AbortSignal abort) -> QCoro::Task<std::unique_ptr<HttpReply>> {
-        const std::string path =
-            request.url.rfind(m_base, 0) == 0 ? request.url.substr(m_base.size()) : request.url;
+        const std::string path = request.url.rfind(m_base, 0) == 0 ? request.url.substr(m_base.size()) : request.url;
         requests.push_back(Request{path, request.headers, Json::parse(request.body, nullptr, false)});
         const Answer answer = answerFor(path);
         // Like a real request, the answer comes from the event loop.
@@ -317,8 +316,12 @@ EngineRig::EngineRig() { restart(); }
 void EngineRig::restart()
 {
     engine.reset();
-    drainEvents();  // requests the old engine left behind end here
-    engine = std::make_unique<Engine>(EngineDeps{host, portal.fetch(), {}, clock.sleep(), clock.clock(),
+    drainEvents(); // requests the old engine left behind end here
+    engine = std::make_unique<Engine>(EngineDeps{host,
+                                                 portal.fetch(),
+                                                 {},
+                                                 clock.sleep(),
+                                                 clock.clock(),
                                                  [this](const std::string& line) { logged.push_back(line); },
                                                  clock.clock()});
 }
@@ -334,11 +337,12 @@ void EngineRig::load() { run(engine->load()); }
 
 void EngineRig::loadPaired()
 {
-    host.state["link"] = Json{{"server", portal.base()},
-                              {"deviceId", "d1"},
-                              {"deviceName", "ПК у пилы"},
-                              {"workspace", {{"name", "Цех"}}}}
-                             .dump();
+    host.state["link"] = Json{
+        {"server", portal.base()},
+        {"deviceId", "d1"},
+        {"deviceName", "ПК у пилы"},
+        {"workspace",
+         {{"name", "Цех"}}}}.dump();
     host.secret = "d1.secret-key";
     load();
 }
@@ -349,12 +353,18 @@ Json labelJobJson(const std::string& id, const std::string& target, int count, i
 {
     Json layouts = Json::array();
     for (int i = 0; i < count; ++i) {
-        layouts.push_back({{"w", 58}, {"h", 40},
-                           {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + std::to_string(i + 1)},
-                                       {"size", 4}}}}});
+        layouts.push_back(
+            {{"w", 58},
+             {"h", 40},
+             {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + std::to_string(i + 1)}, {"size", 4}}}}});
     }
-    return {{"id", id}, {"kind", "labels"}, {"target", target}, {"title", "Заказ 12"}, {"by", "Мастер"},
-            {"at", "2026-12-13T09:00:00.000Z"}, {"payload", {{"layouts", layouts}, {"copies", copies}}}};
+    return {{"id", id},
+            {"kind", "labels"},
+            {"target", target},
+            {"title", "Заказ 12"},
+            {"by", "Мастер"},
+            {"at", "2026-12-13T09:00:00.000Z"},
+            {"payload", {{"layouts", layouts}, {"copies", copies}}}};
 }
 
 Json filesJobJson(const std::string& id, const std::string& target,
@@ -362,18 +372,29 @@ Json filesJobJson(const std::string& id, const std::string& target,
 {
     Json list = Json::array();
     for (const auto& [name, bytes] : files) list.push_back({{"name", name}, {"data", base64Encode(bytes)}});
-    return {{"id", id}, {"kind", "files"}, {"target", target}, {"title", "Программы"}, {"by", "Технолог"},
-            {"at", "2026-12-13T09:00:00.000Z"}, {"payload", {{"files", list}}}};
+    return {{"id", id},
+            {"kind", "files"},
+            {"target", target},
+            {"title", "Программы"},
+            {"by", "Технолог"},
+            {"at", "2026-12-13T09:00:00.000Z"},
+            {"payload", {{"files", list}}}};
 }
 
 Json sampleConfig(const std::string& folder)
 {
     return {{"printers",
-             {{{"id", "win"}, {"name", "Склад"}, {"conn", {{"kind", "windows"}, {"target", "Xprinter"}}},
+             {{{"id", "win"},
+               {"name", "Склад"},
+               {"conn", {{"kind", "windows"}, {"target", "Xprinter"}}},
                {"profile", {{"lang", "zpl"}, {"dpi", 203}}}},
-              {{"id", "net"}, {"name", "Сеть"}, {"conn", {{"kind", "tcp"}, {"target", "10.0.0.5"}}},
+              {{"id", "net"},
+               {"name", "Сеть"},
+               {"conn", {{"kind", "tcp"}, {"target", "10.0.0.5"}}},
                {"profile", {{"lang", "tspl"}, {"dpi", 300}}}},
-              {{"id", "dir"}, {"name", "Папка"}, {"conn", {{"kind", "file"}, {"target", "C:\\labels"}}},
+              {{"id", "dir"},
+               {"name", "Папка"},
+               {"conn", {{"kind", "file"}, {"target", "C:\\labels"}}},
                {"profile", {{"lang", "ezpl"}}}},
               {{"id", "pdf"}, {"name", "PDF"}, {"conn", {{"kind", "pdf"}, {"target", ""}}}}}},
             {"machines",

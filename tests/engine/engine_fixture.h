@@ -5,13 +5,13 @@
 
 #include <deque>
 #include <exception>
-#include <type_traits>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -23,7 +23,6 @@ namespace kamuro::test {
 
 // Lets every pending continuation on the Qt event loop run.
 void drainEvents();
-
 
 class FakeHost : public HostApi {
 public:
@@ -52,21 +51,27 @@ public:
     static std::string pathOf(const std::string& dir, const std::string& name);
 
     HostInfo hostInfo{"ЦЕХ-1", "Windows 10", "0.10.0", "C:\\Users\\Цех\\Documents"};
-    std::vector<std::string> printerNames{"Xprinter"};  // the only printers printRaw takes
-    std::map<std::string, std::string> state;  // name -> text
+    std::vector<std::string> printerNames{"Xprinter"}; // the only printers printRaw takes
+    std::map<std::string, std::string> state;          // name -> text
     std::optional<std::string> secret;
-    std::map<std::string, std::string> files;  // full path -> bytes
+    std::map<std::string, std::string> files; // full path -> bytes
     // Folders that do not exist (as folderOf gives them): nothing is written
     // into them and checkDir finds them absent. Every other folder exists and
     // takes files.
     std::set<std::string> missingFolders;
-    struct Printed { std::string printer, bytes, title; };
+    struct Printed {
+        std::string printer, bytes, title;
+    };
     std::vector<Printed> printed;
-    struct Sent { std::string host; int port; std::string bytes; };
+    struct Sent {
+        std::string host;
+        int port;
+        std::string bytes;
+    };
     std::vector<Sent> sent;
-    std::vector<std::string> opened;           // saved PDFs opened; anything else is refused
-    std::vector<std::string> writes;           // state names in write order
-    std::map<std::string, std::size_t> writtenBytes;  // state name -> text written under it, all writes
+    std::vector<std::string> opened;                 // saved PDFs opened; anything else is refused
+    std::vector<std::string> writes;                 // state names in write order
+    std::map<std::string, std::size_t> writtenBytes; // state name -> text written under it, all writes
     int fileWrites = 0;
     // Operation name ("write:journal", "secretSet", "tcpSend", "open", ...)
     // -> the failure text it throws.
@@ -90,12 +95,12 @@ public:
     struct Answer {
         int status = 200;
         std::string body = "{}";
-        bool noAnswer = false;  // "Failed to fetch"
-        bool silent = false;    // holds the request until it is aborted
-        bool holdBody = false;  // the status arrives, the body only at releaseBodies()
+        bool noAnswer = false; // "Failed to fetch"
+        bool silent = false;   // holds the request until it is aborted
+        bool holdBody = false; // the status arrives, the body only at releaseBodies()
     };
     struct Request {
-        std::string path;  // after the base URL
+        std::string path; // after the base URL
         std::vector<std::pair<std::string, std::string>> headers;
         Json body;
         std::string header(const std::string& name) const;
@@ -127,9 +132,12 @@ private:
 
 class FakeClock {
 public:
-    static constexpr std::int64_t kStart = 1797156000000;  // 2026-12-13T10:00:00.000Z
+    static constexpr std::int64_t kStart = 1797156000000; // 2026-12-13T10:00:00.000Z
 
-    Clock clock() { return [this] { return m_now; }; }
+    Clock clock()
+    {
+        return [this] { return m_now; };
+    }
     Sleep sleep();
     std::int64_t now() const { return m_now; }
     void advance(std::int64_t ms) { m_now += ms; }
@@ -140,7 +148,7 @@ public:
     // Ends every pending delay (so no coroutine is left suspended).
     void finishAll();
 
-    std::vector<std::int64_t> sleeps;  // every delay asked for, in order
+    std::vector<std::int64_t> sleeps; // every delay asked for, in order
 
 private:
     struct Timer {
@@ -159,7 +167,7 @@ struct EngineRig {
     FakePortal portal;
     FakeClock clock;
     std::unique_ptr<Engine> engine;
-    std::vector<std::string> logged;  // the engine's log lines
+    std::vector<std::string> logged; // the engine's log lines
 
     EngineRig();
     ~EngineRig();
@@ -174,7 +182,8 @@ struct EngineRig {
     // Runs `task` to its end, moving the fake time on while it waits;
     // returns its value or throws what it threw.
     template <typename T>
-    T run(QCoro::Task<T>&& task) {
+    T run(QCoro::Task<T>&& task)
+    {
         // QCoro::waitFor never returns for a task that threw, so the task's
         // end is caught here and the value or exception taken from it.
         Outcome<T> outcome;
@@ -193,7 +202,8 @@ private:
         std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     };
     template <typename T>
-    static QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T>& outcome) {
+    static QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T>& outcome)
+    {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(task);

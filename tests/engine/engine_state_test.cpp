@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
+#include "core/time_text.h"
 #include "engine/limits.h"
 #include "engine/portal_job.h"
-#include "core/time_text.h"
-#include "core/text.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -43,7 +43,11 @@ TEST(EngineState, DamagedOrMissingKeysTakeTheirDefaultsSilently)
     const std::string working =
         R"({"id":"j1","kind":"labels","target":"p","targetName":"p","status":"working","detail":"","at":"2026-12-13T09:00:00.000Z","test":false})";
     const Case kCases[] = {
-        {"journal not JSON", {{"journal", "[{oops"}, {"acks", R"([{"id":"j1","ok":true,"detail":"","at":"x"}])"}}, {}, 0, 1},
+        {"journal not JSON",
+         {{"journal", "[{oops"}, {"acks", R"([{"id":"j1","ok":true,"detail":"","at":"x"}])"}},
+         {},
+         0,
+         1},
         {"journal empty text", {{"journal", ""}}, {}, 0, 0},
         {"journal an object", {{"journal", R"({"id":"j1"})"}}, {}, 0, 0},
         {"acks unreadable", {{"journal", "[" + entry + "]"}, {"acks", "[]"}}, {"read:acks"}, 1, 0},
@@ -98,9 +102,8 @@ TEST(EngineState, InterruptedJobsSettleAsFailedAndAreReported)
     }
     EXPECT_EQ(journal[2].status, JobStatus::Done);
     ASSERT_EQ(rig.engine->acks().size(), 2u);
-    EXPECT_EQ(toJson(rig.engine->acks()[0]).dump(),
-              R"({"id":"L1","ok":false,"detail":")" + std::string(kInterrupted) +
-                  R"(","at":"2026-12-13T10:00:00.000Z","uncertain":true})");
+    EXPECT_EQ(toJson(rig.engine->acks()[0]).dump(), R"({"id":"L1","ok":false,"detail":")" + std::string(kInterrupted) +
+                                                        R"(","at":"2026-12-13T10:00:00.000Z","uncertain":true})");
     EXPECT_EQ(rig.engine->acks()[1].id, "F1");
     EXPECT_EQ(rig.host.stored("journal")[0]["status"], "failed");
     EXPECT_EQ(rig.host.stored("acks").size(), 2u);
@@ -115,7 +118,7 @@ TEST(EngineState, TheJournalStaysBoundedAndEachJobCostsLittleToWrite)
     struct Case {
         const char* name;
         std::size_t byUnits, idUnits;
-        std::size_t kept;  // entries the journal keeps after 300 jobs
+        std::size_t kept; // entries the journal keeps after 300 jobs
     };
     const Case kCases[] = {
         {"ordinary texts", 6, 0, kJournalLimit},
@@ -125,7 +128,7 @@ TEST(EngineState, TheJournalStaysBoundedAndEachJobCostsLittleToWrite)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EngineRig rig;
-        rig.load();  // not paired: no result is queued, only the journal is written
+        rig.load(); // not paired: no result is queued, only the journal is written
         std::size_t most = 0;
         for (int n = 0; n < 300; ++n) {
             Json job = labelJobJson(std::string(c.idUnits, 'j') + std::to_string(n), "nowhere");
@@ -158,9 +161,15 @@ TEST(EngineState, AStoredJournalOfLongTextsIsReadAndCut)
 {
     Json stored = Json::array();
     for (int n = 0; n < 320; ++n) {
-        stored.push_back(Json{{"id", "J" + std::to_string(n)}, {"kind", "labels"}, {"target", "p"},
-                              {"targetName", "p"}, {"title", std::string(30000, 'T')}, {"status", "done"},
-                              {"detail", "ok"}, {"at", "2026-12-13T09:00:00.000Z"}, {"test", false}});
+        stored.push_back(Json{{"id", "J" + std::to_string(n)},
+                              {"kind", "labels"},
+                              {"target", "p"},
+                              {"targetName", "p"},
+                              {"title", std::string(30000, 'T')},
+                              {"status", "done"},
+                              {"detail", "ok"},
+                              {"at", "2026-12-13T09:00:00.000Z"},
+                              {"test", false}});
     }
     EngineRig rig;
     rig.host.state["journal"] = stored.dump();
@@ -179,9 +188,14 @@ TEST(EngineState, AnInterruptedEntryBeyondTheBoundIsSettledAndReported)
 {
     Json stored = Json::array();
     for (int n = 0; n < 300; ++n) {
-        stored.push_back(Json{{"id", "J" + std::to_string(n)}, {"kind", "labels"}, {"target", "p"},
-                              {"targetName", "p"}, {"status", n == 250 ? "working" : "done"},
-                              {"detail", std::string(kJournalDetailLimit, 'd')}, {"at", "x"}, {"test", false}});
+        stored.push_back(Json{{"id", "J" + std::to_string(n)},
+                              {"kind", "labels"},
+                              {"target", "p"},
+                              {"targetName", "p"},
+                              {"status", n == 250 ? "working" : "done"},
+                              {"detail", std::string(kJournalDetailLimit, 'd')},
+                              {"at", "x"},
+                              {"test", false}});
     }
     EngineRig rig;
     rig.host.state["journal"] = stored.dump();
@@ -229,9 +243,8 @@ TEST(EngineState, ListenersAreCalledAtOnceInOrderAndCanUnregister)
     EngineRig rig;
     std::vector<std::string> calls;
     auto offA = rig.engine->on([&](const EngineState&) { calls.push_back("a"); });
-    auto offB = rig.engine->on([&](const EngineState& state) {
-        calls.push_back("b" + std::to_string(state.waiting.acks));
-    });
+    auto offB = rig.engine->on(
+        [&](const EngineState& state) { calls.push_back("b" + std::to_string(state.waiting.acks)); });
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b0"}));
     offA();
     rig.engine->emit();

@@ -12,11 +12,11 @@ TEST(FailureText, RawTextsGetASentenceAndKeepTheirWords)
     struct Case {
         const char* raw;
         Peer peer;
-        const char* sentence;  // "" : the raw text stays as it is
+        const char* sentence; // "" : the raw text stays as it is
     };
     const Case kCases[] = {
         {"Connection refused (os error 111)", Peer::Printer, "Принтер не принимает соединение"},
-        {"connection timed out", Peer::Printer, "Принтер не отвечает"},  // the TCP service's own text
+        {"connection timed out", Peer::Printer, "Принтер не отвечает"}, // the TCP service's own text
         {"Connection timed out (os error 110)", Peer::Printer, "Принтер не отвечает"},
         {"No route to host (os error 113)", Peer::Printer, "Принтер недоступен в сети"},
         {"Network is unreachable (os error 101)", Peer::Printer, "Компьютер не подключён к сети"},

@@ -183,8 +183,10 @@ TEST(FileJob, NamesThatMeetInTheFolderStopTheJobBeforeWriting)
         {{{"", "1"}, {".", "2"}, {"..", "3"}}, "Не записано — файлы «» и «.» получают в папке одно имя «file»"},
         {{{"..", "1"}, {"file", "2"}}, "Не записано — файлы «..» и «file» получают в папке одно имя «file»"},
         // One file on Windows, whose names ignore letter case.
-        {{{"Prog.NC", "1"}, {"prog.nc", "2"}}, "Не записано — файлы «Prog.NC» и «prog.nc» получают в папке одно имя «prog.nc»"},
-        {{{"CON.nc", "1"}, {"_CON.nc", "2"}}, "Не записано — файлы «CON.nc» и «_CON.nc» получают в папке одно имя «_CON.nc»"},
+        {{{"Prog.NC", "1"}, {"prog.nc", "2"}},
+         "Не записано — файлы «Prog.NC» и «prog.nc» получают в папке одно имя «prog.nc»"},
+        {{{"CON.nc", "1"}, {"_CON.nc", "2"}},
+         "Не записано — файлы «CON.nc» и «_CON.nc» получают в папке одно имя «_CON.nc»"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.message);
@@ -342,7 +344,7 @@ TEST(FileJobOnAFolder, WhatIsOursAndWhatIsForeign)
     struct Case {
         const char* why;
         std::function<void(const std::filesystem::path&)> change;
-        std::optional<std::string> conflictSha;  // none: ours, replaced
+        std::optional<std::string> conflictSha; // none: ours, replaced
     };
     const std::string otherBytes = "G0 X2";
     const Case kCases[] = {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "engine/label_budget.h"
 #include "engine/safe_file_name.h"
-#include "printer/printer_reader.h"
-#include "core/text.h"
 #include "host/files.h"
+#include "printer/printer_reader.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -50,7 +50,7 @@ TEST(LabelJob, TheCountTakesTheNounFormOfItsNumber)
         const char* count;
     };
     const Case kCases[] = {
-        {1, 1, "1 этикетка"}, {2, 1, "2 этикетки"}, {5, 1, "5 этикеток"}, {11, 1, "11 этикеток"},
+        {1, 1, "1 этикетка"},  {2, 1, "2 этикетки"},   {5, 1, "5 этикеток"},  {11, 1, "11 этикеток"},
         {7, 3, "21 этикетка"}, {11, 2, "22 этикетки"}, {5, 5, "25 этикеток"},
     };
     Rig rig;
@@ -97,10 +97,8 @@ TEST(LabelJob, NetworkTargets)
         int port;
     };
     const Case kCases[] = {
-        {"printer.local", "printer.local", 9100},
-        {"printer.local:6101", "printer.local", 6101},
-        {"10.0.0.9:abc", "10.0.0.9", 9100},
-        {"10.0.0.9:0", "10.0.0.9", 9100},
+        {"printer.local", "printer.local", 9100},  {"printer.local:6101", "printer.local", 6101},
+        {"10.0.0.9:abc", "10.0.0.9", 9100},        {"10.0.0.9:0", "10.0.0.9", 9100},
         {"10.0.0.9:9101:extra", "10.0.0.9", 9101},
     };
     for (const auto& c : kCases) {
@@ -213,8 +211,8 @@ TEST(LabelJob, ACopyThatCannotBeKeptCostsNoPrint)
 {
     struct Case {
         const char* name;
-        const char* sendFailure;  // none: the send succeeds
-        const char* outcome;      // the result text or the failure text
+        const char* sendFailure; // none: the send succeeds
+        const char* outcome;     // the result text or the failure text
     };
     const Case kCases[] = {
         {"printed", nullptr, "1 этикетка (ZPL, 203 dpi) → «Xprinter» (RAW)"},
@@ -223,7 +221,7 @@ TEST(LabelJob, ACopyThatCannotBeKeptCostsNoPrint)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.print(job("K0", "win", 1, 1), "win");  // a copy kept before, which must stay
+        rig.print(job("K0", "win", 1, 1), "win"); // a copy kept before, which must stay
         rig.host.failures["write:prints"] = "No space left on device (os error 28)";
         if (c.sendFailure) rig.host.failures["printRaw"] = c.sendFailure;
         std::optional<bool> keptBeforeSending;
@@ -251,7 +249,7 @@ TEST(LabelJob, TooManyLabelsFailBeforeAnythingIsDrawn)
     struct Case {
         const char* printer;
         int layouts, copies;
-        const char* failure;  // none: printed
+        const char* failure; // none: printed
     };
     const Case kCases[] = {
         {"net", 10, 999, nullptr},
@@ -297,7 +295,7 @@ TEST(LabelJob, LabelsNoLabelPrinterPrintsAreRefusedByTheirSize)
         const char* printer;
         double w, h;
         int layouts, copies;
-        const char* failure;  // none: within
+        const char* failure; // none: within
     };
     const char* kTooWide = "Этикетка слишком большая: 1000 мм × 1000 мм — принтеры этикеток печатают не шире 216 мм";
     const Case kCases[] = {
@@ -305,8 +303,9 @@ TEST(LabelJob, LabelsNoLabelPrinterPrintsAreRefusedByTheirSize)
         {"win", 1000, 1000, 1, 1, kTooWide},
         {"dir", 1000, 1000, 1, 1, kTooWide},
         {"pdf", 1000, 1000, 1, 1, kTooWide},
-        {"net", 216.5, 230, 1, 1, "Этикетка слишком большая: 216,5 мм × 230 мм — принтеры этикеток печатают не шире 216 мм"},
-        {"net", 1000, 216, 1, 1, nullptr},  // fits across the head the other way
+        {"net", 216.5, 230, 1, 1,
+         "Этикетка слишком большая: 216,5 мм × 230 мм — принтеры этикеток печатают не шире 216 мм"},
+        {"net", 1000, 216, 1, 1, nullptr}, // fits across the head the other way
         // 2592 x 12000 dots each: 3.1 billion together, 2.0 billion.
         {"net", 216, 1000, 100, 1,
          "Этикетки слишком большие: 100 этикеток, всего 21,6 м² — при 300 dpi одно задание печатает до 13,8 м²"},
@@ -438,9 +437,11 @@ TEST(LabelJob, SafeFileNames)
         {"line\nbreak\t", "line_break_"},
         {"", "file"},
         {"...", "file"},
-        {" . ", "file"},     // a name the file service takes never starts with a full stop
+        {" . ", "file"}, // a name the file service takes never starts with a full stop
         {". .x", "x"},
-        {"a\x7F\xC2\x85" "b\xC2\x9F", "ab"},  // DEL and C1 controls are refused by the file service
+        {"a\x7F\xC2\x85"
+         "b\xC2\x9F",
+         "ab"}, // DEL and C1 controls are refused by the file service
         {"\u00A0x\u00A0", "x"},
         // Windows device names would open the device: "_" in front.
         {"CON", "_CON"},
@@ -457,7 +458,7 @@ TEST(LabelJob, SafeFileNames)
     }
     // Cut by bytes on a character boundary, leaving room for a suffix.
     EXPECT_EQ(safeFileName(std::string(130, 'x')).size(), 120u);
-    const std::string cyrillic = safeFileName(std::string(100, 'x') + "Шкаф");  // 100 + 8 bytes
+    const std::string cyrillic = safeFileName(std::string(100, 'x') + "Шкаф"); // 100 + 8 bytes
     EXPECT_EQ(cyrillic, std::string(100, 'x') + "Шкаф");
     // Room for 107 bytes: "ф" would end at 108, and is never cut in half.
     EXPECT_EQ(safeFileName(std::string(100, 'x') + "Шкаф", 13), std::string(100, 'x') + "Шка");

@@ -42,14 +42,13 @@ using namespace std::chrono_literals;
 // What the client side saw, gathered inside the coroutine; tests assert on
 // it afterwards.
 struct Outcome {
-    std::string stage;  // "fetch" or "body": where it ended
+    std::string stage; // "fetch" or "body": where it ended
     int status = 0;
     std::string body;
-    std::string error;  // "" for none, "Cancelled", or the failure's text
+    std::string error; // "" for none, "Cancelled", or the failure's text
 };
 
-QCoro::Task<Outcome> exchange(Fetch fetch, HttpRequest request, AbortSignal signal,
-                              std::function<void()> onStatus = {})
+QCoro::Task<Outcome> exchange(Fetch fetch, HttpRequest request, AbortSignal signal, std::function<void()> onStatus = {})
 {
     Outcome outcome;
     outcome.stage = "fetch";
@@ -157,7 +156,7 @@ TEST_F(NetworkFetch, EveryStatusIsAnAnswerWithItsBody)
     struct Case {
         int status;
         std::string body;
-        bool challenge;  // a 401 that asks for credentials, which nobody gives
+        bool challenge; // a 401 that asks for credentials, which nobody gives
     };
     const std::vector<Case> kCases = {
         {201, "{}", false},
@@ -322,9 +321,8 @@ TEST_F(NetworkFetch, BodyLongerThanAllowedIsCutOffBeforeItIsHeldWhole)
 
 TEST_F(NetworkFetch, NoAnswerAtAllFailsToFetch)
 {
-    m_server.routes().Post("/api", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("plain HTTP", "text/plain");
-    });
+    m_server.routes().Post(
+        "/api", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain HTTP", "text/plain"); });
     m_server.start();
     // A listener that reads the request and hangs up without a status line.
     QTcpServer hangUp;
@@ -356,9 +354,8 @@ TEST_F(NetworkFetch, NoAnswerAtAllFailsToFetch)
 
 TEST_F(NetworkFetch, SameOriginRedirectIsFollowedWithTheCredential)
 {
-    m_server.routes().Post("/old", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("/new", 307);
-    });
+    m_server.routes().Post("/old",
+                           [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new", 307); });
     m_server.routes().Post("/new", [this](const httplib::Request& req, httplib::Response& res) {
         m_server.record(req);
         res.set_content("moved here", "text/plain");
@@ -378,7 +375,7 @@ TEST_F(NetworkFetch, SameOriginRedirectIsFollowedWithTheCredential)
 
 TEST_F(NetworkFetch, CrossOriginRedirectNeverCarriesTheCredential)
 {
-    LoopbackServer elsewhere;  // another port: another origin
+    LoopbackServer elsewhere; // another port: another origin
     elsewhere.routes().Post("/steal", [&elsewhere](const httplib::Request& req, httplib::Response& res) {
         elsewhere.record(req);
         res.set_content("got it", "text/plain");
@@ -403,12 +400,12 @@ TEST_F(NetworkFetch, CrossOriginRedirectNeverCarriesTheCredential)
 TEST_F(NetworkFetch, HostileFramingEndsSoonAndSmall)
 {
     constexpr std::size_t kLimit = 1 << 20;
-    constexpr std::size_t kReadAtMost = 32u << 20;  // the caps plus what the sockets' buffers hold
+    constexpr std::size_t kReadAtMost = 32u << 20; // the caps plus what the sockets' buffers hold
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     struct Case {
         const char* why;
         std::string prefix;
-        std::string unit;  // sent over and over
+        std::string unit; // sent over and over
         const char* stage;
         const char* error;
     };
@@ -448,9 +445,9 @@ public:
         if (openssl.isEmpty()) return fail(why, "the openssl program is not installed");
         if (!m_dir.isValid()) return fail(why, "no temporary folder");
         QProcess process;
-        process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                                keyPath(), "-out", certificatePath()});
+        process.start(openssl,
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath(), "-out", certificatePath()});
         bool made = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
                     process.exitCode() == 0;
         return made || fail(why, "openssl req failed: " + QString::fromUtf8(process.readAllStandardError()));

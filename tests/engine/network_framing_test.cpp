@@ -54,11 +54,11 @@ TEST(HttpFraming, AnswersAreReadTheSameWholeAndSplitAtEveryByte)
     struct Case {
         const char* why;
         std::string wire;
-        std::size_t limit;  // 0: any
-        bool close;         // the peer closes after the bytes
+        std::size_t limit; // 0: any
+        bool close;        // the peer closes after the bytes
         State state;
-        int status;        // 0: no head came
-        std::string body;  // of a complete answer
+        int status;       // 0: no head came
+        std::string body; // of a complete answer
     };
     const Case kCases[] = {
         {"a length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 0, false, State::Done, 200, "hello"},
@@ -69,24 +69,22 @@ TEST(HttpFraming, AnswersAreReadTheSameWholeAndSplitAtEveryByte)
          "hello world"},
         {"chunk sizes in capitals", kChunkedHead + "A\r\n0123456789\r\n0\r\n\r\n", 0, false, State::Done, 200,
          "0123456789"},
-        {"up to the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nabc", 0, true, State::Done, 200,
-         "abc"},
+        {"up to the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nabc", 0, true, State::Done, 200, "abc"},
         {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 1\r\n\r\nx",
          0, false, State::Done, 404, "x"},
         {"no body after 204", "HTTP/1.1 204 No Content\r\n\r\n", 0, false, State::Done, 204, ""},
         {"lines ended by LF alone", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", 0, false, State::Done, 200, "ok"},
         {"a status without a reason", "HTTP/1.1 500\r\nContent-Length: 0\r\n\r\n", 0, false, State::Done, 500, ""},
-        {"a body of exactly the limit", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, false, State::Done,
-         200, "abcd"},
+        {"a body of exactly the limit", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, false, State::Done, 200,
+         "abcd"},
         {"a closed body of exactly the limit", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, true, State::Done, 200, "abcd"},
         {"a length past the limit, before any byte of it", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", 4, false,
          State::TooLarge, 200, ""},
         {"a closed body past the limit", "HTTP/1.1 200 OK\r\n\r\nabcde", 4, false, State::TooLarge, 200, "abcd"},
-        {"a chunk past the limit, before any byte of it", kChunkedHead + "3\r\nabc\r\n2\r\n", 4, false,
-         State::TooLarge, 200, "abc"},
+        {"a chunk past the limit, before any byte of it", kChunkedHead + "3\r\nabc\r\n2\r\n", 4, false, State::TooLarge,
+         200, "abc"},
         {"a chunk size of 2^63", kChunkedHead + "8000000000000000\r\n", 0, false, State::TooLarge, 200, ""},
-        {"a chunk size of 2^64 + 1", kChunkedHead + "10000000000000001\r\n", 1 << 20, false, State::TooLarge, 200,
-         ""},
+        {"a chunk size of 2^64 + 1", kChunkedHead + "10000000000000001\r\n", 1 << 20, false, State::TooLarge, 200, ""},
         {"a negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", 0, false, State::Broken, 0, ""},
         {"a signed length", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", 0, false, State::Broken, 0, ""},
         {"an overflowing length", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551621\r\n\r\n", 0, false,
@@ -108,8 +106,7 @@ TEST(HttpFraming, AnswersAreReadTheSameWholeAndSplitAtEveryByte)
         {"another protocol", "HTTP/2 200\r\n\r\n", 0, false, State::Broken, 0, ""},
         {"a status of two digits", "HTTP/1.1 20 OK\r\n\r\n", 0, false, State::Broken, 0, ""},
         {"a folded field", "HTTP/1.1 200 OK\r\nX-A: 1\r\n continued\r\n\r\n", 0, false, State::Broken, 0, ""},
-        {"a space before the colon", "HTTP/1.1 200 OK\r\nContent-Length : 1\r\n\r\nx", 0, false, State::Broken, 0,
-         ""},
+        {"a space before the colon", "HTTP/1.1 200 OK\r\nContent-Length : 1\r\n\r\nx", 0, false, State::Broken, 0, ""},
         {"a bare CR in a field", "HTTP/1.1 200 OK\r\nX-A: 1\rContent-Length: 0\r\n\r\n", 0, false, State::Broken, 0,
          ""},
         {"a protocol switch", "HTTP/1.1 101 Switching Protocols\r\n\r\n", 0, false, State::Broken, 0, ""},
@@ -142,10 +139,10 @@ TEST(HttpFraming, EndlessAnswersEndWithinTheCaps)
     struct Case {
         const char* why;
         std::string prefix;
-        std::string unit;  // repeated for ever
+        std::string unit; // repeated for ever
         std::size_t limit;
         State state;
-        std::size_t bound;  // the most bytes fed before the end
+        std::size_t bound; // the most bytes fed before the end
     };
     const std::size_t kLimit = 64 * 1024;
     const std::string kBigExtension = "1;" + std::string(kLineBytes - 8, 'e') + "\r\nx\r\n";
@@ -153,8 +150,8 @@ TEST(HttpFraming, EndlessAnswersEndWithinTheCaps)
         {"an endless status line", "HTTP/1.1 200 ", "O", kLimit, State::Broken, kLineBytes + 64},
         {"an endless field line", "HTTP/1.1 200 OK\r\nX-A: ", "a", kLimit, State::Broken, kLineBytes + 64},
         {"endless fields", "HTTP/1.1 200 OK\r\n", "X-A: 1\r\n", kLimit, State::Broken, kHeadBytes},
-        {"endless long fields", "HTTP/1.1 200 OK\r\n", "X-A: " + std::string(4000, 'a') + "\r\n", kLimit,
-         State::Broken, kHeadBytes + 4100},
+        {"endless long fields", "HTTP/1.1 200 OK\r\n", "X-A: " + std::string(4000, 'a') + "\r\n", kLimit, State::Broken,
+         kHeadBytes + 4100},
         {"endless interim answers", "", "HTTP/1.1 100 Continue\r\n\r\n", kLimit, State::Broken, kHeadBytes + 64},
         {"an endless chunk-size line of zeros", kChunkedHead, "0", kLimit, State::Broken, kHeadBytes + kLineBytes},
         {"an endless chunk-size line of digits", kChunkedHead, "f", kLimit, State::Broken, kHeadBytes + kLineBytes},

@@ -9,8 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "engine/portal_texts.h"
 #include "async/timer_sleep.h"
+#include "engine/portal_texts.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/loopback_server.h"
 
@@ -28,14 +28,15 @@ Clock fastClock()
 {
     const auto start = std::chrono::steady_clock::now();
     return [start] {
-        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                start);
         return FakeClock::kStart + real.count() * kSpeedUp;
     };
 }
 
 struct PollOutcome {
     bool ended = false;
-    std::string error;  // "" when the poll went through
+    std::string error; // "" when the poll went through
 };
 
 QCoro::Task<> pollCatching(Engine& engine, PollOutcome& outcome)
@@ -56,9 +57,12 @@ protected:
         m_server.routes().Post("/kamuro/app/api/device/poll", std::move(answer));
         m_server.start();
         FakeHost host;
-        host.state["link"] = Json{{"server", m_server.url("/kamuro/app/")}, {"deviceId", "d1"},
-                                  {"deviceName", "ПК"}, {"workspace", Json::object()}}
-                                 .dump();
+        host.state["link"] = Json{
+            {"server", m_server.url("/kamuro/app/")},
+            {"deviceId", "d1"},
+            {"deviceName", "ПК"},
+            {"workspace",
+             Json::object()}}.dump();
         host.secret = "d1.key";
         PollOutcome outcome;
         {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json_depth.h"
 #include "async/async_event.h"
-#include "engine/job_ids.h"
-#include "core/time_text.h"
+#include "core/json_depth.h"
 #include "core/stop_request.h"
+#include "core/time_text.h"
+#include "engine/job_ids.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -114,10 +114,10 @@ TEST(PollLoop, KickCutsTheLongPollAndTheBackOffShort)
     rig.portal.answer(kPoll, Answer{.silent = true});
     auto loop = rig.engine->run();
     rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 2; });
-    rig.engine->kick();  // cancels the held poll: asked again at once
+    rig.engine->kick(); // cancels the held poll: asked again at once
     rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 3; });
     EXPECT_EQ(loopDelays(rig.clock), (std::vector<std::int64_t>{0, 2000})) << "a yield, then the 502 backs off";
-    rig.engine->kick();  // cuts the back-off short
+    rig.engine->kick(); // cuts the back-off short
     rig.clock.runUntil([&] { return rig.portal.requestsTo(kPoll).size() >= 4; });
     EXPECT_EQ(pollWaits(rig.portal), (std::vector<int>{0, 25, 25, 0}));
     EXPECT_EQ(rig.clock.now(), FakeClock::kStart) << "no fake time passed";
@@ -152,9 +152,11 @@ TEST(PollLoop, AnswerIsAppliedAndAnswerWithoutConfigEmptiesIt)
 {
     EngineRig rig;
     rig.loadPaired();
-    rig.portal.queue(kPoll, json({{"device", {{"name", "ПК у кромки"}, {"config", sampleConfig()}}},
-                                  {"supportWa", "+7 900 000-00-00"},
-                                  {"workspace", {{"name", "Цех"}, {"codeTemplate", "{order:4}x{part:3}"}, {"labelSize", "58x40"}}}}));
+    rig.portal.queue(
+        kPoll,
+        json({{"device", {{"name", "ПК у кромки"}, {"config", sampleConfig()}}},
+              {"supportWa", "+7 900 000-00-00"},
+              {"workspace", {{"name", "Цех"}, {"codeTemplate", "{order:4}x{part:3}"}, {"labelSize", "58x40"}}}}));
     ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
     const EngineState& state = rig.engine->state();
     EXPECT_EQ(state.config.printers.size(), 4u);
@@ -165,7 +167,7 @@ TEST(PollLoop, AnswerIsAppliedAndAnswerWithoutConfigEmptiesIt)
     EXPECT_EQ(rig.host.stored("supportWa"), "+7 900 000-00-00");
     EXPECT_EQ(rig.host.stored("config")["config"]["printers"].size(), 4u);
 
-    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25)));  // no device, no workspace
+    ASSERT_TRUE(rig.run(rig.engine->pollOnce(25))); // no device, no workspace
     EXPECT_TRUE(rig.engine->state().config.printers.empty());
     EXPECT_FALSE(rig.engine->state().config.station);
     ASSERT_TRUE(rig.engine->state().workspace);
@@ -231,7 +233,7 @@ TEST(PollLoop, AnAnswerBeyondItsElementBudgetIsRefusedLikeATooDeepOne)
     struct Case {
         const char* why;
         std::string open, close;
-        std::size_t around;  // the values of `open` and `close`
+        std::size_t around; // the values of `open` and `close`
         std::size_t budget;
         std::size_t bytes;
     };
@@ -318,11 +320,13 @@ TEST(PollLoop, JobIdsThatCannotBeToldApartAreRefusedWithAResult)
     struct Case {
         const char* why;
         std::vector<std::string> ids;
-        std::vector<std::string> written;  // files of the jobs carried out
-        std::vector<std::pair<std::string, bool>> results;  // id, ok
+        std::vector<std::string> written;                  // files of the jobs carried out
+        std::vector<std::pair<std::string, bool>> results; // id, ok
     };
     const Case kCases[] = {
-        {"2^64 and 2^64 + 1 are one double", {"18446744073709551616", "18446744073709551617"}, {},
+        {"2^64 and 2^64 + 1 are one double",
+         {"18446744073709551616", "18446744073709551617"},
+         {},
          {{"18446744073709552000", false}}},
         {"-0.0 reads as 0", {"-0.0", "0"}, {}, {{"0", false}}},
         {"the same order the other way round", {"0", "-0.0"}, {}, {{"0", false}}},
@@ -330,8 +334,10 @@ TEST(PollLoop, JobIdsThatCannotBeToldApartAreRefusedWithAResult)
         {"one text twice", {"\"A\"", "\"A\""}, {}, {{"A", false}}},
         {"a rounded number alone", {"18446744073709551616"}, {}, {{"18446744073709552000", false}}},
         {"0 alone is carried out", {"0"}, {"j0.nc"}, {{"0", true}}},
-        {"whole numbers of 64 bits are exact", {"18446744073709551615", "18446744073709551614"},
-         {"j0.nc", "j1.nc"}, {{"18446744073709551615", true}, {"18446744073709551614", true}}},
+        {"whole numbers of 64 bits are exact",
+         {"18446744073709551615", "18446744073709551614"},
+         {"j0.nc", "j1.nc"},
+         {{"18446744073709551615", true}, {"18446744073709551614", true}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -359,9 +365,9 @@ TEST(PollLoop, JobIdsThatCannotBeToldApartAreRefusedWithAResult)
             }
         }
         EXPECT_EQ(results, c.results);
-        const std::size_t refusedLines = std::count_if(rig.logged.begin(), rig.logged.end(), [](const std::string& line) {
-            return line.rfind("job refused: its id ", 0) == 0;
-        });
+        const std::size_t refusedLines = std::count_if(
+            rig.logged.begin(), rig.logged.end(),
+            [](const std::string& line) { return line.rfind("job refused: its id ", 0) == 0; });
         EXPECT_EQ(refusedLines, c.written.empty() ? c.ids.size() : 0u) << "a line for every job refused";
     }
 }
@@ -410,7 +416,7 @@ TEST(PollLoop, ResultsCarriedByAHeldPollDoNotCountAsWaiting)
 {
     struct Case {
         const char* name;
-        Json acked;                 // null: the poll ends without an answer
+        Json acked; // null: the poll ends without an answer
         std::size_t waitingAfter;
     };
     const Case kCases[] = {
@@ -425,8 +431,14 @@ TEST(PollLoop, ResultsCarriedByAHeldPollDoNotCountAsWaiting)
         Json journal = Json::array();
         for (const char* id : {"j1", "j2"}) {
             acks.push_back({{"id", id}, {"ok", true}, {"detail", "ok"}, {"at", "x"}});
-            journal.push_back({{"id", id}, {"kind", "labels"}, {"target", "p"}, {"targetName", "p"},
-                               {"status", "done"}, {"detail", "ok"}, {"at", "x"}, {"test", false}});
+            journal.push_back({{"id", id},
+                               {"kind", "labels"},
+                               {"target", "p"},
+                               {"targetName", "p"},
+                               {"status", "done"},
+                               {"detail", "ok"},
+                               {"at", "x"},
+                               {"test", false}});
         }
         rig.host.state["acks"] = acks.dump();
         rig.host.state["journal"] = journal.dump();
@@ -445,7 +457,7 @@ TEST(PollLoop, ResultsCarriedByAHeldPollDoNotCountAsWaiting)
         // A result queued again meanwhile has not been sent in its new form.
         rig.run(rig.engine->ack("j2"));
         EXPECT_EQ(shown.back(), 1u);
-        rig.run(rig.engine->ack("j2"));  // (the same, once more: still one)
+        rig.run(rig.engine->ack("j2")); // (the same, once more: still one)
         EXPECT_EQ(shown.back(), 1u);
 
         if (c.acked.is_null()) {
@@ -467,8 +479,8 @@ TEST(PollLoop, ResultDetailIsCutToNineHundredUnits)
     std::string detail;
     for (int i = 0; i < 1000; ++i) detail += "ж";
     rig.host.state.clear();
-    Json entry = {{"id", "j1"}, {"kind", "files"}, {"target", "m"}, {"targetName", "m"}, {"status", "working"},
-                  {"detail", ""}, {"at", "x"}, {"test", false}};
+    Json entry = {{"id", "j1"},          {"kind", "files"}, {"target", "m"}, {"targetName", "m"},
+                  {"status", "working"}, {"detail", ""},    {"at", "x"},     {"test", false}};
     rig.host.state["journal"] = Json::array({entry}).dump();
     rig.load();
     rig.run(rig.engine->settle("j1", false, detail));
@@ -527,16 +539,17 @@ TEST(PollLoop, JobsAreRecordedInTheJournal)
     off();
     const auto& journal = rig.engine->state().journal;
     ASSERT_EQ(journal.size(), 3u);
-    EXPECT_EQ(toJson(journal[2]).dump(),
-              R"({"id":"L1","kind":"labels","target":"net","targetName":"Сеть","title":"Заказ 12","by":"Мастер",)"
-              R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 этикеток (TSPL, 300 dpi) → 10.0.0.5:9100",)"
-              R"("at":"2026-12-13T10:00:00.000Z","test":false,"lang":"tspl","dpi":300,"uncertain":false})");
+    EXPECT_EQ(
+        toJson(journal[2]).dump(),
+        R"({"id":"L1","kind":"labels","target":"net","targetName":"Сеть","title":"Заказ 12","by":"Мастер",)"
+        R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 этикеток (TSPL, 300 dpi) → 10.0.0.5:9100",)"
+        R"("at":"2026-12-13T10:00:00.000Z","test":false,"lang":"tspl","dpi":300,"uncertain":false})");
     EXPECT_EQ(journal[1].targetName, "nowhere");
     EXPECT_EQ(journal[1].status, JobStatus::Failed);
     EXPECT_FALSE(journal[1].lang);
     EXPECT_EQ(journal[0].detail, "Станок не найден в настройках этого компьютера");
-    EXPECT_EQ(working, (std::vector<std::optional<std::string>>{std::nullopt, "L1", std::nullopt, "L2",
-                                                                 std::nullopt, "X1", std::nullopt}));
+    EXPECT_EQ(working, (std::vector<std::optional<std::string>>{std::nullopt, "L1", std::nullopt, "L2", std::nullopt,
+                                                                "X1", std::nullopt}));
     EXPECT_EQ(rig.host.stored("journal").size(), 3u);
 }
 

@@ -56,10 +56,12 @@ TEST(Portal, PairingFailures)
         {"no device", Answer{200, R"({"key":"k"})"},
          "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз"},
         // Refused as not JSON: copying the workspace this deep overflowed the stack.
-        {"nested too deep", Answer{200, R"({"device":{"id":"d"},"key":"k","workspace":{"name":)" +
-                                            std::string(100000, '[') + std::string(100000, ']') + "}}"},
+        {"nested too deep",
+         Answer{200, R"({"device":{"id":"d"},"key":"k","workspace":{"name":)" + std::string(100000, '[') +
+                         std::string(100000, ']') + "}}"},
          "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз"},
-        {"larger than 1 MiB", Answer{200, R"({"device":{"id":"d"},"key":"k","pad":")" + std::string(1 << 20, 'x') + R"("})"},
+        {"larger than 1 MiB",
+         Answer{200, R"({"device":{"id":"d"},"key":"k","pad":")" + std::string(1 << 20, 'x') + R"("})"},
          "KAMURO не прислал ключ устройства — сделайте новый код и попробуйте ещё раз"},
     };
     for (const auto& c : kCases) {
@@ -148,7 +150,7 @@ TEST(Portal, UnansweredPairingAndRepeatEndAtTheirDeadline)
         }
         rig.portal.answer(c.pairing ? kPair : "api/device/jobs/j1/repeat", c.answer);
         std::string failure;
-        bool noAnswer = false;  // told apart by its type, as the pairing screen does
+        bool noAnswer = false; // told apart by its type, as the pairing screen does
         try {
             if (c.pairing) {
                 rig.run(rig.engine->pair("123456", rig.portal.base()));

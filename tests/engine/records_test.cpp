@@ -102,7 +102,7 @@ Forms answerForms(const std::string& input)
 }
 
 struct Corpus {
-    const char* folder;  // under fuzz/corpus and fuzz/regressions
+    const char* folder; // under fuzz/corpus and fuzz/regressions
     Forms (*forms)(const std::string& input);
 };
 
@@ -123,7 +123,8 @@ std::string digestLines()
             if (!fs::is_directory(folder)) continue;
             for (const auto& file : fs::directory_iterator(folder)) {
                 if (!file.is_regular_file()) continue;
-                const std::string name = std::string(root) + "/" + corpus.folder + "/" + file.path().filename().string();
+                const std::string name = std::string(root) + "/" + corpus.folder + "/" +
+                                         file.path().filename().string();
                 for (const auto& [form, text] : corpus.forms(readBytes(file.path())))
                     lines.push_back(name + " " + form + " " + sha256Hex(text));
             }
@@ -149,7 +150,8 @@ TEST(Records, EveryFixtureIsWrittenBackAsBefore)
     std::istringstream expected(golden), actual(lines);
     std::string want, got;
     while (std::getline(expected, want) && std::getline(actual, got)) ASSERT_EQ(got, want);
-    EXPECT_EQ(lines.size(), golden.size()) << "fixtures were added or removed: KAMURO_UPDATE_GOLDEN=1 rewrites " << path;
+    EXPECT_EQ(lines.size(), golden.size())
+        << "fixtures were added or removed: KAMURO_UPDATE_GOLDEN=1 rewrites " << path;
 }
 
 // What the engine stores and sends for jobs of every status and kind, a word
@@ -169,21 +171,24 @@ TEST(Records, ResultsAndJournalAreSentAndStoredAsBefore)
         R"({"id":"D1","kind":"labels","target":"pdf","targetName":"PDF","status":"done","detail":"ok",)"
         R"("at":"2026-12-13T07:00:00.000Z","test":true,"lang":"pdf","uncertain":false}])";
     rig.loadPaired();
-    rig.portal.queue("api/device/poll", test::FakePortal::Answer{
-        200, R"({"jobs":[{"id":"B1","kind":"boxes","target":"x"},{"id":"D1","kind":"labels","target":"pdf"}]})"});
+    rig.portal.queue(
+        "api/device/poll",
+        test::FakePortal::Answer{
+            200, R"({"jobs":[{"id":"B1","kind":"boxes","target":"x"},{"id":"D1","kind":"labels","target":"pdf"}]})"});
     rig.portal.queue("api/device/poll", test::FakePortal::Answer{200, R"({"jobs":[]})"});
     ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
     ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
 
     const std::string interrupted =
         "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
-    const std::string settled = R"(","at":"2026-12-13T10:00:00.000Z")";  // ends the detail
+    const std::string settled = R"(","at":"2026-12-13T10:00:00.000Z")"; // ends the detail
     const std::string l1 = R"({"id":"L1","ok":false,"detail":")" + interrupted + settled + R"(,"uncertain":true})";
     const std::string f1 = R"({"id":"F1","ok":false,"detail":")" + interrupted + settled + "}";
     const std::string sent[] = {
         "[" + l1 + "," + f1 + "]",
-        "[" + l1 + "," + f1 + R"(,{"id":"B1","ok":false,"detail":"as left","at":"2026-12-13T08:00:00.000Z"},)"
-                              R"({"id":"D1","ok":true,"detail":"ok","at":"2026-12-13T07:00:00.000Z"}])",
+        "[" + l1 + "," + f1 +
+            R"(,{"id":"B1","ok":false,"detail":"as left","at":"2026-12-13T08:00:00.000Z"},)"
+            R"({"id":"D1","ok":true,"detail":"ok","at":"2026-12-13T07:00:00.000Z"}])",
     };
     const auto polls = rig.portal.requestsTo("api/device/poll");
     ASSERT_EQ(polls.size(), 2u);
@@ -191,9 +196,11 @@ TEST(Records, ResultsAndJournalAreSentAndStoredAsBefore)
 
     EXPECT_EQ(rig.host.state["journal"],
               R"([{"id":"L1","kind":"labels","target":"net","targetName":"Сеть","status":"failed","detail":")" +
-                  interrupted + settled + R"(,"test":false,"lang":"tspl","dpi":300,"uncertain":true},)"
+                  interrupted + settled +
+                  R"(,"test":false,"lang":"tspl","dpi":300,"uncertain":true},)"
                   R"({"id":"F1","kind":"files","target":"cnc","targetName":"Раскрой","status":"failed","detail":")" +
-                  interrupted + settled + R"(,"test":false,"uncertain":false},)"
+                  interrupted + settled +
+                  R"(,"test":false,"uncertain":false},)"
                   R"({"id":"B1","kind":"boxes","target":"x","targetName":"x","status":"paused","detail":"as left",)"
                   R"("at":"2026-12-13T08:00:00.000Z","test":false},)"
                   R"({"id":"D1","kind":"labels","target":"pdf","targetName":"PDF","status":"done","detail":"ok",)"

@@ -43,7 +43,7 @@ struct BasicStore {
         for (;;) {
             const auto found = texts.find(Queue::pageName(pages.size()));
             if (found == texts.end()) break;
-            Json page = Json::parse(found->second);  // every page and end mark is JSON
+            Json page = Json::parse(found->second); // every page and end mark is JSON
             if (page.is_null()) break;
             pages.push_back(std::move(page));
         }
@@ -76,8 +76,8 @@ TEST(ResultQueue, EachResultWritesOnePageHoweverLongTheQueue)
         // A full last page starts a new one: its end mark first, then the page.
         if (n > 1 && (n - 1) % 100 == 0) {
             const std::size_t page = std::size_t(n - 1) / 100;
-            EXPECT_EQ(names(writes), (std::vector<std::string>{ResultQueue::pageName(page + 1),
-                                                                ResultQueue::pageName(page)}));
+            EXPECT_EQ(names(writes),
+                      (std::vector<std::string>{ResultQueue::pageName(page + 1), ResultQueue::pageName(page)}));
             EXPECT_EQ(writes[0].text, "null");
         } else {
             ASSERT_EQ(writes.size(), 1u);
@@ -160,7 +160,11 @@ TEST(ResultQueue, AStopAfterAnyWriteLosesNoQueuedResult)
         return Prepare([count](ResultQueue& q, Store& s) { s.apply(q.erase(ids(q.oldest(count)))); });
     };
     const auto queueAgain = [](int n) {
-        return Change([n](ResultQueue& q) { AckRecord r = result(n); r.detail = "again"; return q.push(r); });
+        return Change([n](ResultQueue& q) {
+            AckRecord r = result(n);
+            r.detail = "again";
+            return q.push(r);
+        });
     };
     const Step kSteps[] = {
         {"a new result starting a page", nothing, [](ResultQueue& q) { return q.push(result(501)); }},

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "engine/limits.h"
-#include "core/time_text.h"
 #include "core/text.h"
+#include "core/time_text.h"
+#include "engine/limits.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -24,10 +24,12 @@ TEST(Scan, AnswersBecomeTexts)
         bool ok;
         std::string text;
     };
-    const std::string part = R"("part":{"pos":3,"info":{"name":"Боковина","L":720,"W":560.5}},"order":{"number":12},"total":8)";
+    const std::string part =
+        R"("part":{"pos":3,"info":{"name":"Боковина","L":720,"W":560.5}},"order":{"number":12},"total":8)";
     const Case kCases[] = {
         {"counted", Answer{200, "{" + part + "}"}, true, "№12 · 3/8 Боковина 720×560.5"},
-        {"repeat", Answer{200, "{" + part + R"(,"warn":"repeat"})"}, false, "№12 · 3/8 Боковина 720×560.5 · повтор, не засчитан"},
+        {"repeat", Answer{200, "{" + part + R"(,"warn":"repeat"})"}, false,
+         "№12 · 3/8 Боковина 720×560.5 · повтор, не засчитан"},
         {"other warning", Answer{200, "{" + part + R"(,"warn":"не по маршруту"})"}, false,
          "№12 · 3/8 Боковина 720×560.5 · не по маршруту"},
         {"no info", Answer{200, R"({"part":{"pos":1},"order":{"number":"A-5"},"total":2})"}, true, "№A-5 · 1/2"},
@@ -43,8 +45,8 @@ TEST(Scan, AnswersBecomeTexts)
         {"station", Answer{409, R"({"error":"station"})"}, false, "Не ваш участок"},
         {"no box", Answer{404, R"({"error":"no_box"})"}, false, "Нет такого короба"},
         {"unknown code", Answer{422, R"({"error":"weird"})"}, false, "Ошибка 422"},
-        {"nested too deep: not JSON", Answer{200, R"({"part":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
-         true, "Принято"},
+        {"nested too deep: not JSON",
+         Answer{200, R"({"part":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}, true, "Принято"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +226,7 @@ TEST(Scan, ScansKeptAfterARefusedCredentialGoOnlyToTheirWorkspace)
     struct Case {
         const char* name;
         std::string server;
-        std::string workspace;  // of the new pairing answer
+        std::string workspace; // of the new pairing answer
         std::vector<std::string> sent;
         std::vector<std::string> logged;
     };
@@ -232,9 +234,15 @@ TEST(Scan, ScansKeptAfterARefusedCredentialGoOnlyToTheirWorkspace)
     const std::vector<std::string> all{"OLD", "S1", "S2", "S3", "S4", "S5", "S6"};
     const Case kCases[] = {
         {"the same workspace", base, R"({"name":"Цех","plan":"pro"})", all, {}},
-        {"another workspace", base, R"({"name":"Другой цех"})", {"OLD"},
+        {"another workspace",
+         base,
+         R"({"name":"Другой цех"})",
+         {"OLD"},
          {"scans dropped: 6 made for workspace " + base + "#Цех, now paired with " + base + "#Другой цех"}},
-        {"the same name on another portal", "https://other.test/", R"({"name":"Цех"})", {"OLD"},
+        {"the same name on another portal",
+         "https://other.test/",
+         R"({"name":"Цех"})",
+         {"OLD"},
          {"scans dropped: 6 made for workspace " + base + "#Цех, now paired with https://other.test/#Цех"}},
     };
     for (const Case& c : kCases) {
@@ -258,15 +266,17 @@ TEST(Scan, ScansKeptAfterARefusedCredentialGoOnlyToTheirWorkspace)
         const std::size_t before = rig.portal.requests.size();
         // The fake portal names requests to another address by their whole URL.
         const std::string prefix = c.server == base ? "" : c.server;
-        rig.portal.queue(prefix + "api/device/pair",
-                         Answer{200, R"({"device":{"id":"dev-8","name":"ПК"},"key":"k","workspace":)" + c.workspace + "}"});
+        rig.portal.queue(
+            prefix + "api/device/pair",
+            Answer{200, R"({"device":{"id":"dev-8","name":"ПК"},"key":"k","workspace":)" + c.workspace + "}"});
         rig.run(rig.engine->pair("123456", c.server));
         EXPECT_EQ(rig.logged, c.logged);
         rig.portal.answer(kScan, Answer{200, "{}"});
         ASSERT_TRUE(rig.run(rig.engine->pollOnce(0)));
         std::vector<std::string> sent;
         for (std::size_t i = before; i < rig.portal.requests.size(); ++i) {
-            if (rig.portal.requests[i].path == prefix + kScan) sent.push_back(rig.portal.requests[i].body.value("raw", ""));
+            if (rig.portal.requests[i].path == prefix + kScan)
+                sent.push_back(rig.portal.requests[i].body.value("raw", ""));
             EXPECT_FALSE(rig.portal.requests[i].body.contains("workspace")) << "the workspace is never sent";
         }
         EXPECT_EQ(sent, c.sent);

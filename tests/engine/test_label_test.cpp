@@ -69,7 +69,7 @@ TEST(TestLabel, PrintsTheSameJobAsItsLayoutSentAsALabelsJob)
 {
     struct Case {
         const char* printer;
-        const char* labelSize;  // "" for no workspace
+        const char* labelSize; // "" for no workspace
         const char* outcome;
     };
     const Case kCases[] = {
@@ -86,9 +86,8 @@ TEST(TestLabel, PrintsTheSameJobAsItsLayoutSentAsALabelsJob)
 
         Rig expected(c.labelSize);
         const std::string size = *c.labelSize ? c.labelSize : "58x40";
-        const std::string expectedOutcome =
-            expected.run(expected.engine->printJob(layoutJob(made.testId(), c.printer, size),
-                                                   *findPrinter(expected.engine->state().config, c.printer)));
+        const std::string expectedOutcome = expected.run(expected.engine->printJob(
+            layoutJob(made.testId(), c.printer, size), *findPrinter(expected.engine->state().config, c.printer)));
         ASSERT_EQ(todayDayMonth(), date) << "the label's date changed while the test ran: run it again";
 
         EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
@@ -107,17 +106,17 @@ TEST(TestLabel, FailuresSayWhatStoppedTheTest)
         const char* name;
         const char* printer;
         const char* labelSize;
-        const char* failing;  // host operation made to fail, or ""
-        bool noLabel;         // NoTestLabel, else an ordinary Failure
+        const char* failing; // host operation made to fail, or ""
+        bool noLabel;        // NoTestLabel, else an ordinary Failure
         const char* text;
-        bool kept;            // the printer file kept for the preview
+        bool kept; // the printer file kept for the preview
     };
     const Case kCases[] = {
         {"unknown printer", "gone", "", "", false, kNoPrinter, false},
         {"size not WIDTHxHEIGHT", "win", "большая", "", true, "label size \"большая\" is not WIDTHxHEIGHT in mm",
          false},
-        {"no label before no printer", "gone", "большая", "", true,
-         "label size \"большая\" is not WIDTHxHEIGHT in mm", false},
+        {"no label before no printer", "gone", "большая", "", true, "label size \"большая\" is not WIDTHxHEIGHT in mm",
+         false},
         {"refused connection", "net", "", "tcpSend", false,
          "Принтер не принимает соединение (Connection refused (os error 111))", true},
     };

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/workshop_config.h"
 #include "core/stations.h"
+#include "engine/workshop_config.h"
 
 namespace kamuro {
 namespace {
@@ -47,8 +47,8 @@ std::vector<std::string> machineIds(const WorkshopConfig& config)
 TEST(Stations, EightCodesInRouteOrderWithTheirNames)
 {
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"saw", "Распил"},    {"edge", "Кромка"},  {"drill", "Присадка"}, {"cnc", "ЧПУ"},
-        {"assembly", "Сборка"}, {"pack", "Упаковка"}, {"ship", "Отгрузка"}, {"install", "Монтаж"},
+        {"saw", "Распил"},      {"edge", "Кромка"},   {"drill", "Присадка"}, {"cnc", "ЧПУ"},
+        {"assembly", "Сборка"}, {"pack", "Упаковка"}, {"ship", "Отгрузка"},  {"install", "Монтаж"},
     };
     std::vector<std::pair<std::string, std::string>> got;
     for (const Station& s : stations()) got.emplace_back(s.code, s.name);
@@ -59,10 +59,10 @@ TEST(Stations, NameOnlyForAnExactCode)
 {
     struct Case {
         const char* code;
-        const char* name;  // nullptr: no station
+        const char* name; // nullptr: no station
     };
     const Case kCases[] = {
-        {"saw", "Распил"}, {"install", "Монтаж"}, {"cnc", "ЧПУ"}, {"Saw", nullptr},
+        {"saw", "Распил"}, {"install", "Монтаж"}, {"cnc", "ЧПУ"},   {"Saw", nullptr},
         {"saw ", nullptr}, {"", nullptr},         {"CNC", nullptr}, {"Распил", nullptr},
     };
     for (const Case& c : kCases) {
@@ -101,13 +101,12 @@ TEST(WorkshopConfig, ListsAreCutBeforeInvalidEntriesAreDropped)
     struct Case {
         const char* key;
         int count;
-        int invalidAt;  // 1-based position of an element with id "a b"; 0: none
+        int invalidAt; // 1-based position of an element with id "a b"; 0: none
         std::size_t expectedCount;
     };
     const Case kCases[] = {
-        {"printers", 15, 3, 11}, {"printers", 15, 0, 12}, {"printers", 12, 12, 11},
-        {"printers", 15, 13, 12}, {"printers", 5, 0, 5},  {"machines", 33, 1, 29},
-        {"machines", 33, 0, 30},  {"machines", 31, 31, 30},
+        {"printers", 15, 3, 11}, {"printers", 15, 0, 12}, {"printers", 12, 12, 11}, {"printers", 15, 13, 12},
+        {"printers", 5, 0, 5},   {"machines", 33, 1, 29}, {"machines", 33, 0, 30},  {"machines", 31, 31, 30},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.count) + " invalid at " + std::to_string(c.invalidAt));
@@ -163,49 +162,64 @@ TEST(WorkshopConfig, PrinterFields)
     struct Case {
         const char* what;
         Json element;
-        std::string expected;  // the stored printer without its profile
+        std::string expected; // the stored printer without its profile
     };
     const std::string cyrillic61 = repeat("ж", 61);
     const std::string cyrillic60 = repeat("ж", 60);
     const Case kCases[] = {
-        {"no conn: windows, empty target", {{"id", "p"}},
+        {"no conn: windows, empty target",
+         {{"id", "p"}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"windows","target":""}})"},
-        {"conn not an object", {{"id", "p"}, {"conn", "tcp"}},
+        {"conn not an object",
+         {{"id", "p"}, {"conn", "tcp"}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"windows","target":""}})"},
-        {"unknown kind", {{"id", "p"}, {"conn", {{"kind", "usb"}, {"target", "USB001"}}}},
+        {"unknown kind",
+         {{"id", "p"}, {"conn", {{"kind", "usb"}, {"target", "USB001"}}}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"windows","target":"USB001"}})"},
-        {"kind is case-sensitive", {{"id", "p"}, {"conn", {{"kind", "TCP"}}}},
+        {"kind is case-sensitive",
+         {{"id", "p"}, {"conn", {{"kind", "TCP"}}}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"windows","target":""}})"},
         {"tcp with pdfPages a4 has none",
          {{"id", "p"}, {"name", "Zebra"}, {"conn", {{"kind", "tcp"}, {"target", "10.0.0.5:9100"}}}, {"pdfPages", "a4"}},
          R"({"id":"p","name":"Zebra","conn":{"kind":"tcp","target":"10.0.0.5:9100"}})"},
-        {"file", {{"id", "p"}, {"conn", {{"kind", "file"}, {"target", "C:\\labels"}}}},
+        {"file",
+         {{"id", "p"}, {"conn", {{"kind", "file"}, {"target", "C:\\labels"}}}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"file","target":"C:\\labels"}})"},
-        {"pdf a4", {{"id", "p"}, {"conn", {{"kind", "pdf"}}}, {"pdfPages", "a4"}},
+        {"pdf a4",
+         {{"id", "p"}, {"conn", {{"kind", "pdf"}}}, {"pdfPages", "a4"}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"pdf","target":""},"pdfPages":"a4"})"},
-        {"pdf A4 is not a4", {{"id", "p"}, {"conn", {{"kind", "pdf"}}}, {"pdfPages", "A4"}},
+        {"pdf A4 is not a4",
+         {{"id", "p"}, {"conn", {{"kind", "pdf"}}}, {"pdfPages", "A4"}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"pdf","target":""},"pdfPages":"label"})"},
-        {"pdf without pages", {{"id", "p"}, {"conn", {{"kind", "pdf"}, {"target", "D:\\pdf"}}}},
+        {"pdf without pages",
+         {{"id", "p"}, {"conn", {{"kind", "pdf"}, {"target", "D:\\pdf"}}}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"pdf","target":"D:\\pdf"},"pdfPages":"label"})"},
         {"target trimmed of Unicode white space",
          {{"id", "p"}, {"conn", {{"kind", "tcp"}, {"target", "\u3000\u00a0 host:9101\t\n\u2028"}}}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"tcp","target":"host:9101"}})"},
-        {"target not a text", {{"id", "p"}, {"conn", {{"kind", "tcp"}, {"target", 9100}}}},
+        {"target not a text",
+         {{"id", "p"}, {"conn", {{"kind", "tcp"}, {"target", 9100}}}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"tcp","target":""}})"},
         {"target cut to 300 before trimming",
          {{"id", "p"}, {"conn", {{"kind", "file"}, {"target", repeat("a", 299) + " b"}}}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"file","target":")" + repeat("a", 299) + R"("}})"},
-        {"name cut to 60 UTF-16 units", {{"id", "p"}, {"name", cyrillic61}},
+        {"name cut to 60 UTF-16 units",
+         {{"id", "p"}, {"name", cyrillic61}},
          R"({"id":"p","name":")" + cyrillic60 + R"(","conn":{"kind":"windows","target":""}})"},
-        {"a cut never splits a surrogate pair", {{"id", "p"}, {"name", repeat("ж", 59) + "😀"}},
+        {"a cut never splits a surrogate pair",
+         {{"id", "p"}, {"name", repeat("ж", 59) + "😀"}},
          R"({"id":"p","name":")" + repeat("ж", 59) + R"(","conn":{"kind":"windows","target":""}})"},
-        {"emoji within 60 units", {{"id", "p"}, {"name", repeat("ж", 58) + "😀ж"}},
+        {"emoji within 60 units",
+         {{"id", "p"}, {"name", repeat("ж", 58) + "😀ж"}},
          R"({"id":"p","name":")" + repeat("ж", 58) + R"(😀","conn":{"kind":"windows","target":""}})"},
-        {"empty name", {{"id", "p"}, {"name", ""}},
+        {"empty name",
+         {{"id", "p"}, {"name", ""}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"windows","target":""}})"},
-        {"name not a text", {{"id", "p"}, {"name", 5}},
+        {"name not a text",
+         {{"id", "p"}, {"name", 5}},
          R"({"id":"p","name":"Принтер","conn":{"kind":"windows","target":""}})"},
-        {"name not trimmed", {{"id", "p"}, {"name", " Этикетки "}},
+        {"name not trimmed",
+         {{"id", "p"}, {"name", " Этикетки "}},
          R"({"id":"p","name":" Этикетки ","conn":{"kind":"windows","target":""}})"},
     };
     for (const Case& c : kCases) {
@@ -287,20 +301,25 @@ TEST(WorkshopConfig, MachineFields)
     };
     const Case kCases[] = {
         {"defaults", {{"id", "m"}}, R"({"id":"m","name":"Станок","folder":"","types":[]})"},
-        {"folder trimmed", {{"id", "m"}, {"name", "Homag"}, {"folder", "  \\\\srv\\cnc\\in \r\n"}},
+        {"folder trimmed",
+         {{"id", "m"}, {"name", "Homag"}, {"folder", "  \\\\srv\\cnc\\in \r\n"}},
          R"({"id":"m","name":"Homag","folder":"\\\\srv\\cnc\\in","types":[]})"},
-        {"folder cut to 300 before trimming", {{"id", "m"}, {"folder", repeat("п", 298) + "  x"}},
+        {"folder cut to 300 before trimming",
+         {{"id", "m"}, {"folder", repeat("п", 298) + "  x"}},
          R"({"id":"m","name":"Станок","folder":")" + repeat("п", 298) + R"(","types":[]})"},
-        {"folder not a text", {{"id", "m"}, {"folder", Json::array({"C:\\cnc"})}},
+        {"folder not a text",
+         {{"id", "m"}, {"folder", Json::array({"C:\\cnc"})}},
          R"({"id":"m","name":"Станок","folder":"","types":[]})"},
-        {"name cut to 60", {{"id", "m"}, {"name", repeat("Ф", 70)}},
+        {"name cut to 60",
+         {{"id", "m"}, {"name", repeat("Ф", 70)}},
          R"({"id":"m","name":")" + repeat("Ф", 60) + R"(","folder":"","types":[]})"},
-        {"valid station", {{"id", "m"}, {"station", "cnc"}},
+        {"valid station",
+         {{"id", "m"}, {"station", "cnc"}},
          R"({"id":"m","name":"Станок","folder":"","types":[],"station":"cnc"})"},
-        {"station with a capital", {{"id", "m"}, {"station", "Cnc"}},
+        {"station with a capital",
+         {{"id", "m"}, {"station", "Cnc"}},
          R"({"id":"m","name":"Станок","folder":"","types":[]})"},
-        {"station not a text", {{"id", "m"}, {"station", 3}},
-         R"({"id":"m","name":"Станок","folder":"","types":[]})"},
+        {"station not a text", {{"id", "m"}, {"station", 3}}, R"({"id":"m","name":"Станок","folder":"","types":[]})"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -317,8 +336,12 @@ TEST(WorkshopConfig, StationIsAValidCodeOrNull)
         std::optional<std::string> expected;
     };
     const Case kCases[] = {
-        {Json("saw"), "saw"},   {Json("install"), "install"}, {Json("Saw"), std::nullopt},
-        {Json(""), std::nullopt}, {Json(1), std::nullopt},      {Json(), std::nullopt},
+        {Json("saw"), "saw"},
+        {Json("install"), "install"},
+        {Json("Saw"), std::nullopt},
+        {Json(""), std::nullopt},
+        {Json(1), std::nullopt},
+        {Json(), std::nullopt},
         {Json::array({"saw"}), std::nullopt},
     };
     for (const Case& c : kCases) {
@@ -377,7 +400,8 @@ TEST(WorkshopConfig, NormalisingTheStoredJsonGivesTheSameConfig)
 {
     Json manyPrinters = Json::array();
     for (int i = 0; i < 14; ++i)
-        manyPrinters.push_back({{"id", "p" + std::to_string(i)}, {"name", repeat("я", 70)},
+        manyPrinters.push_back({{"id", "p" + std::to_string(i)},
+                                {"name", repeat("я", 70)},
                                 {"conn", {{"kind", "file"}, {"target", repeat(" ", 10) + repeat("ы", 295)}}}});
     const Json kValues[] = {
         richConfig(),
@@ -401,7 +425,7 @@ TEST(WorkshopConfig, LookupTakesTheFirstEntryWithTheId)
     WorkshopConfig config = normalizeWorkshopConfig(richConfig());
     struct Case {
         const char* id;
-        const char* printerName;  // nullptr: not found
+        const char* printerName; // nullptr: not found
         const char* machineName;
     };
     const Case kCases[] = {

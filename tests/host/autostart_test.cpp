@@ -26,7 +26,9 @@ std::string expectedFile(const std::string& execLine)
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=KAMURO Цех\n"
-           "Exec=" + execLine + "\n"
+           "Exec=" +
+           execLine +
+           "\n"
            "Icon=ru.kamuro.cex\n"
            "X-GNOME-Autostart-enabled=true\n"
            "Terminal=false\n";
@@ -34,7 +36,11 @@ std::string expectedFile(const std::string& execLine)
 
 TEST(Autostart, ExecArgumentQuoting)
 {
-    struct Case { const char* argument; const char* quoted; const char* why; };
+    struct Case {
+        const char* argument;
+        const char* quoted;
+        const char* why;
+    };
     const Case kCases[] = {
         {"/usr/bin/kamuro-cex", "/usr/bin/kamuro-cex", "nothing reserved: as it is"},
         {"--hidden", "--hidden", "an option needs no quotes"},
@@ -57,7 +63,11 @@ TEST(Autostart, ExecArgumentQuoting)
 
 TEST(Autostart, EnableWritesTheExactDesktopEntry)
 {
-    struct Case { std::string executable; std::string execLine; const char* why; };
+    struct Case {
+        std::string executable;
+        std::string execLine;
+        const char* why;
+    };
     const Case kCases[] = {
         {"/usr/bin/kamuro-cex", "/usr/bin/kamuro-cex --hidden", "plain path"},
         {"/opt/KAMURO Цех/kamuro-cex", "\"/opt/KAMURO Цех/kamuro-cex\" --hidden", "space and Cyrillic"},
@@ -82,7 +92,11 @@ TEST(Autostart, EnableWritesTheExactDesktopEntry)
 
 TEST(Autostart, SwitchedOffMarksAndEnableAgain)
 {
-    struct Case { std::string extraLines; bool enabled; const char* why; };
+    struct Case {
+        std::string extraLines;
+        bool enabled;
+        const char* why;
+    };
     const Case kCases[] = {
         {"", true, "the entry as written"},
         {"Hidden=true\n", false, "the XDG switched-off mark"},
@@ -122,7 +136,11 @@ TEST(Autostart, DisableRemovesTheFileAndAbsentIsFine)
 
 TEST(Autostart, FolderFollowsXdgConfigHomeElseHome)
 {
-    struct Case { std::optional<std::string> configHome; bool underHome; const char* why; };
+    struct Case {
+        std::optional<std::string> configHome;
+        bool underHome;
+        const char* why;
+    };
     TempFolder home;
     TempFolder config;
     const Case kCases[] = {

@@ -22,8 +22,8 @@ using namespace kamuro::host::test;
 constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kApprovedKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
-const AutostartEntry kProgram{std::string(kAutostartName), "C:\\Program Files\\KAMURO Цех\\kamuro-cex.exe",
-                              {"--hidden"}};
+const AutostartEntry kProgram{
+    std::string(kAutostartName), "C:\\Program Files\\KAMURO Цех\\kamuro-cex.exe", {"--hidden"}};
 
 // CTest runs the tests of this file side by side in one Wine prefix: each
 // test has an entry name of its own.
@@ -35,8 +35,7 @@ AutostartEntry namedEntry(const std::string& name)
 std::optional<std::wstring> runValue(const std::string& name)
 {
     const auto data = readUserValue(kRunKey, toWide(name), RRF_RT_REG_SZ);
-    if (!data)
-        return std::nullopt;
+    if (!data) return std::nullopt;
     return std::wstring(reinterpret_cast<const wchar_t*>(data->data()));
 }
 
@@ -54,11 +53,16 @@ std::vector<BYTE> mark(BYTE first)
 
 TEST(AutostartWin, EnableWritesTheRunCommandAndTheAllowedMark)
 {
-    struct Case { AutostartEntry entry; std::wstring command; const char* why; };
+    struct Case {
+        AutostartEntry entry;
+        std::wstring command;
+        const char* why;
+    };
     const Case kCases[] = {
         {kProgram, L"\"C:\\Program Files\\KAMURO \u0426\u0435\u0445\\kamuro-cex.exe\" --hidden",
          "the program's own entry, Cyrillic name and path"},
-        {{"KAMURO test 1", "C:\\cex.exe", {"--hidden", "two words"}}, L"\"C:\\cex.exe\" --hidden \"two words\"",
+        {{"KAMURO test 1", "C:\\cex.exe", {"--hidden", "two words"}},
+         L"\"C:\\cex.exe\" --hidden \"two words\"",
          "the executable always quoted, an argument only when it must be"},
         {{"KAMURO test 2", "C:\\cex.exe", {}}, L"\"C:\\cex.exe\"", "no arguments"},
     };
@@ -77,7 +81,11 @@ TEST(AutostartWin, EnableWritesTheRunCommandAndTheAllowedMark)
 
 TEST(AutostartWin, TheUsersSwitchedOffMarkAndEnableAgain)
 {
-    struct Case { std::optional<std::vector<BYTE>> approval; bool enabled; const char* why; };
+    struct Case {
+        std::optional<std::vector<BYTE>> approval;
+        bool enabled;
+        const char* why;
+    };
     const Case kCases[] = {
         {std::nullopt, true, "no mark: on"},
         {mark(0x02), true, "allowed"},

@@ -30,10 +30,7 @@ using Clock = std::chrono::steady_clock;
 // that waited for the default would fail here.
 constexpr auto kMostAQueryMayTake = std::chrono::seconds(3);
 
-const char* nameOf(ColorScheme scheme)
-{
-    return scheme == ColorScheme::Dark ? "dark" : "light";
-}
+const char* nameOf(ColorScheme scheme) { return scheme == ColorScheme::Dark ? "dark" : "light"; }
 
 // A session bus of our own: dbus-daemon with a minimal configuration,
 // stopped when the object goes.
@@ -42,12 +39,14 @@ public:
     PrivateSessionBus() : m_folder("kamuro-bus")
     {
         const std::string config = m_folder / "bus.conf";
-        writeBytes(config,
-                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:dir=" + m_folder.str() + "</listen>"
-                   "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>\n");
+        writeBytes(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig><type>session</type><listen>unix:dir=" +
+                               m_folder.str() +
+                               "</listen>"
+                               "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/><allow "
+                               "receive_sender=\"*\"/>"
+                               "<allow own=\"*\"/></policy></busconfig>\n");
         int output[2];
         if (::pipe(output) != 0) return;
         m_pid = ::fork();
@@ -150,8 +149,9 @@ private:
         const Answer answer = m_answer;
         if (answer == Answer::Silence) return;
         DBusMessage* reply = answer == Answer::ErrorReply
-            ? dbus_message_new_error(call, "org.freedesktop.portal.Error.NotFound", "Requested setting not found")
-            : dbus_message_new_method_return(call);
+                                 ? dbus_message_new_error(call, "org.freedesktop.portal.Error.NotFound",
+                                                          "Requested setting not found")
+                                 : dbus_message_new_method_return(call);
         if (answer != Answer::ErrorReply) appendValue(reply, answer);
         dbus_connection_send(m_connection, reply, nullptr);
         dbus_connection_flush(m_connection);
@@ -190,7 +190,11 @@ private:
 
 TEST(ColorScheme, OverrideNamesExactlyLightOrDark)
 {
-    struct Case { std::optional<std::string> value; std::optional<ColorScheme> expected; const char* why; };
+    struct Case {
+        std::optional<std::string> value;
+        std::optional<ColorScheme> expected;
+        const char* why;
+    };
     const Case kCases[] = {
         {"light", ColorScheme::Light, "light"},
         {"dark", ColorScheme::Dark, "dark"},
@@ -207,7 +211,11 @@ TEST(ColorScheme, OverrideNamesExactlyLightOrDark)
 
 TEST(ColorScheme, WithoutABusTheOverrideElseLightAtOnce)
 {
-    struct Case { std::optional<std::string> override; ColorScheme expected; const char* why; };
+    struct Case {
+        std::optional<std::string> override;
+        ColorScheme expected;
+        const char* why;
+    };
     const Case kCases[] = {
         {"dark", ColorScheme::Dark, "the override wins"},
         {"light", ColorScheme::Light, "the override wins"},
@@ -263,7 +271,12 @@ TEST(ColorScheme, PortalAnswersOverASessionBus)
     FakePortal portal(bus.address());
     ASSERT_TRUE(portal.ready()) << "the stand-in portal could not take its name on " << bus.address();
 
-    struct Case { Answer answer; std::uint32_t scheme; ColorScheme expected; const char* why; };
+    struct Case {
+        Answer answer;
+        std::uint32_t scheme;
+        ColorScheme expected;
+        const char* why;
+    };
     const Case kCases[] = {
         {Answer::NestedVariant, 1, ColorScheme::Dark, "1 = prefers dark, in a variant in a variant"},
         {Answer::Variant, 1, ColorScheme::Dark, "1 = prefers dark, in one variant"},

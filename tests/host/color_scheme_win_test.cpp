@@ -17,10 +17,7 @@ using namespace kamuro::host::test;
 
 constexpr const wchar_t* kPersonalizeKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
-const char* nameOf(ColorScheme scheme)
-{
-    return scheme == ColorScheme::Dark ? "dark" : "light";
-}
+const char* nameOf(ColorScheme scheme) { return scheme == ColorScheme::Dark ? "dark" : "light"; }
 
 void setAppsUseLightTheme(std::optional<DWORD> value)
 {
@@ -34,7 +31,12 @@ void setAppsUseLightTheme(std::optional<DWORD> value)
 
 TEST(ColorSchemeWin, AppsUseLightThemeAndTheOverride)
 {
-    struct Case { std::optional<DWORD> value; const wchar_t* override; ColorScheme expected; const char* why; };
+    struct Case {
+        std::optional<DWORD> value;
+        const wchar_t* override;
+        ColorScheme expected;
+        const char* why;
+    };
     const Case kCases[] = {
         {0, nullptr, ColorScheme::Dark, "0: apps are dark"},
         {1, nullptr, ColorScheme::Light, "1: apps are light"},

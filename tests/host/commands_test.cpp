@@ -57,10 +57,7 @@ public:
     {
         return record({"stateRead", name}), stateText;
     }
-    void stateWrite(const std::string& name, const std::string& text) override
-    {
-        record({"stateWrite", name, text});
-    }
+    void stateWrite(const std::string& name, const std::string& text) override { record({"stateWrite", name, text}); }
     std::optional<std::string> secretGet() override { return record({"secretGet"}), secret; }
     void secretSet(const std::optional<std::string>& value) override
     {
@@ -68,10 +65,7 @@ public:
     }
     void openPath(const std::string& path) override { record({"openPath", path}); }
     void reveal(const std::string& path) override { record({"reveal", path}); }
-    void openSupport(const std::string& wa, const std::string& text) override
-    {
-        record({"openSupport", wa, text});
-    }
+    void openSupport(const std::string& wa, const std::string& text) override { record({"openSupport", wa, text}); }
 
 private:
     void record(const std::vector<std::string>& parts)
@@ -79,12 +73,10 @@ private:
         std::string call;
         for (const std::string& part : parts) {
             call += call.empty() ? "" : "|";
-            for (const char c : part)
-                call += c == '\0' ? std::string("\\0") : std::string(1, c);
+            for (const char c : part) call += c == '\0' ? std::string("\\0") : std::string(1, c);
         }
         calls.push_back(call);
-        if (failure)
-            throw HostError(*failure);
+        if (failure) throw HostError(*failure);
     }
 };
 
@@ -112,10 +104,8 @@ TEST(Commands, DecodeArgumentsAndEncodeAnswers)
         const char* answer;
     };
     const Case kCases[] = {
-        {"host_info", "{}", "info",
-         R"({"host":"WS-7","os":"linux","version":"1.2.3","docs":"/home/u/Documents"})"},
-        {"host_info", "null", "info",
-         R"({"host":"WS-7","os":"linux","version":"1.2.3","docs":"/home/u/Documents"})"},
+        {"host_info", "{}", "info", R"({"host":"WS-7","os":"linux","version":"1.2.3","docs":"/home/u/Documents"})"},
+        {"host_info", "null", "info", R"({"host":"WS-7","os":"linux","version":"1.2.3","docs":"/home/u/Documents"})"},
         {"list_printers", "{}", "listPrinters", R"(["Xprinter XP-365B","Microsoft Print to PDF"])"},
         {"print_raw", R"({"printer":"Xprinter XP-365B","data":"XlhB","title":"Деталь 1"})",
          "printRaw|Xprinter XP-365B|^XA|Деталь 1", R"("RAW")"},
@@ -188,14 +178,12 @@ TEST(Commands, KeepTheFieldOrderOfRecords)
     FakeServices services;
     const Json info = dispatch(services, "host_info", Json::object());
     std::vector<std::string> keys;
-    for (const auto& item : info.items())
-        keys.push_back(item.key());
+    for (const auto& item : info.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"host", "os", "version", "docs"}));
 
     const Json check = dispatch(services, "check_dir", Json{{"dir", "d"}});
     keys.clear();
-    for (const auto& item : check.items())
-        keys.push_back(item.key());
+    for (const auto& item : check.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"exists", "writable", "error"}));
 }
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -61,8 +61,7 @@ ino_t inodeOf(const std::string& path)
 std::string repeat(const std::string& piece, int count)
 {
     std::string out;
-    for (int i = 0; i < count; ++i)
-        out += piece;
+    for (int i = 0; i < count; ++i) out += piece;
     return out;
 }
 
@@ -71,11 +70,9 @@ std::string repeat(const std::string& piece, int count)
 // becomes "nobody". The probe answers a text; the child hands it back.
 std::string runWithoutPrivileges(const std::function<std::string()>& probe)
 {
-    if (::geteuid() != 0)
-        return probe();
+    if (::geteuid() != 0) return probe();
     int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return "pipe failed";
+    if (::pipe(pipeEnds) != 0) return "pipe failed";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
@@ -91,8 +88,7 @@ std::string runWithoutPrivileges(const std::function<std::string()>& probe)
     std::string answer;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        answer.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -101,8 +97,8 @@ std::string runWithoutPrivileges(const std::function<std::string()>& probe)
 
 std::string describe(const DirCheck& check)
 {
-    return std::string(check.exists ? "exists" : "missing") + "," +
-           (check.writable ? "writable" : "read-only") + "," + check.error.value_or("null");
+    return std::string(check.exists ? "exists" : "missing") + "," + (check.writable ? "writable" : "read-only") + "," +
+           check.error.value_or("null");
 }
 
 // Puts a folder first on PATH for the life of the guard.
@@ -112,8 +108,7 @@ public:
     {
         const char* old = std::getenv("PATH");
         m_hadPath = old != nullptr;
-        if (old)
-            m_oldPath = old;
+        if (old) m_oldPath = old;
         const std::string path = m_hadPath ? first + ":" + m_oldPath : first;
         ::setenv("PATH", path.c_str(), 1);
     }
@@ -141,8 +136,11 @@ public:
         fs::create_directory(m_folder / "bin");
         m_record = m_folder / "record.txt";
         const std::string script = "#!/bin/sh\n"
-                                   "printf '%s\\n%s' \"$#\" \"$1\" > '" + m_record + ".part'\n"
-                                   "mv '" + m_record + ".part' '" + m_record + "'\n";
+                                   "printf '%s\\n%s' \"$#\" \"$1\" > '" +
+                                   m_record +
+                                   ".part'\n"
+                                   "mv '" +
+                                   m_record + ".part' '" + m_record + "'\n";
         writeBytes(program(), script);
         fs::permissions(program(), fs::perms::owner_all);
     }
@@ -155,8 +153,7 @@ public:
     std::string awaitRecordWithin(std::chrono::milliseconds limit) const
     {
         for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += std::chrono::milliseconds(10)) {
-            if (fs::exists(m_record))
-                return readBytes(m_record);
+            if (fs::exists(m_record)) return readBytes(m_record);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return "";
@@ -191,16 +188,16 @@ TEST(FilesNames, AcceptsAndRefusesByTheNameRule)
         {"name with spaces and.more.dots", true},
         {"name.", true},
         {" leading space", true},
-        {"a\u00A0b", true},                           // U+00A0 is above the refused range
+        {"a\u00A0b", true}, // U+00A0 is above the refused range
         {"emoji \U0001F600.txt", true},
-        {std::string(120, 'a'), true},                // 120 bytes
-        {std::string(121, 'a'), false},               // 121 bytes
-        {repeat("ж", 60), true},                      // 60 Cyrillic letters = 120 bytes
-        {repeat("ж", 61), false},                     // 122 bytes
-        {std::string(119, 'a') + "ж", false},         // 121 bytes, 120 characters
-        {std::string(118, 'a') + "ж", true},          // 120 bytes
-        {repeat("€", 40), true},                      // 3-byte letters, 120 bytes
-        {repeat("\U0001F600", 30), true},             // 4-byte letters, 120 bytes
+        {std::string(120, 'a'), true},        // 120 bytes
+        {std::string(121, 'a'), false},       // 121 bytes
+        {repeat("ж", 60), true},              // 60 Cyrillic letters = 120 bytes
+        {repeat("ж", 61), false},             // 122 bytes
+        {std::string(119, 'a') + "ж", false}, // 121 bytes, 120 characters
+        {std::string(118, 'a') + "ж", true},  // 120 bytes
+        {repeat("€", 40), true},              // 3-byte letters, 120 bytes
+        {repeat("\U0001F600", 30), true},     // 4-byte letters, 120 bytes
         {repeat("\U0001F600", 30) + "a", false},
         {"", false},
         {".hidden", false},
@@ -221,10 +218,10 @@ TEST(FilesNames, AcceptsAndRefusesByTheNameRule)
         {"a\u0080", false},
         {"a\u0085b", false},
         {"a\u009F", false},
-        {"a\xFF", false},                             // not UTF-8
-        {"a\xC0\xAF", false},                         // overlong "/"
-        {"a\xED\xA0\x80", false},                     // surrogate
-        {"a\xD0", false},                             // cut sequence
+        {"a\xFF", false},         // not UTF-8
+        {"a\xC0\xAF", false},     // overlong "/"
+        {"a\xED\xA0\x80", false}, // surrogate
+        {"a\xD0", false},         // cut sequence
         // Windows device names, refused on every system: machine folders
         // are often shares that Windows PCs open.
         {"CON", false},
@@ -243,8 +240,7 @@ TEST(FilesNames, AcceptsAndRefusesByTheNameRule)
         EXPECT_EQ(isAcceptedFileName(c.name), c.accepted);
         // HostError carries its message as a C string, so a NUL ends it.
         const std::string refused = "bad file name: " + c.name;
-        EXPECT_EQ(failureOf([&] { checkFileName(c.name); }),
-                  c.accepted ? "" : std::string(refused.c_str()));
+        EXPECT_EQ(failureOf([&] { checkFileName(c.name); }), c.accepted ? "" : std::string(refused.c_str()));
     }
 }
 
@@ -414,19 +410,13 @@ const PlantedCase kPlanted[] = {
 void plant(Planted what, const std::string& path, const TempFolder& outside)
 {
     switch (what) {
-    case Planted::Fifo:
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-        break;
-    case Planted::LinkToDevice:
-        fs::create_symlink("/dev/zero", path);
-        break;
+    case Planted::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    case Planted::LinkToDevice: fs::create_symlink("/dev/zero", path); break;
     case Planted::LinkToFileOutside:
         writeBytes(outside / "outside.txt", "untouched");
         fs::create_symlink(outside / "outside.txt", path);
         break;
-    case Planted::Folder:
-        fs::create_directory(path);
-        break;
+    case Planted::Folder: fs::create_directory(path); break;
     }
 }
 
@@ -434,14 +424,11 @@ void plant(Planted what, const std::string& path, const TempFolder& outside)
 bool stillPlanted(Planted what, const std::string& path, const TempFolder& outside)
 {
     switch (what) {
-    case Planted::Fifo:
-        return fs::is_fifo(fs::symlink_status(path));
-    case Planted::LinkToDevice:
-        return fs::is_symlink(fs::symlink_status(path));
+    case Planted::Fifo: return fs::is_fifo(fs::symlink_status(path));
+    case Planted::LinkToDevice: return fs::is_symlink(fs::symlink_status(path));
     case Planted::LinkToFileOutside:
         return fs::is_symlink(fs::symlink_status(path)) && readBytes(outside / "outside.txt") == "untouched";
-    case Planted::Folder:
-        return fs::is_directory(fs::symlink_status(path));
+    case Planted::Folder: return fs::is_directory(fs::symlink_status(path));
     }
     return false;
 }
@@ -495,8 +482,7 @@ TEST(FilesWrite, MissingFolderFailsWithTheTrimmedText)
 {
     TempFolder dir;
     const std::string missing = dir / "missing";
-    EXPECT_EQ(failureOf([&] { writeFileService(" " + missing + "\t", "a.nc", "x"); }),
-              "no folder: " + missing);
+    EXPECT_EQ(failureOf([&] { writeFileService(" " + missing + "\t", "a.nc", "x"); }), "no folder: " + missing);
     EXPECT_EQ(failureOf([&] { writeFileService("", "a.nc", "x"); }), "no folder: ");
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -507,16 +493,14 @@ TEST(FilesWrite, FolderUnderAFileCannotBeWrittenByAnyone)
     TempFolder dir;
     const std::string file = dir / "plain.txt";
     writeBytes(file, "x");
-    EXPECT_EQ(failureOf([&] { writeFileService(file + "/sub", "a.nc", "x"); }),
-              "no folder: " + file + "/sub");
+    EXPECT_EQ(failureOf([&] { writeFileService(file + "/sub", "a.nc", "x"); }), "no folder: " + file + "/sub");
     EXPECT_EQ(failureOf([&] { writeFileService(file, "a.nc", "x"); }), "no folder: " + file);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(FilesWrite, NameIsCheckedBeforeTheFolder)
 {
-    EXPECT_EQ(failureOf([] { writeFileService("/no/such/folder", "..\\x.txt", "x"); }),
-              "bad file name: ..\\x.txt");
+    EXPECT_EQ(failureOf([] { writeFileService("/no/such/folder", "..\\x.txt", "x"); }), "bad file name: ..\\x.txt");
     EXPECT_EQ(failureOf([] { writeFileService("/no/such/folder", "", "x"); }), "bad file name: ");
 }
 
@@ -531,9 +515,8 @@ TEST(FilesWrite, ReadOnlyFolderFailsWithTheSystemText)
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(folder + "/a.nc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-    const std::string answer = runWithoutPrivileges([&] {
-        return failureOf([&] { writeFileService(folder, "a.nc", "new"); });
-    });
+    const std::string answer = runWithoutPrivileges(
+        [&] { return failureOf([&] { writeFileService(folder, "a.nc", "new"); }); });
     EXPECT_EQ(answer, "Permission denied (os error 13)");
     EXPECT_EQ(readBytes(folder + "/a.nc"), "old");
     EXPECT_FALSE(fs::exists(folder + "/.a.nc.kamuro-part"));
@@ -559,7 +542,7 @@ TEST(FilesDigest, AnyFileIsDigestedWithoutTheReadLimit)
     writeBytes(dir / "small.nc", "G0 X0\n");
     const std::string big = dir / "big.nc";
     writeBytes(big, "");
-    fs::resize_file(big, kMaxReadFileBytes + 1);  // sparse, above read_file's limit
+    fs::resize_file(big, kMaxReadFileBytes + 1); // sparse, above read_file's limit
     writeBytes(dir / "empty.nc", "");
     for (const char* name : {"small.nc", "big.nc", "empty.nc"}) {
         SCOPED_TRACE(name);
@@ -578,8 +561,7 @@ std::uint64_t bytesReadSoFar()
     std::string key;
     std::uint64_t value = 0;
     while (io >> key >> value) {
-        if (key == "rchar:")
-            return value;
+        if (key == "rchar:") return value;
     }
     return 0;
 }
@@ -601,7 +583,7 @@ TEST(FilesDigest, AFileBeyondTheLargestTheAgentWritesIsNamedBySizeUnread)
         TempFolder dir;
         const std::string path = dir / "a.nc";
         writeBytes(path, "");
-        fs::resize_file(path, c.size);  // sparse: no disk
+        fs::resize_file(path, c.size); // sparse: no disk
         const std::uint64_t before = bytesReadSoFar();
         const std::optional<std::string> answer = fileDigestService(dir.str(), "a.nc");
         const std::uint64_t read = bytesReadSoFar() - before;
@@ -672,14 +654,12 @@ TEST(FilesRead, FolderIsNotAFile)
 {
     TempFolder dir;
     fs::create_directory(dir / "sub.nc");
-    EXPECT_EQ(failureOf([&] { readFileService(" " + dir.str(), "sub.nc"); }),
-              "not a file: " + dir.str() + "/sub.nc");
+    EXPECT_EQ(failureOf([&] { readFileService(" " + dir.str(), "sub.nc"); }), "not a file: " + dir.str() + "/sub.nc");
 }
 
 TEST(FilesRead, BadNameIsRefused)
 {
-    EXPECT_EQ(failureOf([] { readFileService("/no/such/folder", ".kamuro-check"); }),
-              "bad file name: .kamuro-check");
+    EXPECT_EQ(failureOf([] { readFileService("/no/such/folder", ".kamuro-check"); }), "bad file name: .kamuro-check");
     EXPECT_EQ(failureOf([] { readFileService("/tmp", "a:b"); }), "bad file name: a:b");
 }
 
@@ -688,7 +668,7 @@ TEST(FilesRead, ExactlyTheLimitIsReadOneByteMoreIsTooBig)
     TempFolder dir;
     const std::string path = dir / "big.prn";
     writeBytes(path, "");
-    fs::resize_file(path, kMaxReadFileBytes);  // sparse: no memory, little disk
+    fs::resize_file(path, kMaxReadFileBytes); // sparse: no memory, little disk
     {
         const std::optional<std::string> bytes = readFileService(dir.str(), "big.prn");
         ASSERT_TRUE(bytes.has_value());
@@ -706,9 +686,8 @@ TEST(FilesRead, UnreadableFileFailsWithTheSystemText)
     const std::string path = base / "secret.nc";
     writeBytes(path, "x");
     fs::permissions(path, fs::perms::none);
-    const std::string answer = runWithoutPrivileges([&] {
-        return failureOf([&] { readFileService(base.str(), "secret.nc"); });
-    });
+    const std::string answer = runWithoutPrivileges(
+        [&] { return failureOf([&] { readFileService(base.str(), "secret.nc"); }); });
     EXPECT_EQ(answer, "Permission denied (os error 13)");
 }
 
@@ -797,7 +776,7 @@ TEST(FilesOpen, OpenerThatCannotStartGivesTheSystemText)
 TEST(FilesOpen, AnOpenerThatEndsUnsuccessfullySaysHow)
 {
     struct Case {
-        const char* script;  // the stand-in xdg-open's body
+        const char* script; // the stand-in xdg-open's body
         const char* failure;
     };
     const Case kCases[] = {

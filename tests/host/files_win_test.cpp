@@ -13,8 +13,8 @@
 #include <tlhelp32.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -31,9 +31,8 @@ class FilesWin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("kamuro-files-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("kamuro-files-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -46,7 +45,9 @@ protected:
 
 TEST_F(FilesWin, WriteThenReadGivesTheBytes)
 {
-    struct Case { std::string name, bytes; };
+    struct Case {
+        std::string name, bytes;
+    };
     const Case cases[] = {
         {"label.zpl", "^XA^FDhello^FS^XZ"},
         {"empty.bin", ""},
@@ -107,7 +108,9 @@ TEST_F(FilesWin, FileDigestReadsAnyFileInPieces)
               std::optional<std::string>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_EQ(fileDigestService(dir() + "\\", "empty.nc"),
               std::optional<std::string>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
-    { std::ofstream(m_dir / "big.nc", std::ios::binary) << std::string(kMaxReadFileBytes + 1, '\0'); }
+    {
+        std::ofstream(m_dir / "big.nc", std::ios::binary) << std::string(kMaxReadFileBytes + 1, '\0');
+    }
     EXPECT_EQ(errorOf([&] { readFileService(dir(), "big.nc"); }), "too big: " + dir() + "\\big.nc");
     const std::optional<std::string> big = fileDigestService(dir(), "big.nc");
     ASSERT_TRUE(big);
@@ -220,13 +223,11 @@ std::vector<std::pair<DWORD, std::wstring>> childProcesses()
 {
     std::vector<std::pair<DWORD, std::wstring>> children;
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return children;
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != ::GetCurrentProcessId())
-            continue;
+        if (entry.th32ParentProcessID != ::GetCurrentProcessId()) continue;
         std::wstring image(MAX_PATH, L'\0');
         DWORD size = MAX_PATH;
         HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
@@ -234,8 +235,7 @@ std::vector<std::pair<DWORD, std::wstring>> childProcesses()
             image.resize(size);
         else
             image = entry.szExeFile;
-        if (process)
-            ::CloseHandle(process);
+        if (process) ::CloseHandle(process);
         children.emplace_back(entry.th32ProcessID, image);
     }
     ::CloseHandle(snapshot);
@@ -269,7 +269,7 @@ TEST_F(FilesWin, OpenerIsStartedByItsFullPathNotFromTheCurrentFolder)
     std::vector<fs::path> started;
     for (const auto& [id, image] : childProcesses()) {
         started.emplace_back(image);
-        endProcess(id);  // Wine's explorer waits for a display that never comes
+        endProcess(id); // Wine's explorer waits for a display that never comes
     }
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(::lstrcmpiW(started[0].filename().c_str(), L"explorer.exe"), 0) << utf8Of(started[0]);

@@ -44,7 +44,7 @@ TEST(Heap, FreedPagesInsideTheHeapGoBackToTheSystem)
     // Blocks below the size the C library maps on their own: they live in
     // the heap, as a printer file's pieces and a journal's strings do.
     constexpr std::size_t kBlock = 16 * 1024;
-    constexpr std::size_t kBlocks = 4096;  // 64 MiB
+    constexpr std::size_t kBlocks = 4096; // 64 MiB
     std::vector<std::unique_ptr<char[]>> blocks;
     for (std::size_t i = 0; i < kBlocks; ++i) {
         blocks.emplace_back(new char[kBlock]);

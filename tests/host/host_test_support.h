@@ -87,8 +87,7 @@ class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name)
     {
-        if (const char* old = ::getenv(name))
-            m_old = old;
+        if (const char* old = ::getenv(name)) m_old = old;
         apply(value);
     }
     ~ScopedEnvironment() { apply(m_old); }

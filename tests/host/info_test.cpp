@@ -1,5 +1,5 @@
-#include "host/info.h"
 #include "host/host_error.h"
+#include "host/info.h"
 #include "host/os_error.h"
 #include "tests/host/host_test_support.h"
 
@@ -43,8 +43,7 @@ std::string readText(const std::string& path)
 std::string repeat(const std::string& piece, int times)
 {
     std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
+    for (int i = 0; i < times; ++i) text += piece;
     return text;
 }
 
@@ -61,8 +60,7 @@ std::optional<std::string> thrownText(const std::function<void()>& action)
 std::optional<std::string> systemName()
 {
     char buffer[257] = {};
-    if (::gethostname(buffer, 256) != 0)
-        return std::nullopt;
+    if (::gethostname(buffer, 256) != 0) return std::nullopt;
     return std::string(buffer);
 }
 
@@ -73,14 +71,12 @@ TEST(InfoSupportLink, BuildsTheLinkOrRefusesTheNumber)
     struct Case {
         const char* what;
         std::string wa, text;
-        std::optional<std::string> link;  // none: "no support number"
+        std::optional<std::string> link; // none: "no support number"
     };
     const Case cases[] = {
-        {"plus, code, brackets, dashes, spaces", "+7 (999) 123-45-67", "Hi",
-         "https://wa.me/79991234567?text=Hi"},
+        {"plus, code, brackets, dashes, spaces", "+7 (999) 123-45-67", "Hi", "https://wa.me/79991234567?text=Hi"},
         {"ten digits", "0123456789", "x", "https://wa.me/0123456789?text=x"},
-        {"fifteen digits among letters", "a1b2c3d4e5f6g7h8i9j0k1l2m3n4o5p", "",
-         "https://wa.me/123456789012345?text="},
+        {"fifteen digits among letters", "a1b2c3d4e5f6g7h8i9j0k1l2m3n4o5p", "", "https://wa.me/123456789012345?text="},
         {"nine digits", "123-456-789", "x", std::nullopt},
         {"sixteen digits", "1234567890123456", "x", std::nullopt},
         {"no digits", "support", "x", std::nullopt},
@@ -143,10 +139,11 @@ TEST(InfoSupportLink, KeepsOnlyTheDigits)
         {"+7 (999) 123-45-67", "79991234567"},
         {"abc", ""},
         {"0-0 9", "009"},
-        {"\xEF\xBC\x91" "1", "1"},  // a full-width one is not a digit "0" to "9"
+        {"\xEF\xBC\x91"
+         "1",
+         "1"}, // a full-width one is not a digit "0" to "9"
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(supportDigits(c.wa), c.digits) << c.wa;
+    for (const Case& c : cases) EXPECT_EQ(supportDigits(c.wa), c.digits) << c.wa;
 }
 
 // ---- Portable pieces of host_info ------------------------------------------
@@ -179,15 +176,14 @@ TEST(InfoText, Utf8Validity)
         {"Цех", true},
         {"😀", true},
         {"\xFF", false},
-        {"\xD0", false},               // cut short
-        {"\xC0\xAF", false},           // overlong "/"
-        {"\xE0\x80\xAF", false},       // overlong "/"
-        {"\xED\xA0\x80", false},       // a surrogate
-        {"\xF4\x90\x80\x80", false},   // above U+10FFFF
-        {"a\x80", false},              // a lone continuation byte
+        {"\xD0", false},             // cut short
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xE0\x80\xAF", false},     // overlong "/"
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"a\x80", false},            // a lone continuation byte
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+    for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 TEST(InfoComputerName, ChoosesTheFirstUsableName)
@@ -257,8 +253,7 @@ TEST(InfoService, ComputerNameFromTheEnvironment)
 {
     using Value = std::optional<std::string>;
     const std::optional<std::string> system = systemName();
-    const std::string systemOrUnknown =
-        system && !system->empty() && isValidUtf8(*system) ? *system : std::string("?");
+    const std::string systemOrUnknown = system && !system->empty() && isValidUtf8(*system) ? *system : std::string("?");
     struct Case {
         const char* what;
         Value computerName, hostName;
@@ -295,8 +290,8 @@ TEST(InfoService, DocumentsFolder)
     };
     const Case cases[] = {
         {"nothing configured", std::nullopt, std::nullopt, std::nullopt, std::nullopt, home / "Documents"},
-        {"XDG_DOCUMENTS_DIR in the environment", "/srv/labels", std::nullopt,
-         "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", std::nullopt, "/srv/labels"},
+        {"XDG_DOCUMENTS_DIR in the environment", "/srv/labels", std::nullopt, "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+         std::nullopt, "/srv/labels"},
         {"a relative XDG_DOCUMENTS_DIR is ignored", "labels", std::nullopt, std::nullopt, std::nullopt,
          home / "Documents"},
         {"user-dirs.dirs relative to home", std::nullopt, std::nullopt, "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n",
@@ -315,10 +310,8 @@ TEST(InfoService, DocumentsFolder)
         SCOPED_TRACE(c.what);
         fs::remove(userDirs);
         fs::remove(otherUserDirs);
-        if (c.userDirsText)
-            writeText(userDirs, *c.userDirsText);
-        if (c.otherUserDirsText)
-            writeText(otherUserDirs, *c.otherUserDirsText);
+        if (c.userDirsText) writeText(userDirs, *c.userDirsText);
+        if (c.otherUserDirsText) writeText(otherUserDirs, *c.otherUserDirsText);
         ScopedEnvironment documents("XDG_DOCUMENTS_DIR", c.documentsVariable);
         ScopedEnvironment configHome("XDG_CONFIG_HOME", c.configHome);
         EXPECT_EQ(hostInfoService().docs, c.docs);
@@ -346,8 +339,7 @@ public:
     std::optional<std::string> waitForRecord() const
     {
         for (int i = 0; i < 1000; ++i) {
-            if (fs::exists(record()))
-                return readText(record());
+            if (fs::exists(record())) return readText(record());
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::nullopt;

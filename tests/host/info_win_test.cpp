@@ -21,12 +21,16 @@ using namespace kamuro::host::test;
 
 TEST(InfoWin, ComputerNameFromTheEnvironment)
 {
-    struct Case { const wchar_t* computerName; const wchar_t* hostName; std::string expected; };
+    struct Case {
+        const wchar_t* computerName;
+        const wchar_t* hostName;
+        std::string expected;
+    };
     const Case cases[] = {
         {L"WORKSHOP-PC", L"other", "WORKSHOP-PC"},
         {L"ЦЕХ-1", nullptr, "ЦЕХ-1"},
         {nullptr, L"linux-box", "linux-box"},
-        {L"bad\xD800name", L"fallback", "fallback"},  // unpaired surrogate: not Unicode
+        {L"bad\xD800name", L"fallback", "fallback"}, // unpaired surrogate: not Unicode
         {nullptr, nullptr, "?"},
     };
     for (const Case& c : cases) {

@@ -58,8 +58,10 @@ TEST(Installer, CanReplaceOnlyOwnRegularFilesInWritableFolders)
         EXPECT_EQ(canReplaceExecutable(c.exe), c.expected);
     }
     // Another user's file, as a package manager installs it.
-    if (chowned) EXPECT_FALSE(canReplaceExecutable(folder / "foreign"));
-    else EXPECT_FALSE(canReplaceExecutable("/bin/sh"));
+    if (chowned)
+        EXPECT_FALSE(canReplaceExecutable(folder / "foreign"));
+    else
+        EXPECT_FALSE(canReplaceExecutable("/bin/sh"));
 }
 
 TEST(Installer, ReplaceWritesTheNewBytesExecutableAndLeavesNoTemporary)

@@ -79,19 +79,20 @@ TEST(InstallerWin, StartedInstallerGetsTheSwitchesAndTheProgramsArguments)
 {
     struct Case {
         std::vector<std::string> arguments;
-        std::string logged;  // one argument per line, as the stand-in parsed them
+        std::string logged; // one argument per line, as the stand-in parsed them
     };
     const Case kCases[] = {
         {{"--hidden"}, "/P\n/R\n/ARGS\n--hidden\n"},
         {{}, "/P\n/R\n/ARGS\n"},
-        {{"--server", "http://127.0.0.1/a b/", "Цех \"1\""}, "/P\n/R\n/ARGS\n--server\nhttp://127.0.0.1/a b/\nЦех \"1\"\n"},
+        {{"--server", "http://127.0.0.1/a b/", "Цех \"1\""},
+         "/P\n/R\n/ARGS\n--server\nhttp://127.0.0.1/a b/\nЦех \"1\"\n"},
     };
     const std::string standIn = readBytes(folderOfThisTest() / "kamuro_stand_in_installer.exe");
     ASSERT_FALSE(standIn.empty());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.logged);
         const fs::path installer = pathOf(writeInstaller(standIn, "kamuro-cex-setup.exe"));
-        const fs::path log = installer.parent_path() / "arguments.txt";  // the stand-in writes it there
+        const fs::path log = installer.parent_path() / "arguments.txt"; // the stand-in writes it there
 
         ASSERT_EQ(errorOf([&] { startInstaller(utf8Of(installer), c.arguments); }), "(no error)");
 

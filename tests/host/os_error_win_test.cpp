@@ -23,23 +23,27 @@ bool endsWith(const std::string& text, const std::string& tail)
 
 TEST(OsErrorWin, HresultFromWin32)
 {
-    struct Case { std::uint32_t code, hresult; };
+    struct Case {
+        std::uint32_t code, hresult;
+    };
     const Case cases[] = {
         {0, 0},
         {5, 0x80070005u},
         {1801, 0x80070709u},
         {10061, 0x8007274Du},
-        {0x12345u, 0x80072345u},     // only the low 16 bits are kept
-        {0x80070005u, 0x80070005u},  // an HRESULT already (negative) stays
+        {0x12345u, 0x80072345u},    // only the low 16 bits are kept
+        {0x80070005u, 0x80070005u}, // an HRESULT already (negative) stays
         {0x8009000Bu, 0x8009000Bu},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(hresultFromWin32(c.code), c.hresult) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(hresultFromWin32(c.code), c.hresult) << c.code;
 }
 
 TEST(OsErrorWin, OsErrorTextIsSystemMessageAndDecimalCode)
 {
-    struct Case { int code; std::string tail; };
+    struct Case {
+        int code;
+        std::string tail;
+    };
     const Case cases[] = {
         {ERROR_FILE_NOT_FOUND, " (os error 2)"},
         {ERROR_ACCESS_DENIED, " (os error 5)"},
@@ -72,8 +76,7 @@ TEST(OsErrorWin, HresultWithoutSystemTextIsTheCodeAlone)
 TEST(OsErrorWin, Utf8RoundTrip)
 {
     const std::string texts[] = {"", "plain", "Цех «этикетки»", "emoji \xF0\x9F\x98\x80"};
-    for (const std::string& text : texts)
-        EXPECT_EQ(toUtf8(toWide(text)), text);
+    for (const std::string& text : texts) EXPECT_EQ(toUtf8(toWide(text)), text);
     EXPECT_EQ(toWide("Цех"), std::wstring(L"\u0426\u0435\u0445"));
 }
 
@@ -89,7 +92,9 @@ std::vector<std::wstring> splitBySystem(const std::wstring& commandLine)
 
 TEST(OsErrorWin, CommandLineQuoting)
 {
-    struct Case { std::wstring argument, commandLine; };
+    struct Case {
+        std::wstring argument, commandLine;
+    };
     const Case cases[] = {
         {L"C:\\labels\\a.pdf", L"explorer C:\\labels\\a.pdf"},
         {L"/select,C:\\labels\\a.pdf", L"explorer /select,C:\\labels\\a.pdf"},

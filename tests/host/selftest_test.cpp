@@ -40,7 +40,7 @@ struct PrintCall {
 // None of the scripted errors means the call succeeds.
 class ScriptedServices : public HostServices {
 public:
-    std::optional<std::string> fileError;     // for every name but the bad one
+    std::optional<std::string> fileError; // for every name but the bad one
     bool badNameAccepted = false;
     std::vector<std::string> printers;
     std::optional<std::string> printersError;
@@ -148,7 +148,8 @@ TEST(SelfTestLines, WholeRunWhenEverythingWorks)
         "file: ok /labels/0001x001x1.txt",
         "bad name refused: true",
         "printers: [\"Zebra GK420t\", \"TSC TE200\"]",
-        "print to nothing refused: принтер «KAMURO no such printer» не найден: The printer name is invalid. (os error 1801)",
+        "print to nothing refused: принтер «KAMURO no such printer» не найден: The printer name is invalid. (os error "
+        "1801)",
         "bad: 0",
     };
     EXPECT_EQ(report.lines, expected);
@@ -212,8 +213,7 @@ TEST(SelfTestLines, FileTable)
         {std::nullopt, false, "file: ok /labels/0001x001x1.txt", "bad name refused: true", 0},
         {std::nullopt, true, "file: ok /labels/0001x001x1.txt", "bad name refused: false", 0},
         {"no folder: /labels", false, "file: no folder: /labels", "bad name refused: true", 1},
-        {"Permission denied (os error 13)", true, "file: Permission denied (os error 13)",
-         "bad name refused: true", 1},
+        {"Permission denied (os error 13)", true, "file: Permission denied (os error 13)", "bad name refused: true", 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.fileLine + " / " + c.badNameLine);
@@ -239,7 +239,8 @@ TEST(SelfTestLines, PrintersTable)
         {{}, std::nullopt, "printers: []"},
         {{"a"}, std::nullopt, "printers: [\"a\"]"},
         {{"a", "b"}, std::nullopt, "printers: [\"a\", \"b\"]"},
-        {{"\\\\srv\\Zebra", "Label \"big\""}, std::nullopt,
+        {{"\\\\srv\\Zebra", "Label \"big\""},
+         std::nullopt,
          "printers: [\"\\\\\\\\srv\\\\Zebra\", \"Label \\\"big\\\"\"]"},
         {{"Цех №1"}, std::nullopt, "printers: [\"Цех №1\"]"},
         {{}, "Bad file descriptor", "printers: Bad file descriptor"},
@@ -252,7 +253,7 @@ TEST(SelfTestLines, PrintersTable)
         const SelfTestReport report = runSelfTest(services, "/labels", workingProtection());
         ASSERT_EQ(report.lines.size(), 6u);
         EXPECT_EQ(report.lines[3], c.line);
-        EXPECT_EQ(report.failures, 0);  // the printer list is never counted
+        EXPECT_EQ(report.failures, 0); // the printer list is never counted
     }
 }
 
@@ -273,7 +274,7 @@ TEST(SelfTestLines, PrintToNothingTable)
         const SelfTestReport report = runSelfTest(services, "/labels", workingProtection());
         ASSERT_EQ(report.lines.size(), 6u);
         EXPECT_EQ(report.lines[4], c.line);
-        EXPECT_EQ(report.failures, 0);  // the spooler's answer is never counted
+        EXPECT_EQ(report.failures, 0); // the spooler's answer is never counted
     }
 }
 
@@ -307,7 +308,7 @@ TEST(SelfTestMain, PrintsTheTextAndStoresItThroughTheFileService)
                                              "printers: []", "print to nothing: ok?", c.badLine});
         EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_EQ(out.str(), text + "\n");
-        ASSERT_EQ(services.writes.size(), 3u);  // the probe file, the bad name, the report
+        ASSERT_EQ(services.writes.size(), 3u); // the probe file, the bad name, the report
         EXPECT_EQ(services.writes[2].dir, "/labels");
         EXPECT_EQ(services.writes[2].name, "kamuro-selftest.txt");
         EXPECT_EQ(services.writes[2].bytes, text);
@@ -330,10 +331,10 @@ TEST(SelfTestMain, ReportThatCannotBeWrittenChangesNothing)
 TEST(SelfTestProtection, RoundTripAndTamperedBlob)
 {
     const std::string blob = protectBytes("kamuro-selftest");
-    EXPECT_EQ(blob.size(), 24u + 16u + 15u);  // nonce, authentication tag, the bytes
+    EXPECT_EQ(blob.size(), 24u + 16u + 15u); // nonce, authentication tag, the bytes
     EXPECT_EQ(blob.find("kamuro-selftest"), std::string::npos);
     EXPECT_EQ(unprotectBytes(blob), "kamuro-selftest");
-    EXPECT_NE(protectBytes("kamuro-selftest"), blob);  // a fresh nonce each time
+    EXPECT_NE(protectBytes("kamuro-selftest"), blob); // a fresh nonce each time
 
     std::string tampered = blob;
     tampered.back() = static_cast<char>(tampered.back() ^ 1);
@@ -360,7 +361,7 @@ TEST(SelfTestNative, FolderGetsTheProbeFileAndTheReport)
     EXPECT_EQ(lines[0], "dpapi: ok (55 bytes)");
     EXPECT_EQ(lines[1], "file: ok " + (folder / "0001x001x1.txt"));
     EXPECT_EQ(lines[2], "bad name refused: true");
-    EXPECT_EQ(lines[3].rfind("printers: ", 0), 0u) << lines[3];  // whatever CUPS knows here
+    EXPECT_EQ(lines[3].rfind("printers: ", 0), 0u) << lines[3]; // whatever CUPS knows here
     EXPECT_EQ(lines[4].rfind("print to nothing refused: принтер «KAMURO no such printer» не найден: ", 0), 0u)
         << lines[4];
     EXPECT_EQ(lines[5], "bad: 0");
@@ -386,7 +387,7 @@ TEST(SelfTestNative, MissingFolderCountsOneFailureAndWritesNoReport)
     EXPECT_EQ(lines[2], "bad name refused: true");
     EXPECT_EQ(lines[5], "bad: 1");
     EXPECT_FALSE(fs::exists(missing));
-    EXPECT_FALSE(fs::exists(parent.path() / "data"));  // the run never touches the data folder
+    EXPECT_FALSE(fs::exists(parent.path() / "data")); // the run never touches the data folder
 }
 
 // TMPDIR names the temporary folder for the duration of a test.

@@ -38,9 +38,8 @@ class SelfTestWin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() /
-                 ("kamuro-selftest-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = fs::temp_directory_path() / ("kamuro-selftest-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root);
     }
@@ -58,8 +57,7 @@ TEST_F(SelfTestWin, DataProtectionLine)
 
     ASSERT_EQ(report.lines.size(), 6u);
     std::smatch size;
-    ASSERT_TRUE(std::regex_match(report.lines[0], size, std::regex(R"(dpapi: ok \((\d+) bytes\))")))
-        << report.lines[0];
+    ASSERT_TRUE(std::regex_match(report.lines[0], size, std::regex(R"(dpapi: ok \((\d+) bytes\))"))) << report.lines[0];
     EXPECT_GT(std::stoul(size[1].str()), 15u);
 }
 
@@ -79,7 +77,7 @@ TEST_F(SelfTestWin, FolderGetsTheProbeFileAndTheReport)
     ASSERT_EQ(lines.size(), 6u) << text;
     EXPECT_EQ(lines[1], "file: ok " + joinPath(root(), "0001x001x1.txt", PathStyle::Windows));
     EXPECT_EQ(lines[2], "bad name refused: true");
-    EXPECT_EQ(lines[3].rfind("printers: [", 0), 0u) << lines[3];  // whatever the spooler knows here
+    EXPECT_EQ(lines[3].rfind("printers: [", 0), 0u) << lines[3]; // whatever the spooler knows here
     EXPECT_EQ(lines[4].rfind("print to nothing refused: принтер «KAMURO no such printer» не найден: ", 0), 0u)
         << lines[4];
     EXPECT_EQ(lines[5], "bad: 0");

@@ -41,18 +41,15 @@ public:
     {
         int port = 0;
         m_fd = test::bindLoopback(port);
-        if (m_fd < 0 || ::listen(m_fd, 16) != 0)
-            return;
+        if (m_fd < 0 || ::listen(m_fd, 16) != 0) return;
         m_port = port;
         m_thread = std::thread([this] { serve(); });
     }
     ~SilentServer()
     {
         m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (int fd : m_connections)
-            ::close(fd);
+        if (m_thread.joinable()) m_thread.join();
+        for (int fd : m_connections) ::close(fd);
         ::close(m_fd);
     }
     int port() const { return m_port; }
@@ -63,10 +60,8 @@ private:
     {
         while (!m_done) {
             std::vector<pollfd> entries{{m_fd, POLLIN, 0}};
-            for (int fd : m_connections)
-                entries.push_back({fd, POLLIN, 0});
-            if (::poll(entries.data(), entries.size(), 50) <= 0)
-                continue;
+            for (int fd : m_connections) entries.push_back({fd, POLLIN, 0});
+            if (::poll(entries.data(), entries.size(), 50) <= 0) continue;
             if (entries[0].revents & POLLIN) {
                 const int fd = ::accept(m_fd, nullptr, nullptr);
                 if (fd >= 0) {
@@ -98,8 +93,7 @@ class CupsServerVariable {
 public:
     explicit CupsServerVariable(const std::string& server)
     {
-        if (const char* before = std::getenv("CUPS_SERVER"))
-            m_previous = before;
+        if (const char* before = std::getenv("CUPS_SERVER")) m_previous = before;
         ::setenv("CUPS_SERVER", server.c_str(), 1);
     }
     ~CupsServerVariable()
@@ -123,19 +117,20 @@ struct Ending {
 // Runs `command` on a thread of its own, as the host thread does.
 Ending endingOf(std::function<void()> command)
 {
-    return std::async(std::launch::async, [command] {
-               Ending ending;
-               const auto start = Clock::now();
-               try {
-                   command();
-                   ending.error = "(no failure)";
-               } catch (const HostError& failure) {
-                   ending.error = failure.what();
-                   ending.kind = failure.kind();
-               }
-               ending.seconds = Seconds(Clock::now() - start).count();
-               return ending;
-           })
+    return std::async(std::launch::async,
+                      [command] {
+                          Ending ending;
+                          const auto start = Clock::now();
+                          try {
+                              command();
+                              ending.error = "(no failure)";
+                          } catch (const HostError& failure) {
+                              ending.error = failure.what();
+                              ending.kind = failure.kind();
+                          }
+                          ending.seconds = Seconds(Clock::now() - start).count();
+                          return ending;
+                      })
         .get();
 }
 
@@ -148,10 +143,10 @@ TEST(SpoolerDeadline, AServerThatNeverAnswersFailsEachCommandAtItsDeadline)
     struct Case {
         const char* name;
         std::function<void()> command;
-        const char* seconds;  // as the text names them
+        const char* seconds; // as the text names them
         double atLeast, below;
     };
-    const std::string job(100 * 1024, 'Z');  // 100 KiB: two steps of the allowance
+    const std::string job(100 * 1024, 'Z'); // 100 KiB: two steps of the allowance
     const Case kCases[] = {
         {"the printer list", [] { listPrintersService(milliseconds(1500)); }, "2", 1.4, 4.0},
         {"a document", [&] { printRawService("Zebra", job, "Заказ 12", milliseconds(1000)); }, "3", 2.9, 6.0},
@@ -159,7 +154,8 @@ TEST(SpoolerDeadline, AServerThatNeverAnswersFailsEachCommandAtItsDeadline)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const Ending ending = endingOf(c.command);
-        EXPECT_EQ(ending.error, std::string("служба печати (CUPS) не ответила за ") + c.seconds + " с (" + address + ")");
+        EXPECT_EQ(ending.error,
+                  std::string("служба печати (CUPS) не ответила за ") + c.seconds + " с (" + address + ")");
         EXPECT_EQ(ending.kind, FailureKind::Failed);
         EXPECT_GE(ending.seconds, c.atLeast);
         EXPECT_LT(ending.seconds, c.below);

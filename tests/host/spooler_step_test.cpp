@@ -49,8 +49,7 @@ bool noChildLeft()
 // `text` with "{program}" standing for `program`.
 std::string naming(std::string text, const std::string& program)
 {
-    if (const auto at = text.find("{program}"); at != std::string::npos)
-        text.replace(at, 9, program);
+    if (const auto at = text.find("{program}"); at != std::string::npos) text.replace(at, 9, program);
     return text;
 }
 
@@ -61,9 +60,9 @@ TEST(SpoolerStep, AStepThatFailsIsNamedAndLeavesNoChild)
     const std::string big(1024 * 1024, 'Z');
     struct Case {
         const char* name;
-        const char* script;    // the stand-in step
-        std::string document;  // printed
-        std::string expected;  // "{program}" stands for its path
+        const char* script;   // the stand-in step
+        std::string document; // printed
+        std::string expected; // "{program}" stands for its path
         std::string expectedPrint;
     };
     const Case kCases[] = {

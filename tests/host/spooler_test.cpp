@@ -53,8 +53,7 @@ protected:
         }
         s_rawQueue = new test::RawQueue("kamuro-test-" + std::to_string(::getpid()), s_listener->port());
         s_skipReason = s_rawQueue->error();
-        if (s_skipReason.empty())
-            s_queue = s_rawQueue->name();
+        if (s_skipReason.empty()) s_queue = s_rawQueue->name();
     }
 
     static void TearDownTestSuite()
@@ -68,8 +67,7 @@ protected:
 
     void SetUp() override
     {
-        if (!s_skipReason.empty())
-            GTEST_SKIP() << "CUPS raw queue unavailable: " << s_skipReason;
+        if (!s_skipReason.empty()) GTEST_SKIP() << "CUPS raw queue unavailable: " << s_skipReason;
     }
 
     static std::string failureOf(const std::string& printer, std::string_view bytes)
@@ -92,8 +90,7 @@ std::string binaryPayload()
 {
     std::string bytes;
     for (int round = 0; round < 24; ++round) {
-        for (int value = 0; value < 256; ++value)
-            bytes.push_back(static_cast<char>((value + round * 7) & 0xFF));
+        for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>((value + round * 7) & 0xFF));
         bytes += "^XA^FO10,10^FDКамуро^FS^XZ";
         bytes += std::string("\x1B@\x00\r\n", 5);
     }
@@ -117,8 +114,7 @@ TEST_F(SpoolerTest, PrintRawDeliversEveryByteUnchanged)
     EXPECT_EQ(printRawService(s_queue, payload, "KAMURO raw test «этикетка»"), "RAW");
 
     const std::optional<std::string> received = s_listener->receiveOne(kDeliveryLimit);
-    ASSERT_TRUE(received.has_value()) << "nothing arrived at 127.0.0.1:" << s_listener->port()
-                                      << " within 60 s";
+    ASSERT_TRUE(received.has_value()) << "nothing arrived at 127.0.0.1:" << s_listener->port() << " within 60 s";
     EXPECT_EQ(received->size(), payload.size());
     EXPECT_TRUE(*received == payload) << "the received bytes differ from the sent ones";
 }
@@ -137,8 +133,7 @@ TEST_F(SpoolerTest, PrintRawToEmptyNameIsNotTheDefaultPrinter)
     // would find it: the empty name must still be refused, and no job may
     // reach the queue.
     const char* saved = std::getenv("PRINTER");
-    const std::optional<std::string> previous =
-        saved ? std::optional<std::string>(saved) : std::nullopt;
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
     ::setenv("PRINTER", s_queue.c_str(), 1);
     const std::string text = failureOf("", "^XA^XZ");
     if (previous)

@@ -40,17 +40,18 @@ TEST(SpoolerWin, ListPrintersAnswersTheSpoolersNames)
         return;
     }
     std::vector<BYTE> buffer(needed);
-    ASSERT_TRUE(::EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, buffer.data(),
-                                needed, &needed, &count));
+    ASSERT_TRUE(::EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, buffer.data(), needed,
+                                &needed, &count));
     ASSERT_EQ(names.size(), count);
     const auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i)
-        EXPECT_EQ(names[i], toUtf8(printers[i].pPrinterName));
+    for (DWORD i = 0; i < count; ++i) EXPECT_EQ(names[i], toUtf8(printers[i].pPrinterName));
 }
 
 TEST(SpoolerWin, PrintRawToUnknownPrinterNamesItWithTheSystemText)
 {
-    struct Case { std::string printer; };
+    struct Case {
+        std::string printer;
+    };
     const Case cases[] = {{"no-such-printer"}, {"Этикетки Цех 3"}, {" no-such-printer "}};
     for (const Case& c : cases) {
         const std::string error = errorOf([&] { (void)printRawService(c.printer, "^XA^XZ", "label"); });

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <sys/stat.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using kamuro::host::HostError;
@@ -36,10 +36,7 @@ std::string failureText(Action&& action)
     return {};
 }
 
-fs::perms permsOf(const fs::path& path)
-{
-    return fs::status(path).permissions() & fs::perms::mask;
-}
+fs::perms permsOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 const SecretBinding kHere{"0123456789abcdef0123456789abcdef", 1000};
 const std::string kSecret = "dev-7Qx!секрет-\xF0\x9F\x94\x91";
@@ -58,7 +55,7 @@ protected:
     std::string data() const { return m_data.string(); }
 
     fs::path m_root;
-    fs::path m_data;  // not created: the services must make it
+    fs::path m_data; // not created: the services must make it
 };
 
 } // namespace
@@ -112,11 +109,8 @@ TEST(StoreName, TemporaryPathTable)
         const char* temporary;
     };
     const Case kCases[] = {
-        {"/d/journal.json", "/d/journal.tmp"},
-        {"/d/device.key", "/d/device.tmp"},
-        {"journal.json", "journal.tmp"},
-        {"/d.x/plain", "/d.x/plain.tmp"},
-        {"/d/a.b.json", "/d/a.b.tmp"},
+        {"/d/journal.json", "/d/journal.tmp"}, {"/d/device.key", "/d/device.tmp"}, {"journal.json", "journal.tmp"},
+        {"/d.x/plain", "/d.x/plain.tmp"},      {"/d/a.b.json", "/d/a.b.tmp"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
@@ -166,10 +160,10 @@ TEST(StoreUtf8, ErrorTextTable)
         {"Цех \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", std::nullopt},
         {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
         {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
-        {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},          // overlong
-        {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
-        {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate
-        {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
+        {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},         // overlong
+        {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},     // overlong
+        {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},     // surrogate
+        {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"}, // above U+10FFFF
         {"\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
         {"x\xC3(", "invalid utf-8 sequence of 1 bytes from index 1"},
         {"\xE2\x82(", "invalid utf-8 sequence of 2 bytes from index 0"},
@@ -190,7 +184,7 @@ TEST(StoreUtf8, ErrorTextTable)
 TEST_F(StoreFolder, StateNeverWrittenReadsNull)
 {
     EXPECT_EQ(kamuro::host::stateReadService(data(), "journal"), std::nullopt);
-    EXPECT_TRUE(fs::is_directory(m_data));  // made by the read
+    EXPECT_TRUE(fs::is_directory(m_data)); // made by the read
 }
 
 TEST_F(StoreFolder, StateRoundTripTable)
@@ -247,7 +241,7 @@ TEST_F(StoreFolder, StateNotUtf8ReadsNull)
 
 TEST_F(StoreFolder, StateUnreadableFileReadsNull)
 {
-    fs::create_directories(m_data / "config.json");  // a folder where the file should be
+    fs::create_directories(m_data / "config.json"); // a folder where the file should be
     EXPECT_EQ(kamuro::host::stateReadService(data(), "config"), std::nullopt);
 }
 
@@ -259,8 +253,7 @@ TEST_F(StoreFolder, StateBadNameTouchesNothing)
         EXPECT_EQ(failureText([&] { kamuro::host::stateReadService(data(), name); }), "bad state name");
         EXPECT_EQ(failureText([&] { kamuro::host::stateWriteService(data(), name, "[]"); }), "bad state name");
     }
-    EXPECT_EQ(failureText([&] { kamuro::host::stateReadService(data(), std::string(41, 'a')); }),
-              "bad state name");
+    EXPECT_EQ(failureText([&] { kamuro::host::stateReadService(data(), std::string(41, 'a')); }), "bad state name");
     EXPECT_FALSE(fs::exists(m_data));
     kamuro::host::stateWriteService(data(), std::string(40, 'a'), "1");
     EXPECT_EQ(kamuro::host::stateReadService(data(), std::string(40, 'a')), "1");
@@ -278,7 +271,7 @@ TEST_F(StoreFolder, StateReplacesOldContent)
 TEST_F(StoreFolder, StateFailedOpenOfTemporaryLeavesOldFile)
 {
     kamuro::host::stateWriteService(data(), "journal", "[\"old\"]");
-    fs::create_directories(m_data / "journal.tmp");  // the temporary file cannot be opened
+    fs::create_directories(m_data / "journal.tmp"); // the temporary file cannot be opened
     EXPECT_EQ(failureText([&] { kamuro::host::stateWriteService(data(), "journal", "[\"new\"]"); }),
               "not a file: " + kamuro::host::test::utf8Of(m_data / "journal.tmp"));
     EXPECT_EQ(readBytes(m_data / "journal.json"), "[\"old\"]");
@@ -316,10 +309,10 @@ TEST_F(StoreFolder, AFifoOrALinkAtAStateFileIsNeverWaitedOnOrFollowed)
 
 TEST_F(StoreFolder, StateFailedRenameLeavesTemporaryAndNextWriteRecovers)
 {
-    fs::create_directories(m_data / "pending.json" / "inside");  // rename over a non-empty folder fails
+    fs::create_directories(m_data / "pending.json" / "inside"); // rename over a non-empty folder fails
     EXPECT_EQ(failureText([&] { kamuro::host::stateWriteService(data(), "pending", "[1]"); }),
               "Is a directory (os error 21)");
-    EXPECT_EQ(readBytes(m_data / "pending.tmp"), "[1]");  // left behind, not deleted
+    EXPECT_EQ(readBytes(m_data / "pending.tmp"), "[1]"); // left behind, not deleted
     EXPECT_TRUE(fs::is_directory(m_data / "pending.json" / "inside"));
 
     fs::remove_all(m_data / "pending.json");
@@ -381,7 +374,7 @@ TEST_F(StoreFolder, SecretRoundTrip)
     EXPECT_EQ(kamuro::host::secretGetService(data(), kHere), kSecret);
 
     const std::string blob = readBytes(m_data / "device.key");
-    EXPECT_EQ(blob.size(), kSecret.size() + 24 + 16);  // nonce + tag + text
+    EXPECT_EQ(blob.size(), kSecret.size() + 24 + 16); // nonce + tag + text
     EXPECT_EQ(blob.find(kSecret), std::string::npos);
     EXPECT_EQ(blob.find("dev-7Qx"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_data / "device.tmp"));
@@ -401,7 +394,7 @@ TEST_F(StoreFolder, SecretSealedTwiceDiffers)
     const std::string first = readBytes(m_data / "device.key");
     kamuro::host::secretSetService(data(), kSecret, kHere);
     const std::string second = readBytes(m_data / "device.key");
-    EXPECT_NE(first, second);  // a fresh random nonce each time
+    EXPECT_NE(first, second); // a fresh random nonce each time
     EXPECT_EQ(kamuro::host::secretGetService(data(), kHere), kSecret);
 }
 
@@ -430,7 +423,7 @@ TEST_F(StoreFolder, SecretNullWithoutFileSucceeds)
 
 TEST_F(StoreFolder, SecretNullDeleteFailureIgnored)
 {
-    fs::create_directories(m_data / "device.key" / "inside");  // unlink of a folder fails
+    fs::create_directories(m_data / "device.key" / "inside"); // unlink of a folder fails
     EXPECT_NO_THROW(kamuro::host::secretSetService(data(), std::nullopt, kHere));
 }
 

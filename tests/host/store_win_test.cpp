@@ -34,9 +34,8 @@ class StoreWin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() /
-                 ("kamuro-store-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = fs::temp_directory_path() / ("kamuro-store-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root);
         // The data folder itself is made by the services, with its parents.
@@ -53,7 +52,9 @@ protected:
 
 TEST_F(StoreWin, StateRoundTripTable)
 {
-    struct Case { std::string name, text; };
+    struct Case {
+        std::string name, text;
+    };
     const Case cases[] = {
         {"journal", "[]"},
         {"pairing", R"({"portal":"https://example.test","device":"Цех №1"})"},
@@ -74,7 +75,7 @@ TEST_F(StoreWin, StateRoundTripTable)
 TEST_F(StoreWin, StateNeverWrittenOrNotUtf8ReadsNull)
 {
     EXPECT_EQ(stateReadService(data(), "journal"), std::nullopt);
-    EXPECT_TRUE(fs::is_directory(m_data));  // made by the read
+    EXPECT_TRUE(fs::is_directory(m_data)); // made by the read
     writeBytes(file("journal.json"), "[\"\xC3\x28\"]");
     EXPECT_EQ(stateReadService(data(), "journal"), std::nullopt);
     // A folder in place of the file cannot be read either.
@@ -159,8 +160,8 @@ TEST_F(StoreWin, SecretBlobIsUserScopeDataProtectionWithDescription)
     DATA_BLOB input{static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(blob.data())};
     DATA_BLOB output{0, nullptr};
     wchar_t* description = nullptr;
-    ASSERT_TRUE(::CryptUnprotectData(&input, &description, nullptr, nullptr, nullptr,
-                                     CRYPTPROTECT_UI_FORBIDDEN, &output));
+    ASSERT_TRUE(
+        ::CryptUnprotectData(&input, &description, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(output.pbData), output.cbData), kSecret);
     EXPECT_EQ(toUtf8(description ? description : L""), "KAMURO Цех");
     ::LocalFree(output.pbData);
@@ -170,7 +171,7 @@ TEST_F(StoreWin, SecretBlobIsUserScopeDataProtectionWithDescription)
 TEST_F(StoreWin, SecretNullDeletesAndMissingReadsNull)
 {
     EXPECT_EQ(secretGetService(data()), std::nullopt);
-    secretSetService(data(), std::nullopt);  // no file: still fine
+    secretSetService(data(), std::nullopt); // no file: still fine
     secretSetService(data(), kSecret);
     ASSERT_TRUE(fs::exists(file("device.key")));
     secretSetService(data(), std::nullopt);
@@ -207,7 +208,9 @@ TEST_F(StoreWin, SecretDamagedFailsWithDataProtectionText)
 
 TEST_F(StoreWin, SecretNotUtf8FailsWithUtf8Text)
 {
-    struct Case { std::string bytes, error; };
+    struct Case {
+        std::string bytes, error;
+    };
     const Case cases[] = {
         {"\xFF", "invalid utf-8 sequence of 1 bytes from index 0"},
         {"ok\xE2\x82", "incomplete utf-8 byte sequence from index 2"},
@@ -217,10 +220,8 @@ TEST_F(StoreWin, SecretNotUtf8FailsWithUtf8Text)
         std::string plain = c.bytes;
         DATA_BLOB input{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(plain.data())};
         DATA_BLOB output{0, nullptr};
-        ASSERT_TRUE(::CryptProtectData(&input, L"test", nullptr, nullptr, nullptr,
-                                       CRYPTPROTECT_UI_FORBIDDEN, &output));
-        writeBytes(file("device.key"),
-                   std::string(reinterpret_cast<const char*>(output.pbData), output.cbData));
+        ASSERT_TRUE(::CryptProtectData(&input, L"test", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output));
+        writeBytes(file("device.key"), std::string(reinterpret_cast<const char*>(output.pbData), output.cbData));
         ::LocalFree(output.pbData);
         EXPECT_EQ(errorOf([&] { (void)secretGetService(data()); }), c.error);
     }
@@ -236,8 +237,7 @@ TEST(StoreWinDataDir, EnvironmentOverrideElseLocalAppData)
     ScopedEnvironment empty(L"KAMURO_DATA_DIR", L"");
     wchar_t local[MAX_PATH * 4];
     const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH * 4);
-    if (length == 0 || length >= MAX_PATH * 4)
-        GTEST_SKIP() << "LOCALAPPDATA is not set here";
+    if (length == 0 || length >= MAX_PATH * 4) GTEST_SKIP() << "LOCALAPPDATA is not set here";
     EXPECT_EQ(dataDirService(), toUtf8(std::wstring(local, length)) + "\\ru.kamuro.cex");
 }
 

@@ -54,8 +54,7 @@ public:
     }
     void reset()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
     }
     int get() const { return m_fd; }
@@ -82,9 +81,8 @@ struct LoopbackPort {
 LoopbackPort bindLoopback(int backlog, int receiveBuffer = 0)
 {
     LoopbackPort result{Fd(::socket(AF_INET, SOCK_STREAM, 0)), 0};
-    if (result.fd.get() < 0)
-        throw std::runtime_error("socket: " + osErrorText(errno));
-    if (receiveBuffer > 0)  // set before listen so accepted sockets inherit it
+    if (result.fd.get() < 0) throw std::runtime_error("socket: " + osErrorText(errno));
+    if (receiveBuffer > 0) // set before listen so accepted sockets inherit it
         ::setsockopt(result.fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address = loopback(0);
     if (::bind(result.fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
@@ -101,8 +99,7 @@ LoopbackPort bindLoopback(int backlog, int receiveBuffer = 0)
 Fd acceptWithin(int listener, std::chrono::milliseconds limit)
 {
     pollfd entry{listener, POLLIN, 0};
-    if (::poll(&entry, 1, static_cast<int>(limit.count())) != 1)
-        return Fd();
+    if (::poll(&entry, 1, static_cast<int>(limit.count())) != 1) return Fd();
     return Fd(::accept(listener, nullptr, nullptr));
 }
 
@@ -112,10 +109,8 @@ std::string readToEnd(int fd)
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return received;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return received;
         received.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -134,7 +129,7 @@ std::string patternedBytes(std::size_t size)
 }
 
 struct Outcome {
-    std::string error;  // empty on success
+    std::string error; // empty on success
     double seconds = 0;
 };
 
@@ -172,7 +167,7 @@ TEST(TcpSend, EveryByteArrivesInOrderAndTheConnectionEnds)
         const std::string bytes = patternedBytes(c.size);
         const Outcome outcome = timedSend("127.0.0.1", listener.port, bytes);
         EXPECT_EQ(outcome.error, "");
-        const std::string got = received.get();  // ends only when the sender closed
+        const std::string got = received.get(); // ends only when the sender closed
         EXPECT_EQ(got.size(), bytes.size());
         EXPECT_TRUE(got == bytes);
     }
@@ -209,10 +204,10 @@ TEST(TcpSend, HostNameIsResolvedByTheSystem)
     if (::getaddrinfo("localhost", "9", &hints, &found) != 0 || !found)
         GTEST_SKIP() << "the resolver does not know localhost";
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
-    const bool firstIsLoopbackV4 = found->ai_family == AF_INET
-        && reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-    if (!firstIsLoopbackV4)
-        GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 first here";
+    const bool firstIsLoopbackV4 = found->ai_family == AF_INET &&
+                                   reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr ==
+                                       htonl(INADDR_LOOPBACK);
+    if (!firstIsLoopbackV4) GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 first here";
 
     LoopbackPort listener = bindLoopback(4);
     auto received = std::async(std::launch::async, [fd = listener.fd.get()] {
@@ -235,12 +230,11 @@ TEST(TcpSend, PeerThatResetsGivesAnErrorAndNoSigpipe)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const linger abort{1, 0};
         ::setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        return peer.get() >= 0;  // the reset happens as `peer` closes
+        return peer.get() >= 0; // the reset happens as `peer` closes
     });
     const Outcome outcome = timedSend("127.0.0.1", listener.port, patternedBytes(32 * 1024 * 1024));
     EXPECT_TRUE(resetter.get());
-    EXPECT_TRUE(outcome.error == osErrorText(ECONNRESET) || outcome.error == osErrorText(EPIPE))
-        << outcome.error;
+    EXPECT_TRUE(outcome.error == osErrorText(ECONNRESET) || outcome.error == osErrorText(EPIPE)) << outcome.error;
     EXPECT_LT(outcome.seconds, 10.0);
 }
 
@@ -277,20 +271,20 @@ std::vector<Fd> fillAcceptQueue(int port)
     for (int attempt = 0; attempt < 64; ++attempt) {
         Fd client(::socket(AF_INET, SOCK_STREAM, 0));
         ::fcntl(client.get(), F_SETFL, ::fcntl(client.get(), F_GETFL) | O_NONBLOCK);
-        const bool pending = ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-            && errno == EINPROGRESS;
+        const bool pending = ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+                                 0 &&
+                             errno == EINPROGRESS;
         pollfd entry{client.get(), POLLOUT, 0};
         const bool stalled = pending && ::poll(&entry, 1, 300) == 0;
         clients.push_back(std::move(client));
-        if (stalled)
-            return clients;
+        if (stalled) return clients;
     }
     throw std::runtime_error("the accept queue never filled");
 }
 
 // How a send ended: its text, its kind and how long it took.
 struct Ending {
-    std::string error;  // empty on success
+    std::string error; // empty on success
     FailureKind kind = FailureKind::Failed;
     double seconds = 0;
 };
@@ -318,8 +312,7 @@ void readSlowly(int fd, std::size_t bytes, std::size_t piece, std::chrono::milli
     std::size_t read = 0;
     while (read < bytes && senderDone.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         const ssize_t n = ::read(fd, buffer.data(), std::min(piece, bytes - read));
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         read += static_cast<std::size_t>(n);
         std::this_thread::sleep_for(pause);
     }
@@ -341,25 +334,26 @@ Ending sendTo(const Printer& printer, std::size_t bytes, const TcpLimits& limits
 {
     LoopbackPort listener = bindLoopback(4, 4096);
     std::promise<void> senderDone;
-    auto peer = std::async(std::launch::async, [fd = listener.fd.get(), printer, done = senderDone.get_future().share()] {
-        Fd connection = acceptWithin(fd, std::chrono::seconds(10));
-        if (connection.get() < 0)
-            return;
-        readSlowly(connection.get(), printer.takes, printer.piece, printer.pause, done);
-        if (printer.resets) {
-            const linger abort{1, 0};
-            ::setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            return;  // the reset happens as `connection` closes
-        }
-        done.wait_for(std::chrono::seconds(60));
-    });
+    auto peer = std::async(std::launch::async,
+                           [fd = listener.fd.get(), printer, done = senderDone.get_future().share()] {
+                               Fd connection = acceptWithin(fd, std::chrono::seconds(10));
+                               if (connection.get() < 0) return;
+                               readSlowly(connection.get(), printer.takes, printer.piece, printer.pause, done);
+                               if (printer.resets) {
+                                   const linger abort{1, 0};
+                                   ::setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                                   return; // the reset happens as `connection` closes
+                               }
+                               done.wait_for(std::chrono::seconds(60));
+                           });
     const Ending ending = endingOf(listener.port, patternedBytes(bytes), limits);
     senderDone.set_value();
     peer.get();
     return ending;
 }
 
-TcpLimits shortLimits(std::chrono::milliseconds stall, std::chrono::milliseconds base, std::chrono::milliseconds perStep)
+TcpLimits shortLimits(std::chrono::milliseconds stall, std::chrono::milliseconds base,
+                      std::chrono::milliseconds perStep)
 {
     TcpLimits limits;
     limits.transfer.stall = stall;
@@ -378,19 +372,27 @@ TEST(TcpSend, AFailureAfterThePrinterTookPartIsAPartialSend)
         Printer printer;
         std::size_t bytes;
         TcpLimits limits;
-        std::string error;  // empty: the system's reset text
+        std::string error; // empty: the system's reset text
         double atLeast, below;
     };
     const Case kCases[] = {
         // The case met in a workshop: 289 KB taken, then a reset.
         {"resets after 289 KB", {289'000, 16 * 1024, milliseconds(0), true}, 4 * 1024 * 1024, {}, "", 0, 10},
-        {"stops reading", {64 * 1024, 16 * 1024, milliseconds(0), false}, 8 * 1024 * 1024,
+        {"stops reading",
+         {64 * 1024, 16 * 1024, milliseconds(0), false},
+         8 * 1024 * 1024,
          shortLimits(milliseconds(1500), milliseconds(60'000), milliseconds(0)),
-         tcpStalledText(milliseconds(1500)), 1.4, 10},
+         tcpStalledText(milliseconds(1500)),
+         1.4,
+         10},
         // 8 KiB every 50 ms never stalls, but the whole takes far longer than allowed.
-        {"reads too slowly", {64 * 1024 * 1024, 8 * 1024, milliseconds(50), false}, 8 * 1024 * 1024,
+        {"reads too slowly",
+         {64 * 1024 * 1024, 8 * 1024, milliseconds(50), false},
+         8 * 1024 * 1024,
          shortLimits(milliseconds(30'000), milliseconds(1500), milliseconds(0)),
-         tcpTooSlowText(milliseconds(1500)), 1.4, 10},
+         tcpTooSlowText(milliseconds(1500)),
+         1.4,
+         10},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -440,15 +442,14 @@ TEST(TcpStop, TheStopRequestEndsEveryWait)
 {
     struct Case {
         const char* name;
-        bool connected;  // false: the handshake is never answered
+        bool connected; // false: the handshake is never answered
     };
     const Case kCases[] = {{"connecting", false}, {"sending to a printer that reads nothing", true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         LoopbackPort full = bindLoopback(0);
         std::vector<Fd> queued;
-        if (!c.connected)
-            queued = fillAcceptQueue(full.port);
+        if (!c.connected) queued = fillAcceptQueue(full.port);
         LoopbackPort reader = bindLoopback(4, 4096);
         auto held = std::async(std::launch::async, [fd = reader.fd.get(), connected = c.connected] {
             return connected ? acceptWithin(fd, std::chrono::seconds(10)) : Fd();

@@ -52,14 +52,16 @@ protected:
 std::string patternBytes(std::size_t size)
 {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
     return bytes;
 }
 
 TEST_F(TcpSendWin, DeliversEveryByteInOrder)
 {
-    struct Case { std::string host; std::string bytes; };
+    struct Case {
+        std::string host;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"127.0.0.1", "^XA^FO20,20^A0N,30,30^FDЦех 1^FS^XZ"},
         {"127.0.0.1", patternBytes(3'000'000)},
@@ -74,14 +76,12 @@ TEST_F(TcpSendWin, DeliversEveryByteInOrder)
         bool accepted = false;
         std::thread reader([&] {
             const SOCKET peer = ::accept(listener, nullptr, nullptr);
-            if (peer == INVALID_SOCKET)
-                return;
+            if (peer == INVALID_SOCKET) return;
             accepted = true;
             char buffer[65536];
             for (;;) {
                 const int got = ::recv(peer, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
+                if (got <= 0) break;
                 received.append(buffer, static_cast<std::size_t>(got));
             }
             ::closesocket(peer);
@@ -100,7 +100,7 @@ TEST_F(TcpSendWin, ClosedPortAnswersTheRefusal)
     int port = 0;
     const SOCKET unused = boundLoopbackSocket(port);
     ASSERT_NE(unused, INVALID_SOCKET);
-    ::closesocket(unused);  // nothing listens there now
+    ::closesocket(unused); // nothing listens there now
 
     const auto started = std::chrono::steady_clock::now();
     const std::string error = errorOf([&] { tcpSendService("127.0.0.1", port, "^XA^XZ"); });
@@ -108,7 +108,7 @@ TEST_F(TcpSendWin, ClosedPortAnswersTheRefusal)
     EXPECT_EQ(error, osErrorText(WSAECONNREFUSED));
     EXPECT_NE(error.find(" (os error 10061)"), std::string::npos) << error;
     EXPECT_EQ(error.size() - error.rfind(" (os error 10061)"), std::string(" (os error 10061)").size());
-    EXPECT_LT(waited, std::chrono::seconds(4));  // not the connection time-out
+    EXPECT_LT(waited, std::chrono::seconds(4)); // not the connection time-out
 }
 
 // A printer that takes the connection and reads nothing: the send ends at the
@@ -137,8 +137,7 @@ TEST_F(TcpSendWin, AStalledPrinterEndsAtTheStallLimitOrOnTheStopRequest)
         SOCKET peer = INVALID_SOCKET;
         std::thread holder([&] { peer = ::accept(listener, nullptr, nullptr); });
         std::thread stopper([&] {
-            if (!c.stop)
-                return;
+            if (!c.stop) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             requestStop();
         });

@@ -45,11 +45,11 @@ TEST(TransferDeadline, TheStallCountsFromTheLastBytesTakenAndTheWholeFromTheStar
 {
     using Clock = TransferDeadline::Clock;
     const Clock::time_point start{};
-    TransferDeadline deadline(128 * 1024, TransferLimits{}, start);  // 32 s for the whole
+    TransferDeadline deadline(128 * 1024, TransferLimits{}, start); // 32 s for the whole
     struct Step {
         const char* name;
-        milliseconds at;           // since the start
-        std::size_t took;          // bytes taken at that instant
+        milliseconds at;  // since the start
+        std::size_t took; // bytes taken at that instant
         std::optional<Overdue> overdue;
     };
     const Step kSteps[] = {

@@ -25,7 +25,7 @@ TEST_F(PortalAdmin, TheRequestLogKeepsHeadersAndBodies)
     post("/kamuro/app/api/elsewhere", std::string("plain text"));
 
     const Json all = admin("GET", "/admin/requests").at("requests");
-    ASSERT_EQ(all.size(), 3u);   // pair, poll, the unknown path; admin calls are not logged
+    ASSERT_EQ(all.size(), 3u); // pair, poll, the unknown path; admin calls are not logged
     const Json& logged = all[1];
     EXPECT_EQ(logged.at("method"), "POST");
     EXPECT_EQ(logged.at("path"), "/kamuro/app/api/device/poll");
@@ -41,11 +41,8 @@ TEST_F(PortalAdmin, TheRequestLogKeepsHeadersAndBodies)
         std::vector<int> seqs;
     };
     const Case kCases[] = {
-        {"", {1, 2, 3}},
-        {"?path=api/device/pair", {1}},
-        {"?path=poll", {2}},
-        {"?since=2", {3}},
-        {"?path=device&since=1", {2}},
+        {"", {1, 2, 3}},   {"?path=api/device/pair", {1}}, {"?path=poll", {2}},
+        {"?since=2", {3}}, {"?path=device&since=1", {2}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.query);
@@ -158,7 +155,7 @@ TEST_F(PortalAdmin, AForcedHangEndsWhenTheClientGivesUp)
     impatient.set_read_timeout(std::chrono::milliseconds(300));
     const auto result = impatient.Post(std::string(kApi) + "pair", R"({"code":"000000"})", "application/json");
     EXPECT_FALSE(result);
-    impatient.stop();   // closes the socket: the portal sees the client go
+    impatient.stop(); // closes the socket: the portal sees the client go
     EXPECT_TRUE(eventually([&] { return hanging() == 0; }));
 }
 
@@ -172,7 +169,7 @@ TEST_F(PortalAdmin, ClearingForcedAnswersReleasesAHang)
     EXPECT_EQ(admin("POST", "/admin/force/clear").at("pending"), Json::array());
     polling.join();
     EXPECT_TRUE(eventually([&] { return hanging() == 0; }));
-    EXPECT_NE(hung.error, httplib::Error::Success);   // released without an answer
+    EXPECT_NE(hung.error, httplib::Error::Success); // released without an answer
     EXPECT_EQ(poll(device).status, 200);
 }
 

@@ -49,12 +49,9 @@ TEST(PortalCommandLine, Refusals)
         const char* message;
     };
     const Case kCases[] = {
-        {{"--port", "65536"}, "--port needs a number 0...65535"},
-        {{"--port", "-1"}, "--port needs a number 0...65535"},
-        {{"--code", "12345"}, "--code needs six digits"},
-        {{"--code", "12345a"}, "--code needs six digits"},
-        {{"--port"}, "unknown option or missing value: --port"},
-        {{"--colour", "red"}, "unknown option: --colour"},
+        {{"--port", "65536"}, "--port needs a number 0...65535"}, {{"--port", "-1"}, "--port needs a number 0...65535"},
+        {{"--code", "12345"}, "--code needs six digits"},         {{"--code", "12345a"}, "--code needs six digits"},
+        {{"--port"}, "unknown option or missing value: --port"},  {{"--colour", "red"}, "unknown option: --colour"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.message);

@@ -71,8 +71,8 @@ TEST(PortalDemo, JobsOfTheSampleOrder)
 
 TEST(PortalDemo, EachPairedDeviceGetsTheWorkshopAndTheJobs)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("portal-sim-demo-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("portal-sim-demo-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     Portal portal;
     std::ostringstream console;
@@ -98,8 +98,9 @@ TEST(PortalDemo, EachPairedDeviceGetsTheWorkshopAndTheJobs)
     EXPECT_EQ(device.at("config").at("printers")[0].at("conn").at("target"), (dir / "labels").string());
     EXPECT_EQ(device.at("queued"), 3);
     const std::string expected = "paired: dev-1 \"PC-1\" (Linux, 1.0)\n"
-                                 "demo: dev-1 gets printers \"labels\" (" + (dir / "labels").string() + "), \"pdf\" (" +
-                                 (dir / "pdf").string() + "), machine \"cnc\" (" + (dir / "cnc").string() +
+                                 "demo: dev-1 gets printers \"labels\" (" +
+                                 (dir / "labels").string() + "), \"pdf\" (" + (dir / "pdf").string() +
+                                 "), machine \"cnc\" (" + (dir / "cnc").string() +
                                  "), station \"saw\"\n"
                                  "demo: queued job-1 \"Заказ 12 — детали 1–3\"\n"
                                  "demo: queued job-2 \"Заказ 12 — деталь 4\"\n"
@@ -119,7 +120,8 @@ TEST(PortalDemo, ConsoleLines)
         {{Kind::Results, "dev-1",
           Json::parse(R"([{"id":"job-1","ok":true,"detail":"3 этикетки ZPL","at":"T"},)"
                       R"({"id":"job-2","ok":false,"detail":"Нет бумаги","at":"T","uncertain":true}])")},
-         {"result from dev-1: job-1 done — 3 этикетки ZPL", "result from dev-1: job-2 failed (uncertain) — Нет бумаги"}},
+         {"result from dev-1: job-1 done — 3 этикетки ZPL",
+          "result from dev-1: job-2 failed (uncertain) — Нет бумаги"}},
         {{Kind::Delivered, "dev-1", Json::parse(R"([{"id":"job-3","kind":"files","target":"cnc","title":"Т"}])")},
          {"job sent to dev-1: job-3 files → cnc \"Т\""}},
         {{Kind::Scanned, "dev-2",

@@ -13,8 +13,8 @@ class PortalPairing : public PortalFixture {
 protected:
     Answer pairWith(const std::string& code, const std::string& host = "PC-1")
     {
-        return post(std::string(kApi) + "pair", Json{{"code", code}, {"host", host}, {"os", "Windows 10"},
-                                                     {"version", "0.10.0"}});
+        return post(std::string(kApi) + "pair",
+                    Json{{"code", code}, {"host", host}, {"os", "Windows 10"}, {"version", "0.10.0"}});
     }
 
     // Six digits that are not `code`.

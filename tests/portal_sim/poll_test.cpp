@@ -51,9 +51,9 @@ TEST_F(PortalPoll, QueuedJobsAnswerAtOnceAndAreDeliveredOnce)
 {
     const Paired device = pairDevice();
     EXPECT_EQ(admin("POST", "/admin/devices/" + device.id + "/jobs", Json::parse(kJob)).at("id"), "job-1");
-    EXPECT_EQ(admin("POST", "/admin/devices/" + device.id + "/jobs", Json::parse(R"({"id":"own","kind":"files"})"))
-                  .at("id"),
-              "own");
+    EXPECT_EQ(
+        admin("POST", "/admin/devices/" + device.id + "/jobs", Json::parse(R"({"id":"own","kind":"files"})")).at("id"),
+        "own");
 
     // A wait of 60 seconds, yet jobs are waiting: the answer comes at once.
     const Answer first = poll(device, Json::array(), 60);
@@ -64,7 +64,8 @@ TEST_F(PortalPoll, QueuedJobsAnswerAtOnceAndAreDeliveredOnce)
               R"({"id":"own","kind":"files","at":"2023-11-14T22:13:20.000Z"}])");
 
     // Both results come with the next poll: nothing is sent again.
-    const Json done = Json::parse(R"([{"id":"job-1","ok":true,"detail":"","at":"x"},{"id":"own","ok":false,"detail":"","at":"x"}])");
+    const Json done = Json::parse(
+        R"([{"id":"job-1","ok":true,"detail":"","at":"x"},{"id":"own","ok":false,"detail":"","at":"x"}])");
     EXPECT_EQ(poll(device, done).json.at("jobs"), Json::array());
     const Json jobs = admin("GET", "/admin/devices/" + device.id + "/jobs");
     EXPECT_EQ(jobs.at("queued"), Json::array());
@@ -121,8 +122,9 @@ TEST_F(PortalPoll, AckedListsTheResultsOfThisPoll)
         const char* acked;
     };
     const Case kCases[] = {
-        {"two results", R"([{"id":"a","ok":true,"detail":"3 этикетки","at":"T1"},)"
-                        R"({"id":"b","ok":false,"detail":"Нет бумаги","at":"T1","uncertain":true}])",
+        {"two results",
+         R"([{"id":"a","ok":true,"detail":"3 этикетки","at":"T1"},)"
+         R"({"id":"b","ok":false,"detail":"Нет бумаги","at":"T1","uncertain":true}])",
          true, R"(["a","b"])"},
         {"none", "[]", true, "[]"},
         {"an element without an id is kept, not acknowledged", R"([{"ok":true},{"id":"c","ok":true}])", true,

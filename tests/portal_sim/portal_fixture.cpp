@@ -67,7 +67,7 @@ Paired PortalFixture::pairDevice(const std::string& host)
 Answer PortalFixture::poll(const Paired& device, const Json& done, int wait)
 {
     const Json body{{"version", "1.0"}, {"host", "PC-1"}, {"os", "Linux"}, {"printers", Json::array({"Zebra"})},
-                    {"done", done}, {"wait", wait}};
+                    {"done", done},     {"wait", wait}};
     return post(std::string(kApi) + "poll", body, device.authorization);
 }
 

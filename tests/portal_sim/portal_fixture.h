@@ -19,10 +19,13 @@ class ManualClock {
 public:
     TimePoint now() const { return TimePoint(std::chrono::milliseconds(m_ms.load())); }
     void advance(std::chrono::milliseconds step) { m_ms += step.count(); }
-    Clock clock() { return [this] { return now(); }; }
+    Clock clock()
+    {
+        return [this] { return now(); };
+    }
 
 private:
-    std::atomic<long long> m_ms{1'700'000'000'000};   // 2023-11-14T22:13:20.000Z
+    std::atomic<long long> m_ms{1'700'000'000'000}; // 2023-11-14T22:13:20.000Z
 };
 
 // An answer as the client saw it. `error` is not Success when no answer came.
@@ -30,7 +33,7 @@ struct Answer {
     httplib::Error error = httplib::Error::Success;
     int status = 0;
     std::string body;
-    Json json;   // the body parsed; null when it is not JSON
+    Json json; // the body parsed; null when it is not JSON
 };
 
 // A paired device: its id and its "authorization" header value.

@@ -46,16 +46,17 @@ TEST_F(PortalScan, VerdictsAtAStation)
                              R"("order":{"number":12},"total":8)";
     const std::string counted = part + "}";
     const std::string repeated = part + R"(,"warn":"repeat"})";
-    expectAnswers([&](const ScanCase& c) { return scan(saw, c.clientId, c.raw); },
-                  {
-                      {"a part, counted", "c1", "0012x001x1", 200, counted.c_str()},
-                      {"the same part again", "c2", "0012x001x1", 200, repeated.c_str()},
-                      {"the same scan delivered again", "c1", "0012x001x1", 200, R"({"duplicate":true})"},
-                      {"a box", "c3", "0012xB7", 200, R"({"box":{"code":"B-7"}})"},
-                      {"an unknown code", "c4", "9999x999x9", 404, R"({"error":"no_part"})"},
-                      {"a rejected scan is no duplicate", "c4", "0012x002x1", 200,
-                       R"({"part":{"pos":3,"info":{"name":"Крышка","L":800,"W":560}},"order":{"number":12},"total":8})"},
-                  });
+    expectAnswers(
+        [&](const ScanCase& c) { return scan(saw, c.clientId, c.raw); },
+        {
+            {"a part, counted", "c1", "0012x001x1", 200, counted.c_str()},
+            {"the same part again", "c2", "0012x001x1", 200, repeated.c_str()},
+            {"the same scan delivered again", "c1", "0012x001x1", 200, R"({"duplicate":true})"},
+            {"a box", "c3", "0012xB7", 200, R"({"box":{"code":"B-7"}})"},
+            {"an unknown code", "c4", "9999x999x9", 404, R"({"error":"no_part"})"},
+            {"a rejected scan is no duplicate", "c4", "0012x002x1", 200,
+             R"({"part":{"pos":3,"info":{"name":"Крышка","L":800,"W":560}},"order":{"number":12},"total":8})"},
+        });
 }
 
 TEST_F(PortalScan, EachStationCountsAPartOnce)

@@ -18,14 +18,11 @@ TEST(PortalWire, PercentDecode)
         const char* decoded;
     };
     const Case kCases[] = {
-        {"job-1", "job-1"},
-        {"a%2Fb", "a/b"},
-        {"%41%62", "Ab"},
-        {"%D0%AF", "Я"},
-        {"a+b", "a+b"},      // a path, not form data
-        {"50%", "50%"},      // no digits after "%"
-        {"%zz1", "%zz1"},    // not hexadecimal
-        {"%4", "%4"},        // one digit only
+        {"job-1", "job-1"}, {"a%2Fb", "a/b"}, {"%41%62", "Ab"},
+        {"%D0%AF", "Я"},    {"a+b", "a+b"}, // a path, not form data
+        {"50%", "50%"},                     // no digits after "%"
+        {"%zz1", "%zz1"},                   // not hexadecimal
+        {"%4", "%4"},                       // one digit only
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -63,7 +60,7 @@ TEST(PortalWire, Credential)
     };
     const Case kCases[] = {
         {"Device dev-1.abc", true, "dev-1", "abc"},
-        {"device dev-1.abc.def", true, "dev-1", "abc.def"},   // split at the first full stop
+        {"device dev-1.abc.def", true, "dev-1", "abc.def"}, // split at the first full stop
         {"Device dev-1", false, "", ""},
         {"Device .abc", false, "", ""},
         {"Device dev-1.", false, "", ""},

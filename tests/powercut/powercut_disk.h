@@ -16,7 +16,7 @@ class PowercutDisk {
 public:
     // Mounts over the empty folder `mountPoint`.
     explicit PowercutDisk(std::filesystem::path mountPoint);
-    ~PowercutDisk();  // unmounts
+    ~PowercutDisk(); // unmounts
     PowercutDisk(const PowercutDisk&) = delete;
     PowercutDisk& operator=(const PowercutDisk&) = delete;
 

@@ -63,10 +63,10 @@ struct Node {
 
 struct Disk {
     std::map<std::uint64_t, Node> nodes;
-    std::map<std::uint64_t, int> open;  // node -> open handles
+    std::map<std::uint64_t, int> open; // node -> open handles
     std::uint64_t nextId = kRootId + 1;
     int changesSinceSweep = 0;
-    std::string command;  // a control line being written
+    std::string command; // a control line being written
 };
 
 Disk& disk()
@@ -440,7 +440,7 @@ void* init(fuse_conn_info* connection, fuse_config* config)
 {
     connection->want &= ~FUSE_CAP_WRITEBACK_CACHE;
     config->use_ino = 1;
-    config->hard_remove = 1;  // an open file that loses its name keeps its node
+    config->hard_remove = 1; // an open file that loses its name keeps its node
     config->nullpath_ok = 1;
     config->direct_io = 1;
     // The kernel asks again for every name and attribute: after a cut they
@@ -493,8 +493,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: powercut-fs MOUNTPOINT\n");
         return 2;
     }
-    if (::access("/dev/fuse", R_OK | W_OK) != 0)
-        return cannotMount(std::string("/dev/fuse: ") + std::strerror(errno));
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return cannotMount(std::string("/dev/fuse: ") + std::strerror(errno));
     Node& root = disk().nodes[kRootId];
     root.folder = true;
     root.mode = root.durableMode = 0755;

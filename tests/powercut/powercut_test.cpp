@@ -65,7 +65,8 @@ TEST(PowerCut, AgentOnADiskThatLosesUnsyncedWritesDeliversEveryJobOnce)
     });
     // One cut more once everything is acknowledged: every output must be on the disk.
     cutPower();
-    EXPECT_TRUE(stand.startAgent("").waitForLine("connection: online")) << "the agent does not start after the last cut";
+    EXPECT_TRUE(stand.startAgent("").waitForLine("connection: online"))
+        << "the agent does not start after the last cut";
     stand.stopAgent();
 
     const Deliveries deliveries = stream.expectDeliveredOnce();
@@ -74,9 +75,8 @@ TEST(PowerCut, AgentOnADiskThatLosesUnsyncedWritesDeliversEveryJobOnce)
 
     std::cout << "power-cut test: seed " << seed << ", " << cuts << " cuts, " << stream.total() << " jobs, "
               << deliveries.delivered << " delivered, " << outcomes.cutOff << " cut off, duplicates "
-              << deliveries.duplicates << ", lost " << outcomes.lost << ", outputs of done jobs lost "
-              << outputsLost << ", state files unreadable " << unreadable << ", temporary files left "
-              << temporaries << std::endl;
+              << deliveries.duplicates << ", lost " << outcomes.lost << ", outputs of done jobs lost " << outputsLost
+              << ", state files unreadable " << unreadable << ", temporary files left " << temporaries << std::endl;
     EXPECT_GE(cuts, minCuts);
     EXPECT_EQ(deliveries.duplicates, 0);
     EXPECT_EQ(outcomes.lost, 0);

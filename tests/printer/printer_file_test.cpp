@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/printer/failure_text.h"
-#include "printer/printer_file.h"
 #include "core/failure.h"
+#include "printer/printer_file.h"
 #include "render/rasterize.h"
+#include "tests/printer/failure_text.h"
 
 namespace kamuro {
 namespace {
@@ -124,8 +124,7 @@ Box inkOfInvertedBlock(const std::string& block, int w, int h)
 std::string blankZplImage(int row, int h)
 {
     std::string count = std::to_string(row * h);
-    return "^FO0,0^GFA," + count + "," + count + "," + std::to_string(row) + ",," + std::string(h - 1, ':') +
-           "^FS\n";
+    return "^FO0,0^GFA," + count + "," + count + "," + std::to_string(row) + ",," + std::string(h - 1, ':') + "^FS\n";
 }
 
 MonoBitmap bitmapOfRows(int width, const std::vector<std::vector<std::uint8_t>>& rows)
@@ -241,7 +240,7 @@ TEST(ZplCompress, MatchesThePlainRowByRowCoding)
                                                             : kRunBytes[random() % std::size(kRunBytes)];
                 for (int k = 0; k < run && i < bitmap.row; ++k) row[i++] = byte;
             }
-            if (bitmap.w % 8 != 0 && bitmap.row > 0)  // padding bits stay white
+            if (bitmap.w % 8 != 0 && bitmap.row > 0) // padding bits stay white
                 row[bitmap.row - 1] &= static_cast<std::uint8_t>(0xFF00u >> (bitmap.w % 8));
         }
         ASSERT_EQ(compressZplHex(bitmap), plainZplHex(bitmap)) << "round " << round;
@@ -301,11 +300,18 @@ TEST(PrinterFile, ZplLabelWithNativeCodes)
 {
     Pieces pieces = commands(bothCodes(), profile("zpl"));
     const Pieces expected = {
-        "~SD16\n", "^XA\n", "^PW464\n", "^LL320\n", "^LH0,0\n", "^PR3\n", "^PON\n",
-        blankZplImage(58, 320),  // the codes are left to the printer
+        "~SD16\n",
+        "^XA\n",
+        "^PW464\n",
+        "^LL320\n",
+        "^LH0,0\n",
+        "^PR3\n",
+        "^PON\n",
+        blankZplImage(58, 320), // the codes are left to the printer
         "^FO16,68^BQN,2,4^FDMM,B0005HELLO^FS\n",
         "^BY2,3,80^FO80,224^BCN,80,N,N,N,A^FDABC^FS\n",
-        "^PQ1,0,1,Y\n", "^XZ\n",
+        "^PQ1,0,1,Y\n",
+        "^XZ\n",
     };
     EXPECT_EQ(pieces, expected);
 }
@@ -351,13 +357,11 @@ TEST(PrinterFile, DarknessPerLanguage)
         const char* ezpl;
     };
     const Case kCases[] = {
-        {8, "~SD16\n", "DENSITY 8\r\n", "^H10\r\n"},
-        {0, "~SD00\n", "DENSITY 0\r\n", "^H0\r\n"},
-        {15, "~SD30\n", "DENSITY 15\r\n", "^H19\r\n"},
-        {4, "~SD08\n", "DENSITY 4\r\n", "^H5\r\n"},    // 5.07
-        {12, "~SD24\n", "DENSITY 12\r\n", "^H15\r\n"}, // 15.2
-        {2, "~SD04\n", "DENSITY 2\r\n", "^H3\r\n"},    // 2.53
-        {11, "~SD22\n", "DENSITY 11\r\n", "^H14\r\n"}, // 13.93
+        {8, "~SD16\n", "DENSITY 8\r\n", "^H10\r\n"},   {0, "~SD00\n", "DENSITY 0\r\n", "^H0\r\n"},
+        {15, "~SD30\n", "DENSITY 15\r\n", "^H19\r\n"}, {4, "~SD08\n", "DENSITY 4\r\n", "^H5\r\n"}, // 5.07
+        {12, "~SD24\n", "DENSITY 12\r\n", "^H15\r\n"},                                             // 15.2
+        {2, "~SD04\n", "DENSITY 2\r\n", "^H3\r\n"},                                                // 2.53
+        {11, "~SD22\n", "DENSITY 11\r\n", "^H14\r\n"},                                             // 13.93
     };
     LabelLayout layout = label();
     for (const Case& c : kCases) {
@@ -374,7 +378,7 @@ TEST(PrinterFile, QuarterTurnSwapsSizesAndDrawsTheCodes)
     struct Case {
         const char* lang;
         Pieces sizeLines;
-        const char* bitmapHeader;  // TSPL/EZPL: the header before the image block
+        const char* bitmapHeader; // TSPL/EZPL: the header before the image block
     };
     const Case kCases[] = {
         {"zpl", {"^PW320\n", "^LL464\n"}, nullptr},
@@ -413,7 +417,8 @@ TEST(PrinterFile, RasterAndEzplNeverSendCodeCommands)
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.lang) + " " + c.settings.dump());
         Pieces pieces = commands(bothCodes(), profile(c.lang, c.settings));
-        for (const char* code : {"^BQN", "^BCN", "^BY", "QRCODE", "BARCODE"}) EXPECT_FALSE(anyHolds(pieces, code)) << code;
+        for (const char* code : {"^BQN", "^BCN", "^BY", "QRCODE", "BARCODE"})
+            EXPECT_FALSE(anyHolds(pieces, code)) << code;
         if (c.bitmapHeader) {
             std::string block = bitmapBlock(pieces, c.bitmapHeader);
             ASSERT_EQ(block.size(), 18560u);
@@ -513,14 +518,20 @@ TEST(PrinterFile, CodeCoordinatesFollowTheOffsetUnclipped)
         const char* tspl;
     };
     const Case kCases[] = {
-        {"offset past the top-left edge", qrAt(0.5, 20, "HELLO"), {{"offsetX", -1}, {"offsetY", -10}},
-         "^FO-4,-12^BQN,2,4^FDMM,B0005HELLO^FS\n", "QRCODE -4,-4,M,4,M,0,M2,S7,\"B0005HELLO\"\r\n"},
-        {"offset right and down", qr("HELLO"), {{"offsetX", 0.5}, {"offsetY", 1.5}},
-         "^FO20,80^BQN,2,4^FDMM,B0005HELLO^FS\n", "QRCODE 20,88,M,4,M,0,M2,S7,\"B0005HELLO\"\r\n"},
-        {"QR at the very top", qrAt(2, 29.5, "HELLO"), Json::object(),
-         "^FO16,-8^BQN,2,4^FDMM,B0005HELLO^FS\n", "QRCODE 16,0,M,4,M,0,M2,S7,\"B0005HELLO\"\r\n"},
-        {"Cyrillic QR data counts UTF-8 bytes", qr("Жук"), Json::object(),
-         "^FO16,68^BQN,2,4^FDMM,B0006Жук^FS\n", "QRCODE 16,76,M,4,M,0,M2,S7,\"B0006Жук\"\r\n"},
+        {"offset past the top-left edge",
+         qrAt(0.5, 20, "HELLO"),
+         {{"offsetX", -1}, {"offsetY", -10}},
+         "^FO-4,-12^BQN,2,4^FDMM,B0005HELLO^FS\n",
+         "QRCODE -4,-4,M,4,M,0,M2,S7,\"B0005HELLO\"\r\n"},
+        {"offset right and down",
+         qr("HELLO"),
+         {{"offsetX", 0.5}, {"offsetY", 1.5}},
+         "^FO20,80^BQN,2,4^FDMM,B0005HELLO^FS\n",
+         "QRCODE 20,88,M,4,M,0,M2,S7,\"B0005HELLO\"\r\n"},
+        {"QR at the very top", qrAt(2, 29.5, "HELLO"), Json::object(), "^FO16,-8^BQN,2,4^FDMM,B0005HELLO^FS\n",
+         "QRCODE 16,0,M,4,M,0,M2,S7,\"B0005HELLO\"\r\n"},
+        {"Cyrillic QR data counts UTF-8 bytes", qr("Жук"), Json::object(), "^FO16,68^BQN,2,4^FDMM,B0006Жук^FS\n",
+         "QRCODE 16,76,M,4,M,0,M2,S7,\"B0006Жук\"\r\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -549,8 +560,7 @@ TEST(PrinterFile, FieldDataIsEscaped)
         {"zpl", "Жук_", "A_B", "^FO16,68^BQN,2,4^FH^FDMM,B0007Жук_5F^FS\n",
          "^BY2,3,80^FO80,224^BCN,80,N,N,N,A^FH^FDA_5FB^FS\n"},
         // Automatic mode reads ">" as data; quotes mean nothing to ZPL.
-        {"zpl", "x\"y", "A>B", "^FO16,68^BQN,2,4^FDMM,B0003x\"y^FS\n",
-         "^BY2,3,80^FO80,224^BCN,80,N,N,N,A^FDA>B^FS\n"},
+        {"zpl", "x\"y", "A>B", "^FO16,68^BQN,2,4^FDMM,B0003x\"y^FS\n", "^BY2,3,80^FO80,224^BCN,80,N,N,N,A^FDA>B^FS\n"},
         {"tspl", "HELLO", "ABC", "QRCODE 16,76,M,4,M,0,M2,S7,\"B0005HELLO\"\r\n",
          "BARCODE 80,224,\"128\",80,0,0,2,2,\"ABC\"\r\n"},
         {"tspl", "say \"hi\"\r\nok", "A\"B", "QRCODE 16,76,M,4,M,0,M2,S7,\"B0012say \\[\"]hi\\[\"]\\[R]\\[L]ok\"\r\n",
@@ -637,7 +647,8 @@ TEST(PrinterFile, ThreadsWriteTheSameFile)
             SCOPED_TRACE(testing::Message() << lang << " " << settings.dump());
             const PrinterProfile p = profile(lang, settings);
             const std::string serial = buildPrinterFile(labels, p, fonts, 2);
-            for (int threads : {2, 3, 8, 40}) EXPECT_TRUE(buildPrinterFile(labels, p, fonts, 2, threads) == serial) << threads;
+            for (int threads : {2, 3, 8, 40})
+                EXPECT_TRUE(buildPrinterFile(labels, p, fonts, 2, threads) == serial) << threads;
             EXPECT_EQ(buildPrinterFile({}, p, fonts, 1, 4), "");
             EXPECT_TRUE(buildPrinterFile({labels[5]}, p, fonts, 1, 4) == buildPrinterFile({labels[5]}, p, fonts));
         }
@@ -650,7 +661,7 @@ TEST(PrinterFile, ThreadsWriteTheSameFile)
 
     std::vector<LabelLayout> broken = labels;
     broken[9].codes.bar->data = "Жук";
-    broken[15].codes.qr->data = std::string(3000, 'x');  // beyond any QR version: fails later in order
+    broken[15].codes.qr->data = std::string(3000, 'x'); // beyond any QR version: fails later in order
     const PrinterProfile p = profile("ezpl");
     const std::string expected = failureOf([&] { buildPrinterFile(broken, p, fonts); });
     EXPECT_EQ(expected, "code128: only printable ASCII");

@@ -24,12 +24,21 @@ TEST(PrinterOutline, GivesTheSizesCopiesAndWarningsTheReaderGives)
         std::vector<int> copies;
     };
     const Case kCases[] = {
-        {"zpl, a block without sizes warned", "^XA^PW16^LL2^FO0,0^GFA,4,4,2,FFFF:^FS^PQ3^XZ^XA^FDx^XZ^XA^PW8^LL8^XZ",
-         203, {{16, 2}, {8, 8}}, {3, 1}},
-        {"zpl symbols", "^XA^PW200^LL120^FO0,0^BQN,2,2^FDMM,B0003abc^FS^BY2^FO10,60^BCN,20^FDA1^FS^XZ", 203,
-         {{200, 120}}, {1}},
-        {"tspl at 300 dpi", "SIZE 2 mm,1 mm\r\nCLS\r\nBITMAP 0,0,2,2,0,\xff\x00\xf0\x0f\r\nPRINT 2,3\r\n"s, 300,
-         {{24, 12}}, {6}},
+        {"zpl, a block without sizes warned",
+         "^XA^PW16^LL2^FO0,0^GFA,4,4,2,FFFF:^FS^PQ3^XZ^XA^FDx^XZ^XA^PW8^LL8^XZ",
+         203,
+         {{16, 2}, {8, 8}},
+         {3, 1}},
+        {"zpl symbols",
+         "^XA^PW200^LL120^FO0,0^BQN,2,2^FDMM,B0003abc^FS^BY2^FO10,60^BCN,20^FDA1^FS^XZ",
+         203,
+         {{200, 120}},
+         {1}},
+        {"tspl at 300 dpi",
+         "SIZE 2 mm,1 mm\r\nCLS\r\nBITMAP 0,0,2,2,0,\xff\x00\xf0\x0f\r\nPRINT 2,3\r\n"s,
+         300,
+         {{24, 12}},
+         {6}},
         {"ezpl", "^Q2,1\n^W2\n^L\nQ0,0,2,2\n\xff\x00\xf0\x0f\nE\n^P4\n^L\nE\n"s, 203, {{16, 16}, {16, 16}}, {4, 1}},
     };
     for (const Case& c : kCases) {
@@ -66,11 +75,12 @@ TEST(PrinterOutline, RefusesWhatTheReaderRefuses)
         {"no language", "hello"},
         {"no label", "^XA^FDx^XZ"},
         {"a label too large", "^XA^PW32001^LL10^XZ"},
-        {"too many dots", std::string(9, 'x') + [] {
-             std::string file;
-             for (int i = 0; i < 9; ++i) file += "^XA^PW32000^LL2000^XZ";
-             return file;
-         }()},
+        {"too many dots", std::string(9, 'x') +
+                              [] {
+                                  std::string file;
+                                  for (int i = 0; i < 9; ++i) file += "^XA^PW32000^LL2000^XZ";
+                                  return file;
+                              }()},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

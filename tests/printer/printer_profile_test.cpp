@@ -70,13 +70,13 @@ TEST(PrinterProfile, NonFiniteNumbersTakeTheDefault)
 TEST(PrinterProfile, FlagsFollowTruthiness)
 {
     struct Case {
-        const char* value;  // JSON text, or nullptr for a missing key
+        const char* value; // JSON text, or nullptr for a missing key
         bool expected;
     };
     const Case kCases[] = {
-        {"true", true},   {"false", false}, {"1", true},    {"-0.5", true}, {"0", false},
-        {"-0.0", false},  {"\"\"", false},  {"\"no\"", true}, {"\"0\"", true}, {"{}", true},
-        {"[]", true},     {"null", false},  {nullptr, false},
+        {"true", true},  {"false", false}, {"1", true},      {"-0.5", true},  {"0", false},
+        {"-0.0", false}, {"\"\"", false},  {"\"no\"", true}, {"\"0\"", true}, {"{}", true},
+        {"[]", true},    {"null", false},  {nullptr, false},
     };
     for (const char* key : {"rotate180", "rotate90", "raster", "invert"}) {
         for (const Case& c : kCases) {
@@ -84,7 +84,7 @@ TEST(PrinterProfile, FlagsFollowTruthiness)
             Json value = Json::object();
             if (c.value) value[key] = Json::parse(c.value);
             PrinterProfile p = normalizePrinterProfile(value);
-            bool got = std::string(key) == "rotate180" ? p.rotate180
+            bool got = std::string(key) == "rotate180"  ? p.rotate180
                        : std::string(key) == "rotate90" ? p.rotate90
                        : std::string(key) == "raster"   ? p.raster
                                                         : p.invert;
@@ -102,9 +102,8 @@ TEST(PrinterProfile, JsonKeepsTheStoredKeyOrder)
         const char* json;
     };
     const Case kCases[] = {
-        {PrinterProfile{},
-         R"({"lang":"tspl","dpi":203,"darkness":8,"speed":3,"offsetX":0,"offsetY":0,)"
-         R"("rotate180":false,"rotate90":false,"raster":false,"invert":false,"gap":2})"},
+        {PrinterProfile{}, R"({"lang":"tspl","dpi":203,"darkness":8,"speed":3,"offsetX":0,"offsetY":0,)"
+                           R"("rotate180":false,"rotate90":false,"raster":false,"invert":false,"gap":2})"},
         {PrinterProfile{PrinterLanguage::Zpl, 300, 15, 1, 2.5, -0.25, true, false, true, false, 0},
          R"({"lang":"zpl","dpi":300,"darkness":15,"speed":1,"offsetX":2.5,"offsetY":-0.25,)"
          R"("rotate180":true,"rotate90":false,"raster":true,"invert":false,"gap":0})"},

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/printer/failure_text.h"
+#include "core/failure.h"
 #include "printer/preview_text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
 #include "render/code_placement.h"
-#include "core/failure.h"
+#include "tests/printer/failure_text.h"
 
 namespace kamuro {
 namespace {
@@ -68,11 +68,11 @@ TEST(PrinterReaderDetect, MarkersOfTheFirst400Bytes)
     const Case kCases[] = {
         {"^XA^PW8^XZ", Zpl},
         {"~SD16\n", Zpl},
-        {"SIZE 58 mm,40 mm\r\n^XA\n", Zpl},  // both markers: ZPL
+        {"SIZE 58 mm,40 mm\r\n^XA\n", Zpl}, // both markers: ZPL
         {"SIZE 58 mm,40 mm\r\n", Tspl},
         {"  \tSIZE 58 mm\r\n", Tspl},
         {"GAP 2 mm\r\n\xA0SIZE\t1", Tspl},
-        {"CLS\rSIZE 1", Tspl},  // a CR starts a line too
+        {"CLS\rSIZE 1", Tspl}, // a CR starts a line too
         {"SIZE58 mm", std::nullopt},
         {"size 58 mm", std::nullopt},
         {"x SIZE 58", std::nullopt},
@@ -84,7 +84,7 @@ TEST(PrinterReaderDetect, MarkersOfTheFirst400Bytes)
         {"^H10\r\n^L", Ezpl},
         {"^LL\r\n", std::nullopt},
         {" ^L\r\n", std::nullopt},
-        {"^L\r\nSIZE 1 mm", Tspl},  // TSPL wins over EZPL
+        {"^L\r\nSIZE 1 mm", Tspl}, // TSPL wins over EZPL
         {"", std::nullopt},
         {"hello\nworld\n", std::nullopt},
         {std::string(397, ' ') + "^XA", Zpl},
@@ -133,8 +133,8 @@ TEST(PrinterReaderHex, ExpandsTheCompressedRows)
         {"1!", 2, 1, "1FFF"},
         {",:::", 1, 4, "00000000"},
         {"AB:", 1, 2, "ABAB"},
-        {":", 1, 2, "0000"},     // no row before: a row of zeros
-        {"A:", 1, 2, "A0A0"},    // the open row is closed with "0" first
+        {":", 1, 2, "0000"},  // no row before: a row of zeros
+        {"A:", 1, 2, "A0A0"}, // the open row is closed with "0" first
         {"LF,", 7, 1, "FFFFFF00000000"},
         {"1234NF0F", 7, 1, "1234FFFFFFFF0F"},
         {"gA01", 11, 1, "AAAAAAAAAAAAAAAAAAAA01"},
@@ -145,12 +145,12 @@ TEST(PrinterReaderHex, ExpandsTheCompressedRows)
         {"gGA,", 11, 1, "AAAAAAAAAAAAAAAAAAAAA0"},
         {"ab", 1, 1, "AB"},
         {"hc", 20, 1, "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"},
-        {"AABBCC", 1, 2, "AABB"},  // stops at the last row
+        {"AABBCC", 1, 2, "AABB"}, // stops at the last row
         {",!,!", 1, 2, "00FF"},
         {"AAB", 1, 2, "AAB0"},
-        {"zA", 1, 3, "AAAAAA"},    // 400 digits, three rows wanted
-        {"A\nB Z", 1, 1, "AB"},    // other characters are ignored
-        {"H,A", 1, 2, "00A0"},     // "," drops a pending count
+        {"zA", 1, 3, "AAAAAA"}, // 400 digits, three rows wanted
+        {"A\nB Z", 1, 1, "AB"}, // other characters are ignored
+        {"H,A", 1, 2, "00A0"},  // "," drops a pending count
         {"", 2, 1, "0000"},
         {"A", 0, 1, ""},
         {"A", 1, -1, ""},
@@ -211,8 +211,8 @@ TEST(PrinterReaderHex, RefusesFieldsBeyondTheCap)
 
 TEST(PrinterReaderZpl, BlockWithoutLengthIsSkippedWithAWarning)
 {
-    PrinterFileContents contents =
-        readZplFile("~SD16\n" + zpl(16, 2, "^FO0,0^GFA,4,4,2,!,^FS\n^PQ3,0,1,Y") + "^XA^PW8^FO0,0^XZ\n");
+    PrinterFileContents contents = readZplFile("~SD16\n" + zpl(16, 2, "^FO0,0^GFA,4,4,2,!,^FS\n^PQ3,0,1,Y") +
+                                               "^XA^PW8^FO0,0^XZ\n");
     EXPECT_EQ(contents.lang, PrinterLanguage::Zpl);
     EXPECT_EQ(contents.warnings, std::vector<std::string>{"no ^PW/^LL"});
     EXPECT_EQ(contents.copies, std::vector<int>{3});
@@ -232,7 +232,7 @@ TEST(PrinterReaderZpl, SizesAndCopies)
         {"^XA^PW0^LL5^XZ" + zpl(1, 1, ""), {1}, 1},
         {"^XA^LL5^PW^XZ" + zpl(1, 1, "^PQx"), {1}, 1},
         {"^XA^PW-8^LL5^XZ" + zpl(1, 1, ""), {1}, 1},
-        {"^xa^PW5^LL5^xz" + zpl(1, 1, ""), {1}, 0},  // names are upper case only
+        {"^xa^PW5^LL5^xz" + zpl(1, 1, ""), {1}, 0}, // names are upper case only
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -249,18 +249,18 @@ TEST(PrinterReaderZpl, GraphicFieldsDrawAtTheFieldOrigin)
         std::vector<std::string> rows;
     };
     const Case kCases[] = {
-        {"^FO0,0^GFA,6,6,1,,::::", {"......", "......", "......"}},  // blank field
+        {"^FO0,0^GFA,6,6,1,,::::", {"......", "......", "......"}}, // blank field
         {"^FO3,1^GFA,2,2,1,80C0^FS", {"......", "...X..", "...XX."}},
         {"^FO-2,0^GFA,1,1,1,F0", {"XX....", "......", "......"}},
         {"^FO4,2^GFA,2,2,1,FF", {"......", "......", "....XX"}},
         {"^FO0,0^GFA , 3 , 3 , 1 , 8 0\n: :", {"X.....", "X.....", "X....."}},
-        {"^FO0,0^GFA,1,0,1,FF", {"......", "......", "......"}},   // count 0
-        {"^FO0,0^GFA,1,1,0,FF", {"......", "......", "......"}},   // bytes per row 0
+        {"^FO0,0^GFA,1,0,1,FF", {"......", "......", "......"}}, // count 0
+        {"^FO0,0^GFA,1,1,0,FF", {"......", "......", "......"}}, // bytes per row 0
         {"^FO0,0^GFA,1,-1,1,FF", {"......", "......", "......"}},
         {"^FO0,0^GFA,1,1,-1,FF", {"......", "......", "......"}},
         {"^FO0,0^GFA,1,,,FF", {"......", "......", "......"}},
-        {"^FO0,0^GFA,1,1,1", {"......", "......", "......"}},     // no data
-        {"^FO1^GFA,1,1,1,80", {".X....", "......", "......"}},     // y absent: 0
+        {"^FO0,0^GFA,1,1,1", {"......", "......", "......"}},  // no data
+        {"^FO1^GFA,1,1,1,80", {".X....", "......", "......"}}, // y absent: 0
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.body);
@@ -289,8 +289,7 @@ TEST(PrinterReaderZpl, SymbolsAreRedrawnWhereTheyWereSent)
          [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "\u0428\u043A\u0430\u0444 \u00E9"); }},
         {"^BY3,3,50^FO20,30^BCN,40,N,N,N,A^FDABC123^FS",
          [](MonoBitmap& b) { drawCode128(b, 20, 30, 40, 3, "ABC123"); }},
-        {"^BY3,3,50^FO20,30^BCN,,N,N,N,A^FDABC123^FS",
-         [](MonoBitmap& b) { drawCode128(b, 20, 30, 50, 3, "ABC123"); }},
+        {"^BY3,3,50^FO20,30^BCN,,N,N,N,A^FDABC123^FS", [](MonoBitmap& b) { drawCode128(b, 20, 30, 50, 3, "ABC123"); }},
         {"^FO5,5^BCN^FDA>B^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "A>B"); }},
         {"^BY0,3,0^FO5,5^BCN^FDAB^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
         {"^FO5,5^FDnot a symbol^FS^BCN^FDAB", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
@@ -309,20 +308,15 @@ TEST(PrinterReaderZpl, FieldHexEscapesAreUndoneAfterFh)
 {
     struct Case {
         std::string body;
-        std::string text;  // drawn as a QR of module 1 at (0, 2)
+        std::string text; // drawn as a QR of module 1 at (0, 2)
     };
     const Case kCases[] = {
-        {"^FO0,0^BQN,2,1^FH^FDMM,B0003a_5Eb^FS", "a^b"},
-        {"^FO0,0^BQN,2,1^FH^FDMM,B0003a_5eb^FS", "a^b"},
-        {"^FO0,0^BQN,2,1^FH^FDMM,B0005_7E_5F_0A^FS", "~_\n"},
-        {"^FO0,0^BQN,2,1^FH\\^FDMM,B0003a\\5Eb^FS", "a^b"},
-        {"^FO0,0^BQN,2,1^FH^FDMM,B0003a_G1^FS", "a_G1"},  // not hex: as it is
-        {"^FO0,0^BQN,2,1^FH^FDMM,B0003ab_5^FS", "ab_5"},
-        {"^FO0,0^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"},  // no ^FH
-        {"^FH^FS^FO0,0^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"},
-        {"^FO0,0^FH^FS^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"},
-        {"^FH^FO0,0^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"},
-        {"^FO0,0^FH^BQN,2,1^FDMM,B0003a_5Eb^FS", "a^b"},
+        {"^FO0,0^BQN,2,1^FH^FDMM,B0003a_5Eb^FS", "a^b"},      {"^FO0,0^BQN,2,1^FH^FDMM,B0003a_5eb^FS", "a^b"},
+        {"^FO0,0^BQN,2,1^FH^FDMM,B0005_7E_5F_0A^FS", "~_\n"}, {"^FO0,0^BQN,2,1^FH\\^FDMM,B0003a\\5Eb^FS", "a^b"},
+        {"^FO0,0^BQN,2,1^FH^FDMM,B0003a_G1^FS", "a_G1"}, // not hex: as it is
+        {"^FO0,0^BQN,2,1^FH^FDMM,B0003ab_5^FS", "ab_5"},      {"^FO0,0^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"}, // no ^FH
+        {"^FH^FS^FO0,0^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"}, {"^FO0,0^FH^FS^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"},
+        {"^FH^FO0,0^BQN,2,1^FDMM,B0005a_5Eb^FS", "a_5Eb"},    {"^FO0,0^FH^BQN,2,1^FDMM,B0003a_5Eb^FS", "a^b"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.body);
@@ -343,7 +337,7 @@ TEST(PrinterReaderZpl, FailuresOfTheFile)
     };
     const Case kCases[] = {
         {"^XA^XZ", "no_labels"},
-        {"^XA^PW8^LL8", "no_labels"},  // no ^XZ: no block
+        {"^XA^PW8^LL8", "no_labels"}, // no ^XZ: no block
         {"^XZ^PW8^LL8^XA", "no_labels"},
         {zpl(100, 20, "^BCN^FD\xE9t\xE9"), "code128: only printable ASCII"},
         {zpl(100, 20, "^BCN^FD"), "code128: only printable ASCII"},
@@ -371,14 +365,14 @@ TEST(PrinterReaderTspl, LabelsSizesAndCopies)
     const Case kCases[] = {
         {"SIZE 58 mm,40 mm\r\nPRINT 1,1\r\n", 203, {{464, 320}}, {1}},
         {"SIZE 58 mm,40 mm\r\nPRINT 1,1\r\n", 300, {{696, 480}}, {1}},
-        {"SIZE 43.5 mm , 0.0625 mm\r\nPRINT 2,3\r\n", 203, {{348, 1}}, {6}},  // 0.5 dot rounds up
-        {"size\t5 MM,5mm\r\nprint 4\r\n", 203, {{40, 40}}, {4}},  // names in any case
+        {"SIZE 43.5 mm , 0.0625 mm\r\nPRINT 2,3\r\n", 203, {{348, 1}}, {6}}, // 0.5 dot rounds up
+        {"size\t5 MM,5mm\r\nprint 4\r\n", 203, {{40, 40}}, {4}},             // names in any case
         {"SIZE 5 mm,5 mm\r\nPRINT 1\r\nSIZE 1 mm,2 mm\r\nPRINT 1,2\r\n", 203, {{40, 40}, {8, 16}}, {1, 2}},
         {"PRINT 1\r\n", 203, {{0, 0}}, {1}},
-        {"SIZE 2,1.5\r\nPRINT 1\n", 203, {{0, 0}}, {1}},  // inches are not read
+        {"SIZE 2,1.5\r\nPRINT 1\n", 203, {{0, 0}}, {1}}, // inches are not read
         {"SIZE -2 mm,1 mm\r\nPRINT 1\n", 203, {{0, 0}}, {1}},
         {"SIZE 1 mm,1 mm\r\nPRINT 1,x\r\nPRINT ,3\r\nPRINTER 5\r\n", 203, {{8, 8}, {8, 8}}, {1, 0}},
-        {" SIZE 1 mm,1 mm\r\nPRINT 1\r\n", 203, {{0, 0}}, {1}},  // not at the line's start
+        {" SIZE 1 mm,1 mm\r\nPRINT 1\r\n", 203, {{0, 0}}, {1}}, // not at the line's start
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -418,7 +412,8 @@ TEST(PrinterReaderTspl, CommandsThatDrawAndForget)
         {"BITMAP 0,0,1,1,0,\x00\r\nSIZE 2 mm,1 mm\r\nPRINT 1\r\n"s,
          {"................", "................", "................"}},
         {"BITMAP 0,0,1,1,0\r\nPRINT 1\r\n", {"................", "................", "................"}},
-        {"BITMAP 0,0,1,1,0,\xFF trailing text\r\nPRINT 1\r\n", {"................", "................", "................"}},
+        {"BITMAP 0,0,1,1,0,\xFF trailing text\r\nPRINT 1\r\n",
+         {"................", "................", "................"}},
         {"BITMAP 0,2,0,5,0,\r\nPRINT 1\r\n", {"................", "................", "................"}},
     };
     for (const Case& c : kCases) {
@@ -446,13 +441,13 @@ TEST(PrinterReaderTspl, SymbolsAndTheirEscapes)
         {"QRCODE 0,0,M,2,M,0,\"B0001\x80\"  ", [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "\x80"); }},
         {"QRCODE 0,0,M,2,M,0,\"B0009\u0428\u043A\u0430\u0444 \u00E9\"",
          [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "\u0428\u043A\u0430\u0444 \u00E9"); }},
-        {"QRCODE 0,0,X,2,M,0,\"B0001a\"", [](MonoBitmap&) {}},  // not a level
+        {"QRCODE 0,0,X,2,M,0,\"B0001a\"", [](MonoBitmap&) {}}, // not a level
         {"QRCODE 0,0,M,2,M,\"B0001a\"", [](MonoBitmap& b) { drawQr(b, 0, 0, 2, "a"); }},
-        {"QRCODE 0,0,M,2,M,0,\"B0001a", [](MonoBitmap&) {}},  // unterminated
+        {"QRCODE 0,0,M,2,M,0,\"B0001a", [](MonoBitmap&) {}}, // unterminated
         {"BARCODE 5,6,\"128\",30,0,0,2,2,\"ABC\"", [](MonoBitmap& b) { drawCode128(b, 5, 6, 30, 2, "ABC"); }},
         {"BARCODE 5,6,\"128M\",30,1,0,3,9,\"A\\[\"]B\"", [](MonoBitmap& b) { drawCode128(b, 5, 6, 30, 3, "A\"B"); }},
         {"BARCODE 5,6,\"39\",30,0,0,2,2,\"\xE9\"", [](MonoBitmap&) {}},  // other types: ignored
-        {"BARCODE 5,6,\"128\",30,12,0,2,2,\"ABC\"", [](MonoBitmap&) {}},  // readable flag of two digits
+        {"BARCODE 5,6,\"128\",30,12,0,2,2,\"ABC\"", [](MonoBitmap&) {}}, // readable flag of two digits
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
@@ -473,7 +468,7 @@ TEST(PrinterReaderTspl, InlineBitmapsCutShortDrawBlack)
     blitInverted(bitmap, "\xFF\x7F", 1, 0, 1, 3);
     EXPECT_TRUE(bitmap == picture({"..........", ".X........", ".XXXXXXXX."}));
     MonoBitmap clipped(4, 2);
-    blitInverted(clipped, "", -6, 1, 1, 5);  // columns -6 ... 1 of rows 1 ... 5
+    blitInverted(clipped, "", -6, 1, 1, 5); // columns -6 ... 1 of rows 1 ... 5
     EXPECT_TRUE(clipped == picture({"....", "XX.."}));
     // A file ending inside the bitmap has no PRINT after it.
     EXPECT_EQ(failureOf([] { readPrinterFile("SIZE 1 mm,1 mm\r\nBITMAP 0,0,1,8,0,\xFF"); }), "no_labels");
@@ -495,7 +490,7 @@ TEST(PrinterReaderEzpl, LabelsSizesAndCopies)
         {"^Q1,0\r\n^W2\r\n^P3\r\n^L\r\nE\r\n^L\r\nE \t\r\n", 203, {{16, 8}, {16, 8}}, {3, 1}},
         {"^Q1,0\r\n^P3\r\n^P4\r\n^P5\r\n^L\r\nE\r\n^L\r\nE\r\n", 203, {{0, 8}, {0, 8}}, {3, 4}},
         {"^Q1,0\r\n^W1\r\n^L\r\nEX\r\n^L\r\nE\r\n", 203, {{8, 8}}, {1}},
-        {"^Q1\r\n^W1\r\n^q2,0\r\n^L\r\nE\r\n", 203, {{8, 0}}, {1}},  // ^Q needs a gap; names upper case
+        {"^Q1\r\n^W1\r\n^q2,0\r\n^L\r\nE\r\n", 203, {{8, 0}}, {1}}, // ^Q needs a gap; names upper case
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -529,7 +524,7 @@ TEST(PrinterReaderHostile, EveryInputFinishesWithContentsOrAFailure)
 {
     struct Case {
         std::string file;
-        std::string failure;  // "" when the file reads
+        std::string failure; // "" when the file reads
     };
     const std::string huge = "99999999999999999999999999";
     const Case kCases[] = {
@@ -658,16 +653,17 @@ TEST(PreviewText, SummaryCountsLabelsByRussianRules)
         const char* text;
     };
     const Case kCases[] = {
-        {1, "TSPL · 1 этикетка"},    {2, "TSPL · 2 этикетки"},    {4, "TSPL · 4 этикетки"},
-        {5, "TSPL · 5 этикеток"},    {11, "TSPL · 11 этикеток"},  {12, "TSPL · 12 этикеток"},
-        {14, "TSPL · 14 этикеток"},  {21, "TSPL · 21 этикетка"},  {22, "TSPL · 22 этикетки"},
-        {25, "TSPL · 25 этикеток"},  {100, "TSPL · 100 этикеток"}, {101, "TSPL · 101 этикетка"},
+        {1, "TSPL · 1 этикетка"},     {2, "TSPL · 2 этикетки"},     {4, "TSPL · 4 этикетки"},
+        {5, "TSPL · 5 этикеток"},     {11, "TSPL · 11 этикеток"},   {12, "TSPL · 12 этикеток"},
+        {14, "TSPL · 14 этикеток"},   {21, "TSPL · 21 этикетка"},   {22, "TSPL · 22 этикетки"},
+        {25, "TSPL · 25 этикеток"},   {100, "TSPL · 100 этикеток"}, {101, "TSPL · 101 этикетка"},
         {111, "TSPL · 111 этикеток"}, {112, "TSPL · 112 этикеток"}, {1022, "TSPL · 1022 этикетки"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.count);
         const std::vector<std::pair<int, int>> sizes(c.count, {8, 8});
-        const std::string text = previewSummary(contentsOf(PrinterLanguage::Tspl, sizes, std::vector<int>(c.count, 1)), 203);
+        const std::string text = previewSummary(contentsOf(PrinterLanguage::Tspl, sizes, std::vector<int>(c.count, 1)),
+                                                203);
         EXPECT_EQ(text, std::string(c.text) + " · 8×8 точек (1×1 мм)");
     }
 }

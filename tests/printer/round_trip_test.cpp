@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
 #include "render/code_placement.h"
 #include "render/part_label.h"
 #include "render/rasterize.h"
-#include "core/text.h"
 #include "tests/support/printer_round_trip.h"
 #include "tests/support/zbar_decode.h"
 
@@ -101,7 +101,7 @@ TEST(PrinterRoundTrip, TsplEscapeTextInCodeDataStaysData)
     struct Case {
         const char* bar;
         const char* qr;
-        bool qrCommand;  // the QR stays a QRCODE command
+        bool qrCommand; // the QR stays a QRCODE command
     };
     const Case kCases[] = {
         {"A\\[L]B", "p=0000x000x1", true},
@@ -132,8 +132,8 @@ TEST(PrinterRoundTrip, NonAsciiQrDataScansAsItselfOnEveryPath)
 {
     if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
     const std::string kTexts[] = {
-        "\u0428\u043A\u0430\u0444-\u043A\u0443\u043F\u0435 \u2116 153",  // "Шкаф-купе № 153"
-        "Gr\u00F6\u00DFe \u00B7 caf\u00E9 \u00A9",                            // "Größe · café ©"
+        "\u0428\u043A\u0430\u0444-\u043A\u0443\u043F\u0435 \u2116 153", // "Шкаф-купе № 153"
+        "Gr\u00F6\u00DFe \u00B7 caf\u00E9 \u00A9",                      // "Größe · café ©"
     };
     for (const std::string& text : kTexts) {
         LabelLayout layout = fixture();

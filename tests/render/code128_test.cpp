@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/code128.h"
 #include "core/failure.h"
+#include "render/code128.h"
 
 namespace kamuro {
 namespace {
@@ -53,8 +53,8 @@ TEST(Code128, ValuesFollowTheSetBAndCRules)
 TEST(Code128, WidthsAreTheStandardPatterns)
 {
     // 105, 12, 34, 82, 106: Start C, "12", "34", checksum, stop.
-    const std::vector<int> expected = {2, 1, 1, 2, 3, 2, 1, 1, 2, 2, 3, 2, 1, 3, 1, 1, 2, 3,
-                                       1, 2, 1, 2, 4, 1, 2, 3, 3, 1, 1, 1, 2};
+    const std::vector<int> expected = {2, 1, 1, 2, 3, 2, 1, 1, 2, 2, 3, 2, 1, 3, 1, 1,
+                                       2, 3, 1, 2, 1, 2, 4, 1, 2, 3, 3, 1, 1, 1, 2};
     EXPECT_EQ(code128Modules("1234"), expected);
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "render/code128.h"
-#include "render/rasterize.h"
-#include "tests/support/zbar_decode.h"
 #include "render/code_placement.h"
 #include "render/qr.h"
+#include "render/rasterize.h"
+#include "tests/support/zbar_decode.h"
 
 namespace kamuro {
 namespace {
@@ -36,8 +36,16 @@ TEST(CodeDecode, Code128ReadsBackAtOneToThreeDotModules)
 {
     if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
     const std::string kTexts[] = {
-        "A1234", "0000x000x1", "KMR-2024-000153", "12345678901234", "123", "12345", "A12345B",
-        "https://kamuro.ru/kamuro/app/?p=ABC123", allPrintableAscii(), allDigitPairs(),
+        "A1234",
+        "0000x000x1",
+        "KMR-2024-000153",
+        "12345678901234",
+        "123",
+        "12345",
+        "A12345B",
+        "https://kamuro.ru/kamuro/app/?p=ABC123",
+        allPrintableAscii(),
+        allDigitPairs(),
     };
     constexpr int kQuietModules = 10;
     for (const std::string& text : kTexts) {
@@ -62,10 +70,11 @@ TEST(CodeDecode, QrReadsBackAtOneToThreeDotModules)
         "KMR-2024-000153",
         "https://kamuro.ru/kamuro/app/?p=ABC123",
         allPrintableAscii(),
-        std::string(300, 'x') + "end",  // version 11
-        "Gr\xC3\xB6\xC3\x9F" "e 5",
+        std::string(300, 'x') + "end", // version 11
+        "Gr\xC3\xB6\xC3\x9F"
+        "e 5",
         "\xC2\xA9 caf\xC3\xA9",
-        "\xD0\xA6\xD0\xB5\xD1\x85",  // "Цех"
+        "\xD0\xA6\xD0\xB5\xD1\x85", // "Цех"
     };
     constexpr int kQuietModules = 4;
     for (const std::string& text : kTexts) {

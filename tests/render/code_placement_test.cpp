@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/failure.h"
 #include "render/code128.h"
 #include "render/code_placement.h"
-#include "core/failure.h"
 #include "render/qr.h"
 
 namespace kamuro {
@@ -37,9 +37,8 @@ TEST(CodePlacement, BarcodeModuleWidthRoundsDownToWholeDots)
         int md;
     };
     const Case kCases[] = {
-        {0.25, 8, 2}, {0.25, 12, 3}, {0.33, 8, 2}, {0.33, 12, 3},
-        {0.1, 8, 1},   // below one dot still prints one
-        {0.29 - 0.04, 8, 2},  // 0.24999999999999997 keeps its dot
+        {0.25, 8, 2},        {0.25, 12, 3}, {0.33, 8, 2}, {0.33, 12, 3}, {0.1, 8, 1}, // below one dot still prints one
+        {0.29 - 0.04, 8, 2}, // 0.24999999999999997 keeps its dot
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.module << " mm at " << c.dotsPerMm);
@@ -60,9 +59,9 @@ TEST(CodePlacement, BarcodeIsCentredOnTheLayoutsSymbol)
     };
     // "1234" has 57 modules; module 0.25 mm.
     const Case kCases[] = {
-        {10, 14.25, 8, 80},    // (10 + 7.125) * 8 - 57
-        {10, 14, 12, 119},     // 204 - 85.5 = 118.5 rounds up
-        {-10, 0, 12, -205},    // -120 - 85.5 = -205.5 rounds toward +inf
+        {10, 14.25, 8, 80}, // (10 + 7.125) * 8 - 57
+        {10, 14, 12, 119},  // 204 - 85.5 = 118.5 rounds up
+        {-10, 0, 12, -205}, // -120 - 85.5 = -205.5 rounds toward +inf
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.x << " + " << c.w << " at " << c.dotsPerMm);
@@ -85,16 +84,15 @@ TEST(CodePlacement, QrModuleSizeIsClampedToOneToTen)
         int n;
         int dotsPerMm;
         int m;
-        int y;  // (40 - 4 - size) * dotsPerMm, rounded
+        int y; // (40 - 4 - size) * dotsPerMm, rounded
     };
     const Case kCases[] = {
-        {2.1, 24, 8, 1, 271},       // 0.7 dots
-        {24.85, 14, 8, 10, 89},     // 14.2 dots
-        {21, 21, 8, 8, 120},
-        {20.9, 21, 12, 10, 181},    // 11.94 dots
-        {12.6, 21, 8, 4, 187},      // 4.8 dots
-        {35.9375, 21, 8, 10, 1},    // y of 0.5 dots rounds up
-        {10, 0, 8, 10, 208},        // no modules: unbounded
+        {2.1, 24, 8, 1, 271},                             // 0.7 dots
+        {24.85, 14, 8, 10, 89},                           // 14.2 dots
+        {21, 21, 8, 8, 120},     {20.9, 21, 12, 10, 181}, // 11.94 dots
+        {12.6, 21, 8, 4, 187},                            // 4.8 dots
+        {35.9375, 21, 8, 10, 1},                          // y of 0.5 dots rounds up
+        {10, 0, 8, 10, 208},                              // no modules: unbounded
         {10, -21, 8, 1, 208},
     };
     for (const Case& c : kCases) {
@@ -118,7 +116,7 @@ TEST(CodePlacement, AbsurdLayoutValuesAreClamped)
     ASSERT_TRUE(placed.bar);
     EXPECT_EQ(placed.bar->md, 1'000'000'000);
     EXPECT_EQ(placed.bar->x, 1'000'000'000);
-    EXPECT_EQ(placed.bar->y, 0);  // 40 + 1e300 - 1e300
+    EXPECT_EQ(placed.bar->y, 0); // 40 + 1e300 - 1e300
     EXPECT_EQ(placed.bar->h, 1'000'000'000);
     ASSERT_TRUE(placed.qr);
     EXPECT_EQ(placed.qr->x, -1'000'000'000);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "render/limits.h"
 #include "core/text.h"
+#include "render/limits.h"
 
 namespace kamuro {
 namespace {
@@ -71,10 +71,7 @@ TextPrim textPrim(std::string s, double size, int rot = 0, std::string anchor = 
 }
 
 // Width 1 mm per UTF-16 unit per mm of size: "abcd" at size 3 is 12 mm.
-double fakeMeasure(std::string_view text, double size, bool)
-{
-    return static_cast<double>(utf16Length(text)) * size;
-}
+double fakeMeasure(std::string_view text, double size, bool) { return static_cast<double>(utf16Length(text)) * size; }
 
 TEST(FontMeasure, SumsAdvanceWidthsWithoutKerning)
 {
@@ -94,10 +91,10 @@ TEST(FontMeasure, SumsAdvanceWidthsWithoutKerning)
         {"HH", 3, false, 2 * kHAdvance / kUpem * 3},
         // "AV" is a kerned pair in DejaVu; the measured width ignores it.
         {"AV", kUpem, false, 2 * kAAdvance},
-        {"\xD0\x96", kUpem, false, 2206},           // Ж
+        {"\xD0\x96", kUpem, false, 2206}, // Ж
         {"\xD0\x96", kUpem, true, 2507},
-        {"\xE2\x80\xA6", kUpem, false, 2048},       // …
-        {"\xEE\x80\x80", kUpem, false, 1229},       // U+E000: the missing glyph
+        {"\xE2\x80\xA6", kUpem, false, 2048}, // …
+        {"\xEE\x80\x80", kUpem, false, 1229}, // U+E000: the missing glyph
     };
     const LabelFonts& fonts = loadLabelFonts();
     for (const Case& c : kCases) {
@@ -134,15 +131,11 @@ TEST(FontFitSize, ShrinksToFitButNotBelowFloor)
     };
     const double nan = std::nan("");
     const Case kCases[] = {
-        {"abcd", 10, 30, 7.5},   // 40 mm at size 10 -> fills 30 mm at 7.5
-        {"abcd", 10, 10, 2.5},
-        {"abcd", 10, 4, 1.5},    // 1 would fill it, the floor is 1.5
-        {"abcd", 10, 40, 10},    // exactly fits
-        {"abcd", 10, 50, 10},
-        {"abcd", 10, 6, 1.5},    // exactly the floor
-        {"abcd", 10, 0, 1.5},
-        {"", 10, 0, 10},
-        {"abcd", 10, nan, 1.5},
+        {"abcd", 10, 30, 7.5},                       // 40 mm at size 10 -> fills 30 mm at 7.5
+        {"abcd", 10, 10, 2.5}, {"abcd", 10, 4, 1.5}, // 1 would fill it, the floor is 1.5
+        {"abcd", 10, 40, 10},                        // exactly fits
+        {"abcd", 10, 50, 10},  {"abcd", 10, 6, 1.5}, // exactly the floor
+        {"abcd", 10, 0, 1.5},  {"", 10, 0, 10},      {"abcd", 10, nan, 1.5},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.maxWidth));
@@ -165,18 +158,18 @@ TEST(FontFitText, CutsWithEllipsis)
         double maxWidth;
         std::string expected;
     };
-    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    const std::string smile = "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
     const Case kCases[] = {
-        {"abcdef", 6, "abcdef"},            // fits: unchanged, no ellipsis
+        {"abcdef", 6, "abcdef"}, // fits: unchanged, no ellipsis
         {"abcdef", 100, "abcdef"},
         {"", 0, ""},
         {"abcdef", 5, std::string("abcd") + kEllipsis},
         {"abcdef", 5.5, std::string("abcd") + kEllipsis},
         {"abcdef", 2, std::string("a") + kEllipsis},
-        {"abcdef", 1.5, ""},                // not even one character and "…"
+        {"abcdef", 1.5, ""}, // not even one character and "…"
         {"abcdef", 0, ""},
         {"a" + smile + "bc", 4, "a" + smile + kEllipsis},
-        {"a" + smile + "bc", 3, std::string("a") + kEllipsis},  // the pair is never split
+        {"a" + smile + "bc", 3, std::string("a") + kEllipsis}, // the pair is never split
         // One unit would cut the pair, so the prefix stops before it.
         {smile + "b", 2, kEllipsis},
     };
@@ -193,9 +186,8 @@ TEST(FontFitText, LongestPrefixThatFitsWithRealFonts)
         return measureText(fonts, text, size, bold);
     };
     // Шкаф-купе 1200 × 600, дуб
-    const std::string text =
-        "\xD0\xA8\xD0\xBA\xD0\xB0\xD1\x84-\xD0\xBA\xD1\x83\xD0\xBF\xD0\xB5 1200 \xC3\x97 600, "
-        "\xD0\xB4\xD1\x83\xD0\xB1";
+    const std::string text = "\xD0\xA8\xD0\xBA\xD0\xB0\xD1\x84-\xD0\xBA\xD1\x83\xD0\xBF\xD0\xB5 1200 \xC3\x97 600, "
+                             "\xD0\xB4\xD1\x83\xD0\xB1";
     const std::size_t units = utf16Length(text);
     for (bool bold : {false, true}) {
         for (double maxWidth = 0; maxWidth <= 45; maxWidth += 0.25) {
@@ -230,7 +222,7 @@ TEST(FontOutline, LetterOIsARing)
         ASSERT_EQ(polygons.size(), 2u);
         const double a = signedArea(polygons[0]);
         const double b = signedArea(polygons[1]);
-        EXPECT_LT(a * b, 0);  // opposite windings: the counter stays white
+        EXPECT_LT(a * b, 0); // opposite windings: the counter stays white
         const Box outer = boundsOf({std::abs(a) > std::abs(b) ? polygons[0] : polygons[1]});
         const Box inner = boundsOf({std::abs(a) > std::abs(b) ? polygons[1] : polygons[0]});
         EXPECT_LT(outer.minX, inner.minX);
@@ -291,8 +283,8 @@ TEST(FontOutline, RotationAndAnchor)
         {0, "", {10 + p0, 20, 10 + p1, 20 + top}},
         {0, "start", {10 + p0, 20, 10 + p1, 20 + top}},
         {0, "end", {10 - w + p0, 20, 10 - w + p1, 20 + top}},
-        {45, "", {10 + p0, 20, 10 + p1, 20 + top}},     // any other angle draws as 0
-        {90, "", {10 - top, 20 + p0, 10, 20 + p1}},      // upward, tops toward -x
+        {45, "", {10 + p0, 20, 10 + p1, 20 + top}}, // any other angle draws as 0
+        {90, "", {10 - top, 20 + p0, 10, 20 + p1}}, // upward, tops toward -x
         // Centred and upside down: "H" has equal side bearings.
         {180, "middle", {10 - w / 2 + p0, 20 - top, 10 + w / 2 - p0, 20}},
         {270, "", {10, 20 - p1, 10 + top, 20 - p0}},
@@ -349,8 +341,14 @@ TEST(FontLoad, OneInstanceForConcurrentCallers)
 {
     const LabelFonts* seen[2] = {nullptr, nullptr};
     std::barrier start(2);
-    std::thread a([&] { start.arrive_and_wait(); seen[0] = &loadLabelFonts(); });
-    std::thread b([&] { start.arrive_and_wait(); seen[1] = &loadLabelFonts(); });
+    std::thread a([&] {
+        start.arrive_and_wait();
+        seen[0] = &loadLabelFonts();
+    });
+    std::thread b([&] {
+        start.arrive_and_wait();
+        seen[1] = &loadLabelFonts();
+    });
     a.join();
     b.join();
     ASSERT_NE(seen[0], nullptr);

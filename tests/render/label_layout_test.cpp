@@ -27,7 +27,7 @@ TEST(LabelLayout, ReadsEveryKindAndWritesItBack)
     })");
     LabelLayout layout = layoutFromJson(json);
 
-    ASSERT_EQ(layout.prims.size(), 7u);  // the unknown kind is skipped
+    ASSERT_EQ(layout.prims.size(), 7u); // the unknown kind is skipped
     EXPECT_EQ(layout.h, 40.5);
     EXPECT_TRUE(layout.compact);
     const auto& text = std::get<TextPrim>(layout.prims[0]);
@@ -35,11 +35,11 @@ TEST(LabelLayout, ReadsEveryKindAndWritesItBack)
     EXPECT_TRUE(text.bold);
     EXPECT_EQ(text.anchor, "middle");
     EXPECT_EQ(text.rot, 90);
-    const auto& plain = std::get<TextPrim>(layout.prims[1]);  // null reads as absent
+    const auto& plain = std::get<TextPrim>(layout.prims[1]); // null reads as absent
     EXPECT_FALSE(plain.bold);
     EXPECT_EQ(plain.anchor, "");
     EXPECT_EQ(plain.rot, 0);
-    const auto& odd = std::get<TextPrim>(layout.prims[6]);    // other angles and anchors draw as the default
+    const auto& odd = std::get<TextPrim>(layout.prims[6]); // other angles and anchors draw as the default
     EXPECT_EQ(odd.rot, 0);
     EXPECT_EQ(odd.anchor, "");
     EXPECT_EQ(std::get<RectPrim>(layout.prims[3]).k, "bar");
@@ -110,7 +110,7 @@ TEST(LabelLayout, ParsesSizeTexts)
         {"58x40", std::pair{58.0, 40.0}},
         {"100x70.5", std::pair{100.0, 70.5}},
         {"58x40x3", std::pair{58.0, 40.0}},
-        {"58×40", std::nullopt},   // multiplication sign
+        {"58×40", std::nullopt}, // multiplication sign
         {"58X40", std::nullopt},
         {"58x", std::nullopt},
         {"x40", std::nullopt},
@@ -137,7 +137,7 @@ TEST(LabelLayout, StripsOnlyModuleRectangles)
     EXPECT_EQ(std::get<RectPrim>(stripped.prims[0]).w, 2);
     EXPECT_TRUE(std::holds_alternative<CirclePrim>(stripped.prims[1]));
     EXPECT_EQ(stripped.codes, layout.codes);
-    EXPECT_EQ(layout.prims.size(), 5u);  // the original is untouched
+    EXPECT_EQ(layout.prims.size(), 5u); // the original is untouched
 }
 
 } // namespace

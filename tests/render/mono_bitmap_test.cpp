@@ -14,17 +14,17 @@ TEST(MonoBitmap, SizesRowsAndPixels)
     MonoBitmap bitmap(13, 3);
     EXPECT_EQ(bitmap.row, 2);
     EXPECT_EQ(bitmap.data.size(), 6u);
-    fillRect(bitmap, -5, 1, 100, 1);  // clipped to the row, never past w
+    fillRect(bitmap, -5, 1, 100, 1); // clipped to the row, never past w
     EXPECT_EQ(bitmap.data[2], 0xFF);
-    EXPECT_EQ(bitmap.data[3], 0xF8);  // bits beyond w = 13 stay clear
+    EXPECT_EQ(bitmap.data[3], 0xF8); // bits beyond w = 13 stay clear
     setPixel(bitmap, 12, 2);
-    setPixel(bitmap, 13, 2);          // outside: ignored
+    setPixel(bitmap, 13, 2); // outside: ignored
     setPixel(bitmap, -1, 0);
     EXPECT_EQ(bitmap.data[5], 0x08);
     EXPECT_TRUE(getPixel(bitmap, 0, 1));
     EXPECT_FALSE(getPixel(bitmap, 13, 1));
     EXPECT_FALSE(getPixel(bitmap, 0, -1));
-    fillRect(bitmap, 3, 0, 0, 3);     // empty width draws nothing
+    fillRect(bitmap, 3, 0, 0, 3); // empty width draws nothing
     EXPECT_EQ(bitmap.data[0], 0);
 
     EXPECT_THROW(MonoBitmap(-1, 5), Failure);
@@ -54,9 +54,9 @@ TEST(MonoBitmap, RowPatternsSetWhatRectanglesWould)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         MonoBitmap byPattern(17, 6), byRects(17, 6);
-        for (MonoBitmap* bitmap : {&byPattern, &byRects}) fillRect(*bitmap, 0, 2, 3, 2);  // already there
+        for (MonoBitmap* bitmap : {&byPattern, &byRects}) fillRect(*bitmap, 0, 2, 3, 2); // already there
         RowPattern pattern(17);
-        pattern.set(0, 17);  // cleared before use
+        pattern.set(0, 17); // cleared before use
         pattern.clear();
         for (const Span& span : c.spans) {
             pattern.set(span.x, span.width);
@@ -77,7 +77,7 @@ TEST(MonoBitmap, RotatesAndShifts)
     EXPECT_EQ(quarter.w, 320);
     EXPECT_EQ(quarter.h, 464);
     EXPECT_EQ(quarter.row, 40);
-    EXPECT_TRUE(getPixel(quarter, 0, 0));          // from (0, 319)
+    EXPECT_TRUE(getPixel(quarter, 0, 0)); // from (0, 319)
     EXPECT_TRUE(getPixel(quarter, 320 - 1 - 3, 10));
 
     MonoBitmap half = rotateBitmap180(label);
@@ -90,7 +90,7 @@ TEST(MonoBitmap, RotatesAndShifts)
     EXPECT_TRUE(getPixel(shifted, 12, 2));
     MonoBitmap top(8, 2);
     setPixel(top, 0, 0);
-    EXPECT_EQ(shiftBitmap(top, 0, -1), MonoBitmap(8, 2));  // the top row is lost
+    EXPECT_EQ(shiftBitmap(top, 0, -1), MonoBitmap(8, 2)); // the top row is lost
     EXPECT_EQ(shiftBitmap(label, 0, 0), label);
     EXPECT_EQ(shiftBitmap(label, 2'000'000'000, 0), MonoBitmap(464, 320));
 }

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "core/failure.h"
+#include "core/text.h"
 #include "render/part_label.h"
 #include "render/part_label_json.h"
-#include "core/text.h"
 
 namespace kamuro {
 namespace {
@@ -66,7 +66,8 @@ TEST(PartLabel, NumbersAndHoleTexts)
         double mm;
         const char* text;
     };
-    for (const Case& c : {Case{600, "600"}, Case{0.4, "0.4"}, Case{18.25, "18.3"}, Case{3.175, "3.2"}, Case{-0.04, "0"}})
+    for (const Case& c :
+         {Case{600, "600"}, Case{0.4, "0.4"}, Case{18.25, "18.3"}, Case{3.175, "3.2"}, Case{-0.04, "0"}})
         EXPECT_EQ(formatMm(c.mm), c.text) << c.mm;
 
     std::vector<PartHole> holes = {
@@ -77,7 +78,7 @@ TEST(PartLabel, NumbersAndHoleTexts)
     EXPECT_EQ(groupHoles(holes, "face"), (std::vector<HoleGroup>{
                                              {1, 35, "hinge", false},
                                              {1, 8, "dowel", true},
-                                             {2, 5, "shelf_pin", false},  // first of the 5 mm groups keeps its place
+                                             {2, 5, "shelf_pin", false}, // first of the 5 mm groups keeps its place
                                              {1, 5, "shelf_pin", true},
                                          }));
     EXPECT_EQ(groupHoles(holes, "L1").size(), 1u);
@@ -125,7 +126,7 @@ TEST(PartLabel, ZonesFollowTheLabelSize)
         const char* size;
         bool compact;
         double barHeight;
-        double qrShare;  // QR side as a share of the content width, at most
+        double qrShare; // QR side as a share of the content width, at most
     };
     const Case kCases[] = {
         {"58x40", true, 4.2, 0.33},
@@ -151,16 +152,16 @@ TEST(PartLabel, TallLabelsPutTheDrawingUnderTheText)
     LabelLayout tall = layoutPartLabel(samplePart(), "100x70", systemLabelTexts(), fakeMeasure);
     const TextPrim* first = findText(tall, "№153 · 3/12");
     ASSERT_NE(first, nullptr);
-    EXPECT_DOUBLE_EQ(first->x, 3.6);  // text starts at the content box
+    EXPECT_DOUBLE_EQ(first->x, 3.6); // text starts at the content box
     const TextPrim* face = findText(tall, "ЛИЦО");
     ASSERT_NE(face, nullptr);
-    EXPECT_LT(face->y, textsOf(tall).back()->y + 30);  // under the lines
+    EXPECT_LT(face->y, textsOf(tall).back()->y + 30); // under the lines
     EXPECT_GT(face->x, 3.6 + 10);
 
     LabelLayout compact = layoutPartLabel(samplePart(), "58x40", systemLabelTexts(), fakeMeasure);
     const TextPrim* line = findText(compact, "№153 · 3/12");
     ASSERT_NE(line, nullptr);
-    EXPECT_GT(line->x, 2.7 + 1);  // a drawing column on the left
+    EXPECT_GT(line->x, 2.7 + 1); // a drawing column on the left
 }
 
 TEST(PartLabel, EdgeTextsFallBackToTheShortForm)
@@ -191,10 +192,8 @@ TEST(PartLabel, ArrowAndZeroCornerFollowTheFace)
         bool up;
     };
     const Case kCases[] = {
-        {"no band", false, false, "", 0, false},
-        {"L1 band, face A", true, false, "", 1, true},
-        {"L2 band, face A", false, true, "", 1, false},
-        {"L2 band, back", false, true, "B", 1, true},
+        {"no band", false, false, "", 0, false},        {"L1 band, face A", true, false, "", 1, true},
+        {"L2 band, face A", false, true, "", 1, false}, {"L2 band, back", false, true, "B", 1, true},
         {"L1 band, back", true, true, "B", 1, false},
     };
     for (const Case& c : kCases) {
@@ -215,7 +214,7 @@ TEST(PartLabel, ArrowAndZeroCornerFollowTheFace)
         }
         const TextPrim* zero = findText(layout, "0");
         ASSERT_NE(zero, nullptr);
-        EXPECT_EQ(zero->y > 20, std::string(c.face) == "B");  // the zero corner moves to the top left
+        EXPECT_EQ(zero->y > 20, std::string(c.face) == "B"); // the zero corner moves to the top left
         EXPECT_LT(zero->x, 2);
     }
 }
@@ -227,7 +226,8 @@ TEST(PartLabel, BackFaceFollowsTheMirroredPartButListsFaceAHoles)
     LabelLayout layout = layoutPartLabel(part, "100x70", systemLabelTexts(), fakeMeasure);
     // The L2 dowel now lies in L1: the top edge (rot 180) lists it.
     bool topHasDowel = false;
-    for (const TextPrim* t : textsOf(layout)) topHasDowel |= t->rot == 180 && t->s.find("1×Ø8 шкант") != std::string::npos;
+    for (const TextPrim* t : textsOf(layout))
+        topHasDowel |= t->rot == 180 && t->s.find("1×Ø8 шкант") != std::string::npos;
     EXPECT_TRUE(topHasDowel);
     // The face-holes line reads the part as it is: its face A hinge under "лицо".
     bool faceLine = false;
@@ -238,12 +238,12 @@ TEST(PartLabel, BackFaceFollowsTheMirroredPartButListsFaceAHoles)
 TEST(PartLabel, BarcodeShrinksToTheContentWidth)
 {
     PartLabelData part = samplePart();
-    part.barcode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ-ABCDEFGH";  // 38 values: 431 modules
+    part.barcode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ-ABCDEFGH"; // 38 values: 431 modules
     LabelLayout layout = layoutPartLabel(part, "58x40", systemLabelTexts(), fakeMeasure);
     double width = 58 - 2 * 2.7;
     ASSERT_TRUE(layout.codes.bar);
     EXPECT_LT(layout.codes.bar->module, 0.25);
-    EXPECT_NEAR(layout.codes.bar->w, width, 1e-9);       // exactly the content width, no quiet zone
+    EXPECT_NEAR(layout.codes.bar->w, width, 1e-9); // exactly the content width, no quiet zone
     EXPECT_NEAR(layout.codes.bar->x, 2.7, 1e-9);
     EXPECT_EQ(layout.module, layout.codes.bar->module);
 
@@ -259,7 +259,7 @@ TEST(PartLabel, EmptyLinesAreDroppedAndShareTheHeight)
     const double J = (25 - 2.7) - (2.7 + 4.2 + 0.8);
     struct Case {
         std::vector<std::string> route;
-        int lines;  // order, part, sizes, material, item, client, date, [route], face holes
+        int lines; // order, part, sizes, material, item, client, date, [route], face holes
     };
     for (const Case& c : {Case{{}, 8}, Case{{"saw", "pack"}, 9}}) {
         SCOPED_TRACE(c.lines);
@@ -285,14 +285,14 @@ TEST(PartLabel, SquareWarningAndSpotLine)
     LabelLayout layout = layoutPartLabel(part, "100x70", systemLabelTexts(), fakeMeasure);
     EXPECT_NE(findText(layout, "⚠ ПОЧТИ КВАДРАТ"), nullptr);
     EXPECT_NE(findText(layout, "сверь рулеткой L=720, W=560"), nullptr);
-    EXPECT_NE(findText(layout, "ориентация не важна"), nullptr);  // its own line when square
+    EXPECT_NE(findText(layout, "ориентация не важна"), nullptr); // its own line when square
     const TextPrim* spot = findText(layout, "лист 3, деталь 7 из 12 · 13.12");
     ASSERT_NE(spot, nullptr);
     EXPECT_TRUE(spot->bold);
     int filledRects = 0;
     for (const LabelPrimitive& p : layout.prims)
         if (const auto* r = std::get_if<RectPrim>(&p); r && r->fill && r->k.empty()) ++filledRects;
-    EXPECT_EQ(filledRects, 1);  // this part on the sheet map
+    EXPECT_EQ(filledRects, 1); // this part on the sheet map
 }
 
 TEST(PartLabel, RefusesWhatCannotBeLaidOut)
@@ -369,9 +369,12 @@ TEST(PartLabel, JsonMembersOfTheWrongTypeKeepTheirDefaults)
         {R"({"order": 1.5})", [](const PartLabelData& p) { return p.order.empty(); }},
         {R"({"pos": "3", "qty": 2.5, "itemNo": 3e9})",
          [](const PartLabelData& p) { return p.pos == 1 && p.qty == 1 && p.itemNo == 0; }},
-        {R"({"L": "720", "W": null, "T": true})", [](const PartLabelData& p) { return p.L == 0 && p.W == 0 && p.T == 0; }},
+        {R"({"L": "720", "W": null, "T": true})",
+         [](const PartLabelData& p) { return p.L == 0 && p.W == 0 && p.T == 0; }},
         {R"({"sheets": [1, "2", 3.5, 4], "route": ["saw", 7]})",
-         [](const PartLabelData& p) { return p.sheets == std::vector<int>{1, 4} && p.route == std::vector<std::string>{"saw"}; }},
+         [](const PartLabelData& p) {
+             return p.sheets == std::vector<int>{1, 4} && p.route == std::vector<std::string>{"saw"};
+         }},
         {R"({"edges": {"L1": "ПВХ", "W1": {}}})",
          [](const PartLabelData& p) { return !p.edges.L1 && p.edges.W1 && p.edges.W1->name.empty(); }},
         {R"({"holes": [5, {"d": "8"}], "orient": true, "spot": []})",

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <regex>
@@ -41,13 +41,14 @@ std::string missingTool(std::initializer_list<const char*> tools)
     return "";
 }
 
-#define REQUIRE_TOOLS(...)                                                                    \
-    do {                                                                                      \
-        const std::string missing = missingTool({__VA_ARGS__});                               \
-        if (!missing.empty()) {                                                               \
-            GTEST_SKIP() << missing << " not found (Debian: qpdf, poppler-utils); this check " \
-                                       "of the PDF did not run";                              \
-        }                                                                                     \
+#define REQUIRE_TOOLS(...)                                                                                             \
+    do {                                                                                                               \
+        const std::string missing = missingTool({__VA_ARGS__});                                                        \
+        if (!missing.empty()) {                                                                                        \
+            GTEST_SKIP() << missing                                                                                    \
+                         << " not found (Debian: qpdf, poppler-utils); this check "                                    \
+                            "of the PDF did not run";                                                                  \
+        }                                                                                                              \
     } while (false)
 
 using Output = test::ProgramOutput;
@@ -116,7 +117,7 @@ std::vector<std::pair<double, double>> pageSizes(const PdfFile& file)
 
 struct Word {
     int page;
-    double xMin, yMin, xMax, yMax;  // pt, from the page's top left
+    double xMin, yMin, xMax, yMax; // pt, from the page's top left
     std::string text;
 };
 
@@ -132,8 +133,8 @@ std::vector<Word> wordsOf(const PdfFile& file)
             ++page;
             continue;
         }
-        words.push_back({page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                         std::stod((*it)[4]), (*it)[5]});
+        words.push_back(
+            {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     }
     return words;
 }
@@ -149,8 +150,8 @@ Gray renderPage(const PdfFile& file, int dpi)
 {
     Gray image;
     image.dpi = dpi;
-    const Output out = run("pdftoppm -gray -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile " +
-                           file.pdf() + " " + file.pgmStem());
+    const Output out = run("pdftoppm -gray -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile " + file.pdf() + " " +
+                           file.pgmStem());
     if (out.status != 0) return image;
     std::ifstream in(file.pgm(), std::ios::binary);
     std::string magic;
@@ -159,8 +160,7 @@ Gray renderPage(const PdfFile& file, int dpi)
     in.get();
     if (magic != "P5" || maxValue != 255) return {};
     image.pixels.resize(static_cast<std::size_t>(image.w) * image.h);
-    in.read(reinterpret_cast<char*>(image.pixels.data()),
-            static_cast<std::streamsize>(image.pixels.size()));
+    in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
     return image;
 }
 
@@ -173,7 +173,7 @@ bool inkAt(const Gray& image, double x, double y, double h)
 }
 
 struct Box {
-    double minX, minY, maxX, maxY;  // mm, y up
+    double minX, minY, maxX, maxY; // mm, y up
 };
 
 // The bounding box of every dark pixel, in label mm; empty: minX > maxX.
@@ -201,7 +201,7 @@ TEST(PdfPages, OnePerLabelOrTiledOnA4)
         double w, h;
         const char* mode;
         int pages;
-        double pageW, pageH;  // pt
+        double pageW, pageH; // pt
     };
     const Case kCases[] = {
         {"label mode: the label's own size", 2, 58, 40, "label", 2, 164.41, 113.39},
@@ -213,8 +213,7 @@ TEST(PdfPages, OnePerLabelOrTiledOnA4)
     REQUIRE_TOOLS("pdfinfo");
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::vector<LabelLayout> layouts(
-            c.count, layoutWith(c.w, c.h, {textAt(2, 2, "Деталь", 3)}));
+        const std::vector<LabelLayout> layouts(c.count, layoutWith(c.w, c.h, {textAt(2, 2, "Деталь", 3)}));
         const PdfFile file(renderPdf(layouts, loadLabelFonts(), c.mode));
         const auto sizes = pageSizes(file);
         ASSERT_EQ(sizes.size(), static_cast<std::size_t>(c.pages));
@@ -282,9 +281,7 @@ TEST(PdfStructure, QpdfFindsNoErrors)
     const std::vector<Case> kCases = {
         {"two fixture labels", {fixture(), fixture()}, "label"},
         {"nineteen on A4", std::vector<LabelLayout>(19, fixture()), "a4"},
-        {"no text at all",
-         {layoutWith(20, 10, {PolyPrim{{{1, 1}, {5, 1}, {3, 4}}, false}})},
-         "label"},
+        {"no text at all", {layoutWith(20, 10, {PolyPrim{{{1, 1}, {5, 1}, {3, 4}}, false}})}, "label"},
     };
     REQUIRE_TOOLS("qpdf");
     for (const Case& c : kCases) {
@@ -292,8 +289,7 @@ TEST(PdfStructure, QpdfFindsNoErrors)
         const PdfFile file(renderPdf(c.layouts, loadLabelFonts(), c.mode));
         const Output check = run("qpdf --check " + file.pdf());
         EXPECT_EQ(check.status, 0) << check.text;
-        EXPECT_NE(check.text.find("No syntax or stream encoding errors found"), std::string::npos)
-            << check.text;
+        EXPECT_NE(check.text.find("No syntax or stream encoding errors found"), std::string::npos) << check.text;
     }
 }
 
@@ -304,26 +300,23 @@ TEST(PdfFonts, EmbedsTheFacesInUseAsSubsets)
     struct Case {
         const char* name;
         std::vector<LabelLayout> layouts;
-        std::vector<std::string> faces;  // sorted
+        std::vector<std::string> faces; // sorted
     };
     const std::vector<Case> kCases = {
         {"fixture: both faces", {fixture(), fixture()}, {"DejaVuSans", "DejaVuSans-Bold"}},
         {"regular text only", {layoutWith(30, 20, {textAt(1, 1, "Полка", 3)})}, {"DejaVuSans"}},
-        {"bold text only", {layoutWith(30, 20, {textAt(1, 1, "Полка", 3, true)})},
-         {"DejaVuSans-Bold"}},
+        {"bold text only", {layoutWith(30, 20, {textAt(1, 1, "Полка", 3, true)})}, {"DejaVuSans-Bold"}},
         {"no text", {layoutWith(30, 20, {})}, {}},
     };
     REQUIRE_TOOLS("pdffonts");
-    const std::regex line(
-        R"(([A-Z]{6})\+(\S+) +CID TrueType +Identity-H +(yes|no) +(yes|no) +(yes|no) +\d+ +0)");
+    const std::regex line(R"(([A-Z]{6})\+(\S+) +CID TrueType +Identity-H +(yes|no) +(yes|no) +(yes|no) +\d+ +0)");
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const PdfFile file(renderPdf(c.layouts, loadLabelFonts(), "label"));
         const Output fonts = run("pdffonts " + file.pdf());
         ASSERT_EQ(fonts.status, 0) << fonts.text;
         std::vector<std::string> faces;
-        for (std::sregex_iterator it(fonts.text.begin(), fonts.text.end(), line), end; it != end;
-             ++it) {
+        for (std::sregex_iterator it(fonts.text.begin(), fonts.text.end(), line), end; it != end; ++it) {
             faces.push_back((*it)[2]);
             EXPECT_EQ((*it)[3], "yes") << "embedded";
             EXPECT_EQ((*it)[4], "yes") << "subset";
@@ -332,8 +325,7 @@ TEST(PdfFonts, EmbedsTheFacesInUseAsSubsets)
         std::sort(faces.begin(), faces.end());
         EXPECT_EQ(faces, c.faces) << fonts.text;
         // The header and the rule line, then one line per font.
-        EXPECT_EQ(std::count(fonts.text.begin(), fonts.text.end(), '\n'),
-                  static_cast<long>(2 + c.faces.size()));
+        EXPECT_EQ(std::count(fonts.text.begin(), fonts.text.end(), '\n'), static_cast<long>(2 + c.faces.size()));
     }
 }
 
@@ -368,8 +360,7 @@ TEST(PdfFonts, AFaceThatCannotBeEmbeddedFailsTheDocument)
         renderPdf({regular, bold}, *fonts, "label");
         ADD_FAILURE() << "no Failure";
     } catch (const Failure& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("font: cannot embed DejaVuSans-Bold.ttf: ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("font: cannot embed DejaVuSans-Bold.ttf: ", 0), 0u) << e.what();
     }
 }
 
@@ -415,14 +406,14 @@ TEST(PdfText, AnchorAndRotationPlaceTheMeasuredWidth)
         TextPrim text = textAt(kX, kY, "HH", kSize);
         text.rot = c.rot;
         text.anchor = c.anchor;
-        const PdfFile file(
-            renderPdf({layoutWith(kPage, kPage, {text})}, loadLabelFonts(), "label"));
+        const PdfFile file(renderPdf({layoutWith(kPage, kPage, {text})}, loadLabelFonts(), "label"));
         const Gray image = renderPage(file, 300);
         ASSERT_FALSE(image.pixels.empty());
         const Box ink = inkBox(image, kPage);
         // Along the baseline from the point, and above it.
-        const double shift = std::string(c.anchor) == "end" ? -width
-                           : std::string(c.anchor) == "middle" ? -width / 2 : 0.0;
+        const double shift = std::string(c.anchor) == "end"      ? -width
+                             : std::string(c.anchor) == "middle" ? -width / 2
+                                                                 : 0.0;
         const double along0 = shift + kHxMin * k, along1 = shift + (kHAdvance + kHxMax) * k;
         const double up = kHyMax * k;
         Box expected{};
@@ -465,12 +456,9 @@ TEST(PdfPrimitives, FillsAndOutlines)
         {"rect outline", outline, {{15, 10, false}, {5, 10, true}, {25, 12, true}, {15, 15, true}}},
         {"filled rect", filled, {{15, 10, true}, {24.95, 14.95, true}, {25.1, 15.1, false}}},
         {"module rect is a filled rect", module, {{15, 10, true}}},
-        {"ring", CirclePrim{20, 20, 8, false, 0.5},
-         {{20, 20, false}, {28, 20, true}, {20, 12, true}, {12, 20, true}}},
+        {"ring", CirclePrim{20, 20, 8, false, 0.5}, {{20, 20, false}, {28, 20, true}, {20, 12, true}, {12, 20, true}}},
         {"disc", CirclePrim{20, 20, 8, true, std::nullopt}, {{20, 20, true}, {27.5, 20, true}}},
-        {"line",
-         LinePrim{5, 20, 35, 20, 1, false},
-         {{6, 20, true}, {20, 20, true}, {20, 21, false}}},
+        {"line", LinePrim{5, 20, 35, 20, 1, false}, {{6, 20, true}, {20, 20, true}, {20, 21, false}}},
         {"dashed line: 0.8 on, 0.6 off from its start",
          LinePrim{5, 20, 35, 20, 1, true},
          {{5.4, 20, true}, {6.1, 20, false}, {6.8, 20, true}, {7.5, 20, false}}},
@@ -478,9 +466,11 @@ TEST(PdfPrimitives, FillsAndOutlines)
         // the PDF, at one dot of 203 dpi (0.125 mm).
         {"line of width 0", LinePrim{5, 20, 35, 20, 0, false}, {{20, 20, true}, {20, 20.3, false}}},
         {"dashed line of width 0", LinePrim{5, 20, 35, 20, 0, true}, {{5.4, 20, true}, {6.1, 20, false}}},
-        {"rect outline of width 0", RectPrim{5, 5, 20, 10, false, 0.0, ""},
+        {"rect outline of width 0",
+         RectPrim{5, 5, 20, 10, false, 0.0, ""},
          {{5, 10, true}, {15, 15, true}, {15, 10, false}, {5.3, 10, false}}},
-        {"ring of width 0", CirclePrim{20, 20, 8, false, 0.0},
+        {"ring of width 0",
+         CirclePrim{20, 20, 8, false, 0.0},
          {{28, 20, true}, {20, 12, true}, {20, 20, false}, {27.7, 20, false}}},
     };
     REQUIRE_TOOLS("pdftoppm");
@@ -489,8 +479,7 @@ TEST(PdfPrimitives, FillsAndOutlines)
         const PdfFile file(renderPdf({layoutWith(40, 30, {c.prim})}, loadLabelFonts(), "label"));
         const Gray image = renderPage(file, 300);
         ASSERT_FALSE(image.pixels.empty());
-        for (const Probe& p : c.probes)
-            EXPECT_EQ(inkAt(image, p.x, p.y, 30), p.ink) << "at " << p.x << ", " << p.y;
+        for (const Probe& p : c.probes) EXPECT_EQ(inkAt(image, p.x, p.y, 30), p.ink) << "at " << p.x << ", " << p.y;
     }
 }
 
@@ -519,8 +508,8 @@ TEST(PdfPrimitives, NonAsciiQrDataScansAsItself)
     REQUIRE_TOOLS("pdftoppm");
     if (!test::haveZbarimg()) GTEST_SKIP() << "zbarimg not found (Debian: zbar-tools); decoding not checked";
     const std::string kTexts[] = {
-        "\u0428\u043A\u0430\u0444-\u043A\u0443\u043F\u0435 \u2116 153",  // "Шкаф-купе № 153"
-        "Gr\u00F6\u00DFe \u00B7 caf\u00E9 \u00A9",                            // "Größe · café ©"
+        "\u0428\u043A\u0430\u0444-\u043A\u0443\u043F\u0435 \u2116 153", // "Шкаф-купе № 153"
+        "Gr\u00F6\u00DFe \u00B7 caf\u00E9 \u00A9",                      // "Größe · café ©"
     };
     const LabelFonts& fonts = loadLabelFonts();
     const MeasureFn measure = [&](std::string_view text, double size, bool bold) {
@@ -530,7 +519,7 @@ TEST(PdfPrimitives, NonAsciiQrDataScansAsItself)
         SCOPED_TRACE(text);
         PartLabelData part;
         part.order = "153";
-        part.part = "\u041F\u043E\u043B\u043A\u0430";  // "Полка"
+        part.part = "\u041F\u043E\u043B\u043A\u0430"; // "Полка"
         part.L = 600;
         part.W = 400;
         part.T = 16;
@@ -552,7 +541,7 @@ TEST(PdfPrimitives, NonAsciiQrDataScansAsItself)
 TEST(PdfInfo, TitleAndProducer)
 {
     struct Case {
-        const char* title;  // nullptr: the default
+        const char* title; // nullptr: the default
         const char* shown;
     };
     const Case kCases[] = {
@@ -568,9 +557,7 @@ TEST(PdfInfo, TitleAndProducer)
                                           : renderPdf(layouts, loadLabelFonts(), "label");
         const PdfFile file(bytes);
         const Output info = run("pdfinfo -enc UTF-8 " + file.pdf());
-        EXPECT_NE(info.text.find("Title:           " + std::string(c.shown) + "\n"),
-                  std::string::npos)
-            << info.text;
+        EXPECT_NE(info.text.find("Title:           " + std::string(c.shown) + "\n"), std::string::npos) << info.text;
         EXPECT_NE(info.text.find("Producer:        KAMURO\n"), std::string::npos) << info.text;
     }
 }

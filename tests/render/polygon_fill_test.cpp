@@ -31,7 +31,10 @@ Polygon box(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1,
 // The fill rule stated plainly: every row tests every edge.
 MonoBitmap referenceFill(int w, int h, const std::vector<Polygon>& polygons)
 {
-    struct E { double xu, yu, xl, yl; int dir, order; };
+    struct E {
+        double xu, yu, xl, yl;
+        int dir, order;
+    };
     std::vector<E> edges;
     for (const Polygon& p : polygons)
         for (std::size_t i = 0; i < p.size(); ++i) {
@@ -65,7 +68,7 @@ TEST(PolygonFill, StrokeAndCirclePolygons)
     Polygon quad = lineQuad({0, 0}, {10, 0}, 2);
     EXPECT_EQ(quad, (Polygon{{-0.5, 1}, {10.5, 1}, {10.5, -1}, {-0.5, -1}}));
     EXPECT_GT(windingArea2(quad), 0);
-    EXPECT_GT(windingArea2(lineQuad({10, 3}, {0, -4}, 2)), 0);  // +1 whatever the direction
+    EXPECT_GT(windingArea2(lineQuad({10, 3}, {0, -4}, 2)), 0); // +1 whatever the direction
     EXPECT_TRUE(lineQuad({3, 3}, {3, 3}, 2).empty());
 
     struct Case {
@@ -104,32 +107,36 @@ TEST(PolygonFill, CentresOnEdgesAndWindingSums)
     struct Case {
         const char* name;
         std::vector<Polygon> polygons;
-        std::vector<std::string> rows;  // '#' black
+        std::vector<std::string> rows; // '#' black
     };
     const Case kCases[] = {
-        {"centres exactly on the left and right edges are inside", {box(1.5, 1, 3.5, 2)},
+        {"centres exactly on the left and right edges are inside",
+         {box(1.5, 1, 3.5, 2)},
          {"........", ".###....", "........"}},
         {"opposite directions cancel where they overlap",
          {box(0, 0, 4, 3), {{2, 0}, {2, 3}, {6, 3}, {6, 0}}},
          {"##..##..", "##..##..", "##..##.."}},
-        {"the same direction stays black", {box(0, 0, 4, 3), box(2, 0, 6, 3)},
-         {"######..", "######..", "######.."}},
+        {"the same direction stays black", {box(0, 0, 4, 3), box(2, 0, 6, 3)}, {"######..", "######..", "######.."}},
         {"a counter of the opposite direction stays white",
          {box(0, 0, 7, 3), {{2, 1}, {2, 2}, {5, 2}, {5, 1}}},
          {"#######.", "##...##.", "#######."}},
-        {"drawing off the bitmap is clipped", {box(-100, -100, 2, 100), box(7.5, 2.5, 1e9, 1e9)},
+        {"drawing off the bitmap is clipped",
+         {box(-100, -100, 2, 100), box(7.5, 2.5, 1e9, 1e9)},
          {"##......", "##......", "##.....#"}},
-        {"non-finite points are dropped", {box(0, 0, 1, 1), {{NAN, 0}, {1, NAN}, {2, 2}}},
+        {"non-finite points are dropped",
+         {box(0, 0, 1, 1), {{NAN, 0}, {1, NAN}, {2, 2}}},
          {"#.......", "........", "........"}},
         // Two crossings on one centre: the sum between them is not zero.
         {"a shape and its reverse cancel, but dots centred on their edges stay black",
          {box(1.5, 0, 3.5, 3), {{1.5, 0}, {1.5, 3}, {3.5, 3}, {3.5, 0}}},
          {".#.#....", ".#.#....", ".#.#...."}},
-        {"shapes meeting on a dot centre share that dot", {box(0.5, 0, 2.5, 3), box(2.5, 0, 4.5, 3)},
+        {"shapes meeting on a dot centre share that dot",
+         {box(0.5, 0, 2.5, 3), box(2.5, 0, 4.5, 3)},
          {"#####...", "#####...", "#####..."}},
         // An edge lost to a NaN point leaves the outline open: nothing after
         // its last crossing is set, whatever the sum there.
-        {"an open outline sets nothing right of its last crossing", {{{1, 0.2}, {5.5, 0.2}, {5.5, 2.8}, {NAN, 1.5}}},
+        {"an open outline sets nothing right of its last crossing",
+         {{{1, 0.2}, {5.5, 0.2}, {5.5, 2.8}, {NAN, 1.5}}},
          {"........", "........", "........"}},
         {"an open outline followed by another shape fills up to it",
          {{{1, 0.2}, {5.5, 0.2}, {5.5, 2.8}, {NAN, 1.5}}, box(7.5, 0, 7.8, 3)},
@@ -216,8 +223,8 @@ void expectPlainRule(const LabelLayout& layout, int dpi)
 // and the baselines cross on dot centres) and anywhere.
 TEST(PolygonFill, MatchesThePlainRuleOnGlyphOutlines)
 {
-    const char* kTexts[] = {"Боковина левая", "№ 2024-0153 · 3/12", "ЛДСП Egger H1145 ST10", "OQ@8&%$ Ø35 ×",
-                            "Пила → Кромка → Присадка", "illi|Il1 ЖШЩ", "AVWAY Ty 1.5"};
+    const char* kTexts[] = {"Боковина левая",           "№ 2024-0153 · 3/12", "ЛДСП Egger H1145 ST10", "OQ@8&%$ Ø35 ×",
+                            "Пила → Кромка → Присадка", "illi|Il1 ЖШЩ",       "AVWAY Ty 1.5"};
     const char* kAnchors[] = {"", "middle", "end"};
     std::mt19937 random(16);
     for (int round = 0; round < 12; ++round) {
@@ -227,11 +234,17 @@ TEST(PolygonFill, MatchesThePlainRuleOnGlyphOutlines)
             auto at = [&](int most) {
                 return onGrid ? static_cast<int>(random() % (most * 16)) / 16.0 : (random() % (most * 1000)) / 1000.0;
             };
-            prims.push_back({{"t", "text"}, {"x", at(58)}, {"y", at(40)}, {"s", kTexts[random() % std::size(kTexts)]},
-                             {"size", 1.5 + (random() % 90) / 20.0}, {"bold", random() % 2 == 0},
-                             {"rot", static_cast<int>(random() % 4) * 90}, {"anchor", kAnchors[random() % 3]}});
+            prims.push_back({{"t", "text"},
+                             {"x", at(58)},
+                             {"y", at(40)},
+                             {"s", kTexts[random() % std::size(kTexts)]},
+                             {"size", 1.5 + (random() % 90) / 20.0},
+                             {"bold", random() % 2 == 0},
+                             {"rot", static_cast<int>(random() % 4) * 90},
+                             {"anchor", kAnchors[random() % 3]}});
         }
-        const LabelLayout layout = layoutOf({{"w", 58}, {"h", 40}, {"prims", prims}, {"codes", nlohmann::ordered_json::object()}});
+        const LabelLayout layout = layoutOf(
+            {{"w", 58}, {"h", 40}, {"prims", prims}, {"codes", nlohmann::ordered_json::object()}});
         for (int dpi : {203, 300}) {
             SCOPED_TRACE(testing::Message() << "round " << round << " at " << dpi);
             expectPlainRule(layout, dpi);

@@ -15,8 +15,8 @@
 #include <qrcodegen/qrcodegen.hpp>
 
 #include "core/failure.h"
-#include "render/qr.h"
 #include "core/text.h"
+#include "render/qr.h"
 #include "render/qr_codewords.h"
 #include "render/qr_mask.h"
 #include "render/qr_penalty.h"
@@ -46,10 +46,10 @@ TEST(CodeQr, VersionGrowsWithTheByteCount)
         int n;
     };
     const Text kTexts[] = {
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 21},              // 14 bytes
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 25},      // 16 bytes
-        {"\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8", 21},              // 14 bytes
-        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 25},              // 15 bytes
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 21},         // 14 bytes
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 25}, // 16 bytes
+        {"\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8\xD0\xA8", 21},         // 14 bytes
+        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 25},     // 15 bytes
     };
     for (const Text& t : kTexts) EXPECT_EQ(qrMatrix(t.text).n, t.n) << t.text;
 }
@@ -104,10 +104,11 @@ TEST(CodeQr, BytesAreTheTextsOwnBytes)
 {
     const std::string kTexts[] = {
         "A1234",
-        "\xD0\xA8\xD0\xBA\xD0\xB0\xD1\x84 \xE2\x84\x96 5",  // "Шкаф № 5"
-        "Gr\xC3\xB6\xC3\x9F" "e caf\xC3\xA9",                      // "Größe café"
-        "\xF0\x9F\x98\x80",                                      // U+1F600
-        "\xE9",                                                  // malformed UTF-8
+        "\xD0\xA8\xD0\xBA\xD0\xB0\xD1\x84 \xE2\x84\x96 5", // "Шкаф № 5"
+        "Gr\xC3\xB6\xC3\x9F"
+        "e caf\xC3\xA9",    // "Größe café"
+        "\xF0\x9F\x98\x80", // U+1F600
+        "\xE9",             // malformed UTF-8
     };
     for (const std::string& text : kTexts) {
         SCOPED_TRACE(testing::PrintToString(text));
@@ -116,7 +117,7 @@ TEST(CodeQr, BytesAreTheTextsOwnBytes)
         std::vector<std::uint8_t> modules(matrix.modules.begin(), matrix.modules.end());
         EXPECT_EQ(modules, modulesOf(generatorsSymbol(bytes, -1)));
     }
-    EXPECT_NE(qrMatrix("\xC5\x81").modules, qrMatrix("A").modules);  // U+0141 is two bytes, not "A"
+    EXPECT_NE(qrMatrix("\xC5\x81").modules, qrMatrix("A").modules); // U+0141 is two bytes, not "A"
 }
 
 TEST(CodeQr, FunctionModulesLeaveEachVersionsCodewordsAndRemainderBits)
@@ -129,13 +130,13 @@ TEST(CodeQr, FunctionModulesLeaveEachVersionsCodewordsAndRemainderBits)
     };
     for (int version = 1; version <= 40; ++version) {
         SCOPED_TRACE(version);
-        const int remainderBits = version == 1                    ? 0
-                                  : version <= 6                  ? 7
-                                  : version <= 13                 ? 0
-                                  : version <= 20                 ? 3
-                                  : version <= 27                 ? 4
-                                  : version <= 34                 ? 3
-                                                                  : 0;
+        const int remainderBits = version == 1    ? 0
+                                  : version <= 6  ? 7
+                                  : version <= 13 ? 0
+                                  : version <= 20 ? 3
+                                  : version <= 27 ? 4
+                                  : version <= 34 ? 3
+                                                  : 0;
         const std::vector<std::uint8_t> function = qr::functionModules(version);
         const int n = qr::symbolSize(version);
         ASSERT_EQ(function.size(), static_cast<std::size_t>(n) * n);
@@ -199,13 +200,13 @@ TEST(CodeQr, PenaltyCountsTheLightZoneAroundTheSymbol)
     const int n = 21;
     std::vector<std::uint8_t> symbol(n * n, 0);
     for (int col : {0, 2, 3, 4, 6}) symbol[static_cast<std::size_t>(col)] = 1;
-    const long rows = (3 + 9)            // the top row's closing light run of 14
-                      + 2 * 40           // its pattern, counted from each side
-                      + 20 * (3 + 16);   // twenty light rows
-    const long columns = 5 * (3 + 15)    // a dark module over 20 light ones
-                         + 16 * (3 + 16);  // light columns
+    const long rows = (3 + 9)             // the top row's closing light run of 14
+                      + 2 * 40            // its pattern, counted from each side
+                      + 20 * (3 + 16);    // twenty light rows
+    const long columns = 5 * (3 + 15)     // a dark module over 20 light ones
+                         + 16 * (3 + 16); // light columns
     const long blocks = 3 * (13 + 19 * 20);
-    const long balance = 10 * 9;          // 5 dark of 441: 9 steps under 45 %
+    const long balance = 10 * 9; // 5 dark of 441: 9 steps under 45 %
     EXPECT_EQ(qr::penaltyScore(symbol, n), rows + columns + blocks + balance);
     EXPECT_EQ(qr::SymbolBits::where(symbol, n, 1).penalty(), rows + columns + blocks + balance);
 }
@@ -302,19 +303,20 @@ TEST(CodeQr, PenaltyOverBitsEqualsTheByteWisePenalty)
         const int n = qr::symbolSize(version);
         for (int round = 0; round < 40; ++round) {
             std::vector<std::uint8_t> symbol(static_cast<std::size_t>(n) * n);
-            const int darkQuarters = static_cast<int>(random() % 4);  // all light, sparse, even, dense
+            const int darkQuarters = static_cast<int>(random() % 4); // all light, sparse, even, dense
             for (std::uint8_t& module : symbol) module = random() % 4 < static_cast<unsigned>(darkQuarters) ? 1 : 0;
             for (int planted = 0; planted < 6; ++planted) {
                 const int unit = 1 + static_cast<int>(random() % 3);
-                const int along = static_cast<int>(random() % static_cast<unsigned>(n)), gap = static_cast<int>(random() % 6);
+                const int along = static_cast<int>(random() % static_cast<unsigned>(n)),
+                          gap = static_cast<int>(random() % 6);
                 const int start = static_cast<int>(random() % static_cast<unsigned>(n));
                 const bool column = random() % 2 == 0;
                 for (int k = 0; k < 7 * unit + gap; ++k) {
                     const int at = start + k;
                     if (at >= n) break;
                     const std::uint8_t module = k < 7 * unit ? kPattern[k / unit] : 0;
-                    symbol[column ? static_cast<std::size_t>(at) * n + along : static_cast<std::size_t>(along) * n + at] =
-                        module;
+                    symbol[column ? static_cast<std::size_t>(at) * n + along
+                                  : static_cast<std::size_t>(along) * n + at] = module;
                 }
             }
             ASSERT_EQ(qr::SymbolBits::where(symbol, n, 1).penalty(), qr::penaltyScore(symbol, n))

@@ -4,8 +4,8 @@
 #include <random>
 #include <sstream>
 
-#include "render/code_placement.h"
 #include "core/failure.h"
+#include "render/code_placement.h"
 #include "render/rasterize.h"
 
 namespace kamuro {
@@ -54,12 +54,10 @@ TEST(Rasterize, BitmapSizeFollowsTheResolution)
         int dotsW, dotsH, row;
     };
     const Case kCases[] = {
-        {58, 40, 203, 464, 320, 58},
-        {58, 40, 300, 696, 480, 87},
-        {58.06, 40, 203, 464, 320, 58},    // 464.48 rounds down
-        {58.0625, 40, 203, 465, 320, 59},  // 464.5: halves round up
-        {100, 70, 600, 1200, 840, 150},
-        {58, 40, 150, 464, 320, 58},
+        {58, 40, 203, 464, 320, 58},      {58, 40, 300, 696, 480, 87},
+        {58.06, 40, 203, 464, 320, 58},   // 464.48 rounds down
+        {58.0625, 40, 203, 465, 320, 59}, // 464.5: halves round up
+        {100, 70, 600, 1200, 840, 150},   {58, 40, 150, 464, 320, 58},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.dpi);
@@ -92,9 +90,11 @@ TEST(Rasterize, PrimitivesLandOnTheRightDots)
         {"outlined rect", R"({"t": "rect", "x": 1, "y": 0.5, "w": 1, "h": 1})", {7, 3, 16, 12, 60}},
         {"code modules are never drawn as polygons",
          R"({"t": "rect", "x": 1, "y": 0.5, "w": 1, "h": 1, "k": "qr"},
-            {"t": "rect", "x": 3, "y": 0.5, "w": 1, "h": 1, "fill": true, "k": "bar"})", {}},
+            {"t": "rect", "x": 3, "y": 0.5, "w": 1, "h": 1, "fill": true, "k": "bar"})",
+         {}},
         {"unfilled poly strokes its sides",
-         R"({"t": "poly", "pts": [[1, 0.5], [2, 0.5], [2, 1.5]]})", {8, 4, 16, 12, 37}},
+         R"({"t": "poly", "pts": [[1, 0.5], [2, 0.5], [2, 1.5]]})",
+         {8, 4, 16, 12, 37}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -108,13 +108,13 @@ TEST(Rasterize, OverlapsFollowTheWindingOfTheirShapes)
     const char* line = R"({"t": "line", "x1": 2, "y1": 1, "x2": 8, "y2": 1, "w": 0.4})";
     MonoBitmap discOverLine = render(label(10, 2, std::string(line) + R"(,
         {"t": "circle", "x": 5, "y": 1, "r": 0.75, "fill": true})"));
-    EXPECT_FALSE(getPixel(discOverLine, 40, 8));  // line and disc cancel
-    EXPECT_TRUE(getPixel(discOverLine, 20, 8));   // line alone
-    EXPECT_TRUE(getPixel(discOverLine, 40, 3));   // disc alone
+    EXPECT_FALSE(getPixel(discOverLine, 40, 8)); // line and disc cancel
+    EXPECT_TRUE(getPixel(discOverLine, 20, 8));  // line alone
+    EXPECT_TRUE(getPixel(discOverLine, 40, 3));  // disc alone
 
     MonoBitmap crossing = render(label(10, 2, std::string(line) + R"(,
         {"t": "line", "x1": 5, "y1": 0.2, "x2": 5, "y2": 1.8, "w": 0.4})"));
-    EXPECT_TRUE(getPixel(crossing, 40, 8));       // strokes add up
+    EXPECT_TRUE(getPixel(crossing, 40, 8)); // strokes add up
 }
 
 TEST(Rasterize, TextStartsAtItsReferencePoint)
@@ -122,7 +122,7 @@ TEST(Rasterize, TextStartsAtItsReferencePoint)
     Ink text = ink(render(label(20, 5, R"({"t": "text", "x": 2, "y": 1, "s": "H", "size": 3})")));
     EXPECT_GE(text.minX, 16);
     EXPECT_LE(text.minX, 19);
-    EXPECT_EQ(text.maxY, 31);  // the foot of the H sits on the baseline at 32
+    EXPECT_EQ(text.maxY, 31); // the foot of the H sits on the baseline at 32
     EXPECT_GT(text.count, 50);
 }
 
@@ -139,7 +139,7 @@ TEST(Rasterize, CodesAreDrawnOnWholeDotsAfterTheFill)
     drawQr(expected, placed.qr->x, placed.qr->y, placed.qr->m, "KMR-1");
     drawCode128(expected, placed.bar->x, placed.bar->y, placed.bar->h, placed.bar->md, "A1234");
     EXPECT_EQ(render(json), expected);
-    EXPECT_EQ(ink(expected).minY, 240 - 25 * 8);  // the QR's top edge
+    EXPECT_EQ(ink(expected).minY, 240 - 25 * 8); // the QR's top edge
 }
 
 TEST(Rasterize, RefusesWhatCannotBeDrawn)
@@ -156,7 +156,8 @@ TEST(Rasterize, RefusesWhatCannotBeDrawn)
         // Far out, each 0.8 mm dash of these 600 m lines collapses to a point
         // and adds no polygon; the dashes still count, per label: each line
         // alone stays under the cap, the two together do not.
-        {label(10, 2, R"({"t": "line", "x1": 1e20, "y1": 1, "x2": 100000000000000600000, "y2": 1, "w": 0.1, "dash": true},
+        {label(10, 2,
+               R"({"t": "line", "x1": 1e20, "y1": 1, "x2": 100000000000000600000, "y2": 1, "w": 0.1, "dash": true},
                          {"t": "line", "x1": 1e20, "y1": 1, "x2": 100000000000000600000, "y2": 1, "w": 0.1, "dash": true})"),
          "layout: the drawing is too complex to print"},
     };

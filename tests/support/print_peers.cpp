@@ -32,14 +32,11 @@ bool waitReadable(int fd, Clock::time_point deadline)
 {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
+        if (left.count() <= 0) return false;
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (r > 0)
-            return true;
-        if (r < 0 && errno != EINTR)
-            return false;
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
     }
 }
 
@@ -49,30 +46,24 @@ CommandResult runCommand(const std::string& command)
 {
     CommandResult result;
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
+    if (!pipe) return result;
     std::array<char, 512> buffer{};
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), got);
     result.status = ::pclose(pipe);
     return result;
 }
 
 std::string ensureScheduler()
 {
-    if (schedulerRuns())
-        return {};
-    if (::access(kCupsd, X_OK) != 0)
-        return std::string("no CUPS scheduler runs and ") + kCupsd + " is missing";
-    if (::geteuid() != 0)
-        return "no CUPS scheduler runs and starting cupsd needs root";
+    if (schedulerRuns()) return {};
+    if (::access(kCupsd, X_OK) != 0) return std::string("no CUPS scheduler runs and ") + kCupsd + " is missing";
+    if (::geteuid() != 0) return "no CUPS scheduler runs and starting cupsd needs root";
     // With its default configuration cupsd puts itself in the background.
     const CommandResult started = runCommand(kCupsd);
     const auto deadline = Clock::now() + kSchedulerStartLimit;
     while (Clock::now() < deadline) {
-        if (schedulerRuns())
-            return {};
+        if (schedulerRuns()) return {};
         std::this_thread::sleep_for(200ms);
     }
     return "cupsd did not start within 15 s: " + started.output;
@@ -81,10 +72,8 @@ std::string ensureScheduler()
 int bindLoopback(int& port, int receiveBuffer)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (fd < 0) return -1;
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -110,25 +99,21 @@ LoopbackListener::LoopbackListener()
 
 LoopbackListener::~LoopbackListener()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 std::optional<std::string> LoopbackListener::receiveOne(Clock::duration limit) const
 {
     const auto deadline = Clock::now() + limit;
-    if (!waitReadable(m_fd, deadline))
-        return std::nullopt;
+    if (!waitReadable(m_fd, deadline)) return std::nullopt;
     const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0)
-        return std::nullopt;
+    if (peer < 0) return std::nullopt;
     std::string received;
     std::array<char, 4096> buffer{};
     bool ended = false;
     while (waitReadable(peer, deadline)) {
         const ssize_t got = ::recv(peer, buffer.data(), buffer.size(), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             ended = got == 0;
             break;
@@ -136,31 +121,24 @@ std::optional<std::string> LoopbackListener::receiveOne(Clock::duration limit) c
         received.append(buffer.data(), static_cast<std::size_t>(got));
     }
     ::close(peer);
-    if (!ended)
-        return std::nullopt;
+    if (!ended) return std::nullopt;
     return received;
 }
 
-bool LoopbackListener::connectionWaits(Clock::duration limit) const
-{
-    return waitReadable(m_fd, Clock::now() + limit);
-}
+bool LoopbackListener::connectionWaits(Clock::duration limit) const { return waitReadable(m_fd, Clock::now() + limit); }
 
 RawQueue::RawQueue(std::string name, int port) : m_name(std::move(name))
 {
     m_error = ensureScheduler();
-    if (!m_error.empty())
-        return;
-    const CommandResult added =
-        runCommand("lpadmin -p " + m_name + " -E -v socket://127.0.0.1:" + std::to_string(port) + " -m raw");
-    if (added.status != 0)
-        m_error = "lpadmin could not create the raw queue: " + added.output;
+    if (!m_error.empty()) return;
+    const CommandResult added = runCommand("lpadmin -p " + m_name +
+                                           " -E -v socket://127.0.0.1:" + std::to_string(port) + " -m raw");
+    if (added.status != 0) m_error = "lpadmin could not create the raw queue: " + added.output;
 }
 
 RawQueue::~RawQueue()
 {
-    if (m_error.empty())
-        runCommand("lpadmin -x " + m_name);
+    if (m_error.empty()) runCommand("lpadmin -x " + m_name);
 }
 
 } // namespace kamuro::test

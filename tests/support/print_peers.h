@@ -13,7 +13,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct CommandResult {
     int status = -1;
-    std::string output;  // standard output and error together
+    std::string output; // standard output and error together
 };
 
 // Runs a shell command line and collects its output.

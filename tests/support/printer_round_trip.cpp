@@ -23,7 +23,8 @@ MonoBitmap negative(const MonoBitmap& bitmap)
 template <typename Code>
 bool printerDraws(const PrinterProfile& p, const Code& code)
 {
-    return code && !p.raster && !p.rotate90 && p.lang != PrinterLanguage::Ezpl && (p.lang != PrinterLanguage::Tspl || tsplCarriesData(code->data));
+    return code && !p.raster && !p.rotate90 && p.lang != PrinterLanguage::Ezpl &&
+           (p.lang != PrinterLanguage::Tspl || tsplCarriesData(code->data));
 }
 
 } // namespace

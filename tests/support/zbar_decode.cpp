@@ -32,8 +32,8 @@ bool haveZbarimg() { return haveProgram("zbarimg"); }
 std::string zbarDecode(const MonoBitmap& bitmap, const std::string& symbology)
 {
     static int counter = 0;
-    std::filesystem::path file = std::filesystem::temp_directory_path() /
-        ("kamuro-code-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".pbm");
+    std::filesystem::path file = std::filesystem::temp_directory_path() / ("kamuro-code-" + std::to_string(::getpid()) +
+                                                                           "-" + std::to_string(counter++) + ".pbm");
     {
         // zbarimg misses features one pixel wide: unscaled, a 200-digit
         // Code 128 and six of the eight QR symbols below do not read with

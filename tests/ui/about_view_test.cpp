@@ -38,7 +38,8 @@ TEST(AboutView, NamesTheVersionTheComputerAndTheConnection)
     view.show();
     view.entered();
     drainEvents();
-    EXPECT_EQ(shownText(child<QLabel>(&view, "aboutVersion")), QStringLiteral("KAMURO Цех, версия 0.10.0 · компьютер ЦЕХ-1"));
+    EXPECT_EQ(shownText(child<QLabel>(&view, "aboutVersion")),
+              QStringLiteral("KAMURO Цех, версия 0.10.0 · компьютер ЦЕХ-1"));
     EXPECT_EQ(shownText(child<QLabel>(&view, "aboutConnection")),
               QStringLiteral("Связь: только исходящая к https://portal.test/kamuro/app/; последняя — —."));
     EXPECT_EQ(shownText(child<QLabel>(&view, "supportHint")),
@@ -46,11 +47,12 @@ TEST(AboutView, NamesTheVersionTheComputerAndTheConnection)
                              "WhatsApp. (Номер поддержки появится, когда компьютер будет на связи.)"));
 
     rig.portal.answer("api/device/poll", FakePortal::Answer{200, R"({"supportWa":"79005550000"})"});
-    rig.run(rig.engine->pollOnce(0));  // 2026-12-13T10:00Z, shown at UTC+5
+    rig.run(rig.engine->pollOnce(0)); // 2026-12-13T10:00Z, shown at UTC+5
     EXPECT_EQ(shownText(child<QLabel>(&view, "aboutConnection")),
               QStringLiteral("Связь: только исходящая к https://portal.test/kamuro/app/; последняя — 13.12, 15:00."));
     EXPECT_EQ(shownText(child<QLabel>(&view, "supportHint")),
-              QStringLiteral("Программа ещё проверяется в цехах. Если что-то не работает — напишите нам, ответим в WhatsApp."));
+              QStringLiteral(
+                  "Программа ещё проверяется в цехах. Если что-то не работает — напишите нам, ответим в WhatsApp."));
 }
 
 // The promise of a support number only while it can still come: offline
@@ -62,7 +64,7 @@ TEST(AboutView, SupportNumberPromisedOnlyWhileOffline)
     const QString promise = QStringLiteral(" (Номер поддержки появится, когда компьютер будет на связи.)");
     struct Case {
         const char* why;
-        int status;  // of the poll answer; 0: no poll
+        int status; // of the poll answer; 0: no poll
         const char* body;
         bool promised;
     };
@@ -93,17 +95,24 @@ TEST(AboutView, UpdatesCardShowsEveryState)
         const char* name;
         UpdateStatus status;
         const char* line;
-        const char* error;  // "" when none is shown
+        const char* error; // "" when none is shown
     };
     const Case kCases[] = {
         {"never checked", {}, "Проверяются сами: при запуске и каждые 6 часов.", ""},
         {"checking", {true, std::nullopt, "", false, "2026-12-13T05:00:00.000Z"}, "Проверяю…", ""},
         {"available", {false, "0.11.0", "", false, "2026-12-13T05:00:00.000Z"}, "Есть версия 0.11.0", ""},
-        {"up to date", {false, std::nullopt, "", false, "2026-12-13T05:00:00.000Z"}, "Новее нет (проверено 13.12, 10:00)", ""},
-        {"failed", {false, std::nullopt, "timed out", false, std::nullopt},
-         "Проверяются сами: при запуске и каждые 6 часов.", "timed out"},
-        {"failed after a check", {false, std::nullopt, "bad signature", false, "2026-12-13T05:00:00.000Z"},
-         "Новее нет (проверено 13.12, 10:00)", "bad signature"},
+        {"up to date",
+         {false, std::nullopt, "", false, "2026-12-13T05:00:00.000Z"},
+         "Новее нет (проверено 13.12, 10:00)",
+         ""},
+        {"failed",
+         {false, std::nullopt, "timed out", false, std::nullopt},
+         "Проверяются сами: при запуске и каждые 6 часов.",
+         "timed out"},
+        {"failed after a check",
+         {false, std::nullopt, "bad signature", false, "2026-12-13T05:00:00.000Z"},
+         "Новее нет (проверено 13.12, 10:00)",
+         "bad signature"},
     };
     EngineRig rig;
     rig.loadPaired();
@@ -131,7 +140,7 @@ TEST(AboutView, UpdatesCardShowsEveryState)
 struct FakeAutostart {
     bool on = false;
     std::string readFailure, writeFailure;
-    std::vector<bool> asked;  // every setAutostart, in order
+    std::vector<bool> asked; // every setAutostart, in order
 
     AboutActions actions()
     {
@@ -193,7 +202,12 @@ TEST(AboutView, AutostartToggleAsksTheShellAndShowsWhatItSays)
         {"switched on", false, "", "", {true}, true, ""},
         {"switched off", true, "", "", {false}, false, ""},
         {"refused", false, "", "Отказано в доступе (os error 5)", {true}, false, "Отказано в доступе (os error 5)"},
-        {"unreadable: unknown, then switched on", false, "Нет доступа к реестру (os error 5)", "", {true}, false,
+        {"unreadable: unknown, then switched on",
+         false,
+         "Нет доступа к реестру (os error 5)",
+         "",
+         {true},
+         false,
          "Нет доступа к реестру (os error 5)"},
     };
     QTemporaryDir data;
@@ -242,9 +256,9 @@ TEST(AboutView, UnpairsOnlyAtTheSecondStep)
     drainEvents();
     EXPECT_TRUE(rig.engine->state().link);
 
-    rig.engine->emit();  // a publication keeps the step
+    rig.engine->emit(); // a publication keeps the step
     EXPECT_TRUE(confirm->isVisible());
-    view.left();         // leaving the tab forgets it
+    view.left(); // leaving the tab forgets it
     EXPECT_FALSE(confirm->isVisible());
     EXPECT_TRUE(ask->isVisible());
 

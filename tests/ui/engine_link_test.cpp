@@ -27,15 +27,24 @@ namespace {
 // A failed job, whose row offers "Спросить нас" once a support number is known.
 Json failedJob()
 {
-    return Json{{"id", "j1"},     {"kind", "labels"},   {"target", "p1"}, {"targetName", "Склад"},
-                {"title", "Шкаф"}, {"by", "Ольга"},     {"sentAt", "2026-12-13T09:00:00.000Z"},
-                {"status", "failed"}, {"detail", "текст"}, {"at", "2026-12-13T09:00:00.000Z"}, {"test", false}};
+    return Json{{"id", "j1"},
+                {"kind", "labels"},
+                {"target", "p1"},
+                {"targetName", "Склад"},
+                {"title", "Шкаф"},
+                {"by", "Ольга"},
+                {"sentAt", "2026-12-13T09:00:00.000Z"},
+                {"status", "failed"},
+                {"detail", "текст"},
+                {"at", "2026-12-13T09:00:00.000Z"},
+                {"test", false}};
 }
 
 std::vector<bool> supportButtonsShown(const QWidget& window)
 {
     std::vector<bool> shown;
-    for (const ui::SupportButton* button : window.findChildren<ui::SupportButton*>()) shown.push_back(!button->isHidden());
+    for (const ui::SupportButton* button : window.findChildren<ui::SupportButton*>())
+        shown.push_back(!button->isHidden());
     return shown;
 }
 

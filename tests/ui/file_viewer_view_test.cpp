@@ -67,7 +67,7 @@ TEST(FileViewerView, PreviewsAFileAtTheChosenDensity)
     };
     const Step kSteps[] = {
         {0, "TSPL · 2 этикетки · 464×320 точек (58×40 мм)", 1},
-        {1, "TSPL · 2 этикетки · 696×480 точек (58×40 мм)", 2},  // larger, without choosing again
+        {1, "TSPL · 2 этикетки · 696×480 точек (58×40 мм)", 2}, // larger, without choosing again
         {0, "TSPL · 2 этикетки · 464×320 точек (58×40 мм)", 3},
     };
     ui::FileViewerView view;
@@ -89,11 +89,12 @@ TEST(FileViewerView, ShowsWhyAFileCannotBeShown)
     QTemporaryDir dir;
     struct Case {
         QString path;
-        const char* failure;  // start of the shown failure
-        const char* object;   // the label that shows it
+        const char* failure; // start of the shown failure
+        const char* object;  // the label that shows it
     };
     const Case kCases[] = {
-        {saved(dir, "broken.zpl", "^XA^FO10,10^FDтекст"), "Не получилось прочитать файл: в файле нет ни одной целой этикетки", "previewFailure"},
+        {saved(dir, "broken.zpl", "^XA^FO10,10^FDтекст"),
+         "Не получилось прочитать файл: в файле нет ни одной целой этикетки", "previewFailure"},
         {saved(dir, "notes.txt", "просто заметки"), "Не получилось прочитать файл: это не ZPL / TSPL / EZPL",
          "previewFailure"},
         {dir.filePath(QStringLiteral("missing.prn")), "Не получилось прочитать файл: ", "fileFailure"},
@@ -148,7 +149,7 @@ TEST(FileViewerView, ReadsABigFileOffTheWindowsThread)
 {
     QTemporaryDir dir;
     std::string big = tsplFile(1);
-    big.append(2 * ui::PrinterFilePreview::kBackgroundBytes, '\n');  // blank lines are not read
+    big.append(2 * ui::PrinterFilePreview::kBackgroundBytes, '\n'); // blank lines are not read
     ui::FileViewerView view;
     view.openFile(saved(dir, "big.tspl", big));
     EXPECT_TRUE(view.loading());
@@ -163,11 +164,12 @@ TEST(FileViewerView, RefusesAFileAboveTheLimit)
     QTemporaryDir dir;
     struct Case {
         qint64 size;
-        const char* failure;  // "" when the file is read
+        const char* failure; // "" when the file is read
     };
     const Case kCases[] = {
         {ui::FileViewerView::kMaxFileBytes + 1, "Файл слишком большой для просмотра: 32,0 МБ, можно до 32 МБ."},
-        {ui::FileViewerView::kMaxFileBytes * 3 + 100'000, "Файл слишком большой для просмотра: 96,1 МБ, можно до 32 МБ."},
+        {ui::FileViewerView::kMaxFileBytes * 3 + 100'000,
+         "Файл слишком большой для просмотра: 96,1 МБ, можно до 32 МБ."},
         {ui::FileViewerView::kMaxFileBytes, ""},
     };
     for (const Case& c : kCases) {
@@ -206,7 +208,7 @@ TEST(FileViewerView, LetsGoOfABigFileAndHandsTheMemoryBack)
     ui::setFreedMemoryReleaser([&released] { ++released; });
     struct Step {
         const char* why;
-        bool leave;  // else the small file is opened
+        bool leave; // else the small file is opened
     };
     const Step kSteps[] = {{"a small file opened after it", false}, {"the tab left", true}};
     for (const Step& s : kSteps) {
@@ -235,7 +237,7 @@ TEST(FileViewerView, LabelsShrinkToANarrowWindow)
 {
     QTemporaryDir dir;
     auto* view = new ui::FileViewerView;
-    QScrollArea scroll;  // as the main screen shows a view
+    QScrollArea scroll; // as the main screen shows a view
     scroll.setWidgetResizable(true);
     scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll.setWidget(view);

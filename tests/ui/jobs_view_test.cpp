@@ -44,16 +44,25 @@ const char* const kZpl = "^XA^PW80^LL40^FO10,10^GB40,20,4^FS^XZ";
 
 Json entryJson(const std::string& id, const std::string& kind, const std::string& status)
 {
-    return Json{{"id", id},         {"kind", kind},       {"target", "p1"},  {"targetName", "Склад"},
-                {"title", "Шкаф " + id}, {"by", "Ольга"}, {"sentAt", "2026-12-13T09:00:00.000Z"},
-                {"status", status}, {"detail", "текст"},  {"at", "2026-12-13T09:00:00.000Z"}, {"test", false}};
+    return Json{{"id", id},
+                {"kind", kind},
+                {"target", "p1"},
+                {"targetName", "Склад"},
+                {"title", "Шкаф " + id},
+                {"by", "Ольга"},
+                {"sentAt", "2026-12-13T09:00:00.000Z"},
+                {"status", status},
+                {"detail", "текст"},
+                {"at", "2026-12-13T09:00:00.000Z"},
+                {"test", false}};
 }
 
 // The engine records a conflict's path with a backslash whatever the system.
 Json conflictsJson()
 {
-    return Json::array({{{"path", "/srv/cnc\\a.mpr"}, {"dir", "/srv/cnc"}, {"name", "a.mpr"}, {"sha", std::string(64, 'a')}},
-                        {{"path", "/srv/cnc\\b.mpr"}, {"dir", "/srv/cnc"}, {"name", "b.mpr"}, {"sha", std::string(64, 'b')}}});
+    return Json::array(
+        {{{"path", "/srv/cnc\\a.mpr"}, {"dir", "/srv/cnc"}, {"name", "a.mpr"}, {"sha", std::string(64, 'a')}},
+         {{"path", "/srv/cnc\\b.mpr"}, {"dir", "/srv/cnc"}, {"name", "b.mpr"}, {"sha", std::string(64, 'b')}}});
 }
 
 // A text as this system shows it: the Linux form, or the Windows one.
@@ -92,7 +101,8 @@ std::string statusOf(ui::JobsView& view, const std::string& id)
 }
 
 struct JobsRig : EngineRig {
-    explicit JobsRig(const Json& journal, const Json& prints = Json::object(), const std::string& support = "79001234567")
+    explicit JobsRig(const Json& journal, const Json& prints = Json::object(),
+                     const std::string& support = "79001234567")
     {
         host.state["journal"] = journal.dump();
         host.state["prints"] = prints.dump();
@@ -167,7 +177,7 @@ TEST(JobsView, StatusRulesInTheirOrder)
     entry.kind = JobKind::Labels;
     entry.status = JobStatus::Working;
     entry.uncertain = true;
-    EXPECT_STREQ(ui::journalStatus(entry).text, "выполняется…");  // working wins over unsure
+    EXPECT_STREQ(ui::journalStatus(entry).text, "выполняется…"); // working wins over unsure
     entry.status = JobStatus::Failed;
     entry.conflicts = std::vector<FileConflict>{{"D:\\a", "D:", "a", ""}};
     EXPECT_STREQ(ui::journalStatus(entry).text, "не знаю, напечатано ли");
@@ -221,20 +231,24 @@ TEST(JobsView, ReplaceAsksFirstAndOnlyYesReplaces)
     auto asked = answerQuestion(QMessageBox::No);
     button(*rig.view, "clash", "Заменить")->click();
     ASSERT_TRUE(eventually([&] { return !asked->isEmpty(); }));
-    EXPECT_EQ(*asked, onThisSystem("Заменить файл(ы) цеха нашими?\n/srv/cnc/a.mpr\n/srv/cnc/b.mpr\n\nИх файл будет перезаписан.",
-                                   "Заменить файл(ы) цеха нашими?\n\\srv\\cnc\\a.mpr\n\\srv\\cnc\\b.mpr\n\nИх файл будет перезаписан."));
+    EXPECT_EQ(*asked,
+              onThisSystem(
+                  "Заменить файл(ы) цеха нашими?\n/srv/cnc/a.mpr\n/srv/cnc/b.mpr\n\nИх файл будет перезаписан.",
+                  "Заменить файл(ы) цеха нашими?\n\\srv\\cnc\\a.mpr\n\\srv\\cnc\\b.mpr\n\nИх файл будет перезаписан."));
     drainEvents();
     EXPECT_TRUE(rig.portal.requestsTo(repeatPath).empty());
     EXPECT_EQ(rig.engine->allowed().size(), 0u);
 
     asked = answerQuestion(QMessageBox::Yes);
     button(*rig.view, "clash", "Заменить")->click();
-    ASSERT_TRUE(eventually([&] { return rig.view->hint() == QStringLiteral("Заменяем — задание придёт через секунду"); }));
+    ASSERT_TRUE(
+        eventually([&] { return rig.view->hint() == QStringLiteral("Заменяем — задание придёт через секунду"); }));
     EXPECT_EQ(rig.portal.requestsTo(repeatPath).size(), 1u);
     EXPECT_EQ(rig.engine->allowed().size(), 2u);
     // Settled: the row says so, and its conflict buttons are gone.
     EXPECT_EQ(statusOf(*rig.view, "clash"), "решено заменить нашим");
-    EXPECT_TRUE(eventually([&] { return shownButtons(*rig.view, "clash") == std::vector<std::string>{"Спросить нас"}; }));
+    EXPECT_TRUE(
+        eventually([&] { return shownButtons(*rig.view, "clash") == std::vector<std::string>{"Спросить нас"}; }));
 }
 
 TEST(JobsView, RepeatAsksThePortalAndTellsTheOutcome)
@@ -253,13 +267,13 @@ TEST(JobsView, RepeatAsksThePortalAndTellsTheOutcome)
         rig.portal.answer("api/device/jobs/j1/repeat", FakePortal::Answer{c.status, "{}"});
         QPushButton* again = button(*rig.view, "j1", "Напечатать ещё раз");
         again->setFocus();
-        QTest::keyClick(again, Qt::Key_Return);  // the keyboard alone will do
+        QTest::keyClick(again, Qt::Key_Return); // the keyboard alone will do
         ASSERT_TRUE(eventually([&] { return rig.view->hint() == QString::fromUtf8(c.hint); }));
         EXPECT_EQ(rig.portal.requestsTo("api/device/jobs/j1/repeat").size(), 1u);
         EXPECT_TRUE(child<QLabel>(rig.view.get(), "jobsHint")->isVisible());
-        rig.engine->emit();  // the hint outlives a publication ...
+        rig.engine->emit(); // the hint outlives a publication ...
         EXPECT_EQ(rig.view->hint(), QString::fromUtf8(c.hint));
-        rig.view->left();  // ... but not leaving the tab
+        rig.view->left(); // ... but not leaving the tab
         EXPECT_TRUE(rig.view->hint().isEmpty());
     }
 }
@@ -312,7 +326,7 @@ TEST(JobsView, LabelsDialogSurvivesPublicationsUntilTheTabIsLeft)
     EXPECT_NE(qobject_cast<ui::PrinterFilePreview*>(dialog->content()), nullptr);
     EXPECT_EQ(child<QLabel>(dialog, "dialogTitle")->text(), QStringLiteral("Шкаф j1"));
 
-    rig.run(rig.engine->keep("j2"));  // a publication that changes the journal
+    rig.run(rig.engine->keep("j2")); // a publication that changes the journal
     EXPECT_EQ(rig.view->dialog(), dialog);
     EXPECT_TRUE(dialog->isVisible());
 
@@ -339,7 +353,7 @@ TEST(JournalColumns, ShareTheWidthByStretchAndNeverGoBelowTheLeast)
         {1300, ui::ActionsPlace::Row, true},
         {900, ui::ActionsPlace::Column, true},
         {600, ui::ActionsPlace::Below, false},
-        {300, ui::ActionsPlace::Below, false},  // narrower than the least: every column at its least
+        {300, ui::ActionsPlace::Below, false}, // narrower than the least: every column at its least
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.width);
@@ -364,7 +378,7 @@ TEST(JournalColumns, ShareTheWidthByStretchAndNeverGoBelowTheLeast)
     // With room to spare, the width is shared 3 : 2 : 2 : 4.
     const ui::Columns wide = ui::columnsAt(1300, widths, ui::ActionsPlace::Row);
     EXPECT_NEAR(wide.texts[0].width * 2.0 / 3.0, wide.texts[1].width, 1.0);
-    EXPECT_NEAR(wide.texts[3].width / 2.0, wide.texts[1].width, 2.0);  // the last takes the rounding
+    EXPECT_NEAR(wide.texts[3].width / 2.0, wide.texts[1].width, 2.0); // the last takes the rounding
 }
 
 // Rows one under another with the line between them, every shown button
@@ -399,22 +413,22 @@ TEST(JobsView, RowsAndButtonsKeepTheirPlaceAtEveryWidth)
             EXPECT_EQ(row->geometry().top(), top);
             EXPECT_EQ(row->width(), table->width());
             EXPECT_EQ(row->height(), row->heightForWidth(table->width()));
-            top = row->geometry().bottom() + 2;  // the line below the row
+            top = row->geometry().bottom() + 2; // the line below the row
             for (QPushButton* shown : row->buttons()) {
                 const QRect area(shown->mapTo(row, QPoint(0, 0)), shown->size());
                 EXPECT_TRUE(row->rect().contains(area)) << area.x() << "," << area.y();
                 if (c.place == ui::ActionsPlace::Below) {
-                    EXPECT_GT(area.top(), ui::kCellMargins.top() + shown->height());  // under the first line of text
+                    EXPECT_GT(area.top(), ui::kCellMargins.top() + shown->height()); // under the first line of text
                 } else {
                     EXPECT_GT(area.left(), outcomeEnd);
                 }
             }
         }
-        EXPECT_EQ(table->height(), top);  // the last line is the border
+        EXPECT_EQ(table->height(), top); // the last line is the border
 
         // Each kind of button has one width (and side by side one place)
         // in every row, so the buttons' column lines up.
-        std::map<QString, QRect> seen;  // a button's text -> its place in its row
+        std::map<QString, QRect> seen; // a button's text -> its place in its row
         std::set<int> widths;
         for (ui::JournalRow* row : table->rows()) {
             for (QPushButton* shown : row->buttons()) {
@@ -441,7 +455,7 @@ TEST(JobsView, RowsAndButtonsKeepTheirPlaceAtEveryWidth)
 TEST(JobsView, ASupportNumberLearnedLaterMakesRoomForTheAskButton)
 {
     JobsRig rig(Json::array({entryJson("refused", "files", "failed")}), Json::object(), "");
-    rig.view->resize(1000, 700);  // buttons one under another
+    rig.view->resize(1000, 700); // buttons one under another
     drainEvents();
     ui::JournalRow* row = rig.view->table()->row("refused");
     const int before = row->height();
@@ -460,13 +474,13 @@ TEST(JobsView, TabGoesThroughTheButtonsInTheOrderTheRowsAreShown)
     Json conflict = entryJson("clash", "files", "failed");
     conflict["conflicts"] = conflictsJson();
     JobsRig rig(Json::array({entryJson("older", "files", "failed"), conflict}));
-    PortalJob job;  // a job for a machine this PC does not have: a new failed entry on top
+    PortalJob job; // a job for a machine this PC does not have: a new failed entry on top
     job.id = "newest";
     job.kind = JobKind::Files;
     job.target = "absent";
     job.title = "Тумба";
     rig.run(rig.engine->handle(job));
-    rig.run(rig.engine->keep("clash"));  // the bottom row's buttons are made anew
+    rig.run(rig.engine->keep("clash")); // the bottom row's buttons are made anew
     drainEvents();
     std::vector<std::string> shown;
     for (ui::JournalRow* row : rig.view->table()->rows()) {
@@ -524,7 +538,7 @@ TEST(JobsView, ANewActionClearsTheHintOfTheLastOne)
     button(*rig.view, "clash", "Оставить их файл")->click();
     EXPECT_TRUE(rig.view->hint().isEmpty());
     drainEvents();
-    EXPECT_TRUE(rig.view->hint().isEmpty());  // keeping has no hint of its own
+    EXPECT_TRUE(rig.view->hint().isEmpty()); // keeping has no hint of its own
     EXPECT_FALSE(child<QLabel>(rig.view.get(), "jobsHint")->isVisible());
 }
 
@@ -556,13 +570,15 @@ TEST(JobsView, AScreenReaderReadsTheTableCellByCell)
     }
     struct Case {
         int row;
-        std::vector<std::string> texts;  // the five text cells
+        std::vector<std::string> texts; // the five text cells
         std::vector<std::string> buttons;
     };
     const Case kCases[] = {
         // The title is cut with "…" on screen; the reader gets it whole.
         {0, {"13.12, 14:00", longTitle, "Склад", "Ольга", "напечатано. текст"}, {"Посмотреть — " + longTitle}},
-        {1, {"13.12, 14:00", "Шкаф j2", "Склад", "Ольга", "ошибка. текст"}, {"Спросить нас — Шкаф j2", "Ещё раз — Шкаф j2"}},
+        {1,
+         {"13.12, 14:00", "Шкаф j2", "Склад", "Ольга", "ошибка. текст"},
+         {"Спросить нас — Шкаф j2", "Ещё раз — Шкаф j2"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.row);
@@ -628,10 +644,13 @@ TEST(JobsView, ScrollingKeysMoveThePage)
 
     struct Case {
         Qt::Key key;
-        int value;  // where the bar ends: -1 its maximum
+        int value; // where the bar ends: -1 its maximum
     };
     const Case kCases[] = {
-        {Qt::Key_End, -1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, bar->pageStep()}, {Qt::Key_PageDown, 2 * bar->pageStep()},
+        {Qt::Key_End, -1},
+        {Qt::Key_Home, 0},
+        {Qt::Key_PageDown, bar->pageStep()},
+        {Qt::Key_PageDown, 2 * bar->pageStep()},
         {Qt::Key_PageUp, bar->pageStep()},
     };
     QWidget* const focused[] = {view->table()->rows().front()->buttons().front(), view->table()};
@@ -644,7 +663,7 @@ TEST(JobsView, ScrollingKeysMoveThePage)
             EXPECT_EQ(bar->value(), c.value < 0 ? bar->maximum() : c.value);
         }
     }
-    EXPECT_EQ(view->table()->focusPolicy(), Qt::TabFocus);  // a journal without buttons is reachable too
+    EXPECT_EQ(view->table()->focusPolicy(), Qt::TabFocus); // a journal without buttons is reachable too
 }
 
 // Focused from the keyboard, the table shows a ring in the accent colour.
@@ -684,10 +703,10 @@ TEST(JobsView, LongNamesAreCutAndShownWholeInTheTooltip)
 
     struct Case {
         int cell;
-        QString tip;  // empty: none
+        QString tip; // empty: none
     };
     const Case kCases[] = {
-        {2, QString()},  // "Склад" fits: no tooltip
+        {2, QString()}, // "Склад" fits: no tooltip
         {1, title},
         {3, QStringLiteral("Ольгаконстантиновна Константинопольская-Преображенская")},
     };
@@ -719,9 +738,9 @@ TEST(TextBlock, ElidedNamesTakeAtMostTwoLines)
     };
     const Case kCases[] = {
         {"Склад", 200, 1, false},
-        {"Станок ЧПУ Homag", 110, 2, false},        // on two lines: whole
-        {"Станок ЧПУ Homag у окна цеха", 110, 2, true},  // more than two lines
-        {"Константинопольская", 60, 1, true},       // one word wider than the line
+        {"Станок ЧПУ Homag", 110, 2, false},            // on two lines: whole
+        {"Станок ЧПУ Homag у окна цеха", 110, 2, true}, // more than two lines
+        {"Константинопольская", 60, 1, true},           // one word wider than the line
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -730,7 +749,7 @@ TEST(TextBlock, ElidedNamesTakeAtMostTwoLines)
         block.setText(QString::fromUtf8(c.text));
         EXPECT_NEAR(block.heightAt(c.width), c.lines * line, line / 2);
         EXPECT_EQ(block.elided(), c.cut);
-        EXPECT_EQ(block.text(), QString::fromUtf8(c.text));  // the text itself stays whole
+        EXPECT_EQ(block.text(), QString::fromUtf8(c.text)); // the text itself stays whole
     }
 }
 

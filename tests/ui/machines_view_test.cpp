@@ -51,7 +51,8 @@ TEST(MachinesView, CheckTextsForEveryOutcome)
     const Case kCases[] = {
         {{true, true, std::nullopt}, "✓ папка есть, запись разрешена"},
         {{true, false, std::nullopt}, "✗ папка есть, но записать нельзя"},
-        {{true, false, "Permission denied (os error 13)"}, "✗ папка есть, но записать нельзя: Permission denied (os error 13)"},
+        {{true, false, "Permission denied (os error 13)"},
+         "✗ папка есть, но записать нельзя: Permission denied (os error 13)"},
         {{false, false, std::nullopt}, "✗ папки нет (или сетевой диск не подключён)"},
     };
     for (const Case& c : kCases) {
@@ -112,15 +113,17 @@ TEST(MachinesView, ShowsEachMachineAsConfigured)
 {
     EngineRig rig;
     rig.host.state["config"] = configOf(Json::array({machine("m1", "Раскрой", "D:\\cnc\\raskroy", {"nc", "prn"}),
-                                                    machine("m2", "Присадка", "", Json::array())}))
+                                                     machine("m2", "Присадка", "", Json::array())}))
                                    .dump();
     rig.loadPaired();
     EngineLink link(*rig.engine);
     MachinesView view(link);
     view.show();
     EXPECT_EQ(shownTexts(&view, "cardTitle"), (QStringList{QStringLiteral("Раскрой"), QStringLiteral("Присадка")}));
-    EXPECT_EQ(shownTexts(&view, "machineFolder"), (QStringList{QStringLiteral("D:\\cnc\\raskroy"), QStringLiteral("папка не указана")}));
-    EXPECT_EQ(shownTexts(&view, "machineTypes"), (QStringList{QStringLiteral("Файлы: nc, prn"), QStringLiteral("Любые файлы")}));
+    EXPECT_EQ(shownTexts(&view, "machineFolder"),
+              (QStringList{QStringLiteral("D:\\cnc\\raskroy"), QStringLiteral("папка не указана")}));
+    EXPECT_EQ(shownTexts(&view, "machineTypes"),
+              (QStringList{QStringLiteral("Файлы: nc, prn"), QStringLiteral("Любые файлы")}));
     EXPECT_FALSE(child<QLabel>(&view, "noMachines")->isVisible());
     EXPECT_EQ(shownText(child<QLabel>(&view, "machinesHint")),
               QStringLiteral("Файлы для станков кладутся в их папки с именем по шаблону кода детали "
@@ -130,8 +133,8 @@ TEST(MachinesView, ShowsEachMachineAsConfigured)
     for (const QPushButton* button : view.findChildren<QPushButton*>(QStringLiteral("checkFolder")))
         buttonNames << button->accessibleName();
     // A screen reader tells the cards' buttons apart by their machine.
-    EXPECT_EQ(buttonNames, (QStringList{QStringLiteral("Проверить папку — Раскрой"),
-                                        QStringLiteral("Проверить папку — Присадка")}));
+    EXPECT_EQ(buttonNames,
+              (QStringList{QStringLiteral("Проверить папку — Раскрой"), QStringLiteral("Проверить папку — Присадка")}));
 }
 
 TEST(MachinesView, WithoutMachinesSaysSo)
@@ -158,7 +161,7 @@ TEST(MachinesView, KeepsTheCheckThroughPublicationsAndForgetsItWhenLeft)
     ASSERT_TRUE(eventually([&] { return child<QLabel>(&view, "machineStatus")->isVisible(); }));
     rig.engine->emit();
     EXPECT_EQ(shownText(child<QLabel>(&view, "machineStatus")), QStringLiteral("✓ папка есть, запись разрешена"));
-    EXPECT_EQ(child<QPushButton>(&view, "checkFolder"), button);  // the card was kept, not rebuilt
+    EXPECT_EQ(child<QPushButton>(&view, "checkFolder"), button); // the card was kept, not rebuilt
 
     // A check the host cannot run leaves the line as it was.
     rig.host.failures["checkDir"] = "host gone";

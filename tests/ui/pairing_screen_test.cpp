@@ -49,17 +49,13 @@ TEST(PairingScreen, CodeFieldKeepsSixDigitsInTwoGroupsAndEnablesAtSix)
         bool enabled;
     };
     const Case kCases[] = {
-        {"123456", "123 456", true},
-        {"123 456", "123 456", true},           // the portal shows the code in two groups
-        {"99 99 99", "999 999", true},          // spaces typed elsewhere do not use up the length
-        {"  123 456", "123 456", true},
-        {"12a3b4", "123 4", false},             // letters dropped at once
-        {"12-34-56", "123 456", true},
-        {"КОД 123456", "123 456", true},        // Cyrillic dropped
-        {"12345", "123 45", false},
-        {"123", "123", false},
-        {"1234567", "123 456", true},           // a seventh digit is not taken
-        {"١٢٣٤٥٦", "", false},                  // digits of other scripts are not digits here
+        {"123456", "123 456", true},    {"123 456", "123 456", true}, // the portal shows the code in two groups
+        {"99 99 99", "999 999", true},                                // spaces typed elsewhere do not use up the length
+        {"  123 456", "123 456", true}, {"12a3b4", "123 4", false},   // letters dropped at once
+        {"12-34-56", "123 456", true},  {"КОД 123456", "123 456", true}, // Cyrillic dropped
+        {"12345", "123 45", false},     {"123", "123", false},
+        {"1234567", "123 456", true}, // a seventh digit is not taken
+        {"١٢٣٤٥٦", "", false},        // digits of other scripts are not digits here
         {"      ", "", false},
     };
     for (const Case& c : kCases) {
@@ -82,7 +78,7 @@ TEST(PairingScreen, PastedCodeIsCleanedTheSameWay)
     const Case kCases[] = {
         {"  123 456", "123 456", true},
         {"код: 654-321", "654 321", true},
-        {"12 34 56 78", "123 456", true},  // the first six digits
+        {"12 34 56 78", "123 456", true}, // the first six digits
         {"12 34", "123 4", false},
     };
     for (const Case& c : kCases) {
@@ -112,7 +108,7 @@ TEST(PairingScreen, CodeFieldLooksAsDescribed)
     EXPECT_TRUE(pairing.code->inputMethodHints() & Qt::ImhDigitsOnly);
     EXPECT_EQ(pairing.code->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     EXPECT_EQ(pairing.server->text().toStdString(), Engine::defaultServer());
-    EXPECT_TRUE(pairing.server->isHidden());  // under the collapsed "Адрес сервера"
+    EXPECT_TRUE(pairing.server->isHidden()); // under the collapsed "Адрес сервера"
     EXPECT_FALSE(pairing.code->accessibleName().isEmpty());
     EXPECT_EQ(pairing.server->accessibleName(), QStringLiteral("Адрес сервера"));
 }
@@ -140,7 +136,7 @@ TEST(PairingScreen, PlaceholderShowsInTheEmptyFieldAlsoWhileFocused)
     drainEvents();
     ASSERT_FALSE(pairing.code->hasFocus());
     const int unfocused = drawnPixels(pairing.code);
-    ASSERT_GT(unfocused, 100);  // "000 000" as the line edit draws it
+    ASSERT_GT(unfocused, 100); // "000 000" as the line edit draws it
     pairing.code->setFocus();
     drainEvents();
     ASSERT_TRUE(pairing.code->hasFocus());
@@ -220,7 +216,7 @@ TEST(PairingScreen, FailedPairingShowsItsMessageInTheErrorColour)
         EXPECT_EQ(pairing.message->text(), c.shown);
         EXPECT_EQ(pairing.message->property("kind").toString(), QStringLiteral("error"));
         EXPECT_EQ(pairing.button->text(), kPair);
-        EXPECT_TRUE(pairing.button->isEnabled());  // the code stays for another try
+        EXPECT_TRUE(pairing.button->isEnabled()); // the code stays for another try
         EXPECT_FALSE(pairing.window.showsMainScreen());
     }
 }

@@ -39,10 +39,7 @@ std::string padded(std::string zpl, std::size_t size)
     return zpl;
 }
 
-QList<ui::LabelImage*> images(const ui::PrinterFilePreview& preview)
-{
-    return preview.findChildren<ui::LabelImage*>();
-}
+QList<ui::LabelImage*> images(const ui::PrinterFilePreview& preview) { return preview.findChildren<ui::LabelImage*>(); }
 
 QString textOf(const ui::PrinterFilePreview& preview, const char* name)
 {
@@ -121,16 +118,14 @@ TEST(PrinterFilePreview, ReadsAgainOnlyWhenBytesOrDensityChange)
     struct Step {
         const std::string* bytes;
         int dpi;
-        int reads;       // reads so far
-        int imageWidth;  // dots of the first label
+        int reads;      // reads so far
+        int imageWidth; // dots of the first label
     };
     const std::string other = printerFile("tspl", 203, 2);
     const Step kSteps[] = {
-        {&tspl, 203, 1, 464},
-        {&tspl, 203, 1, 464},   // the same file again: nothing to do
-        {&tspl, 300, 2, 696},   // millimetres at 12 dots per mm
-        {&tspl, 300, 2, 696},
-        {&other, 300, 3, 696},  // other bytes
+        {&tspl, 203, 1, 464}, {&tspl, 203, 1, 464},  // the same file again: nothing to do
+        {&tspl, 300, 2, 696},                        // millimetres at 12 dots per mm
+        {&tspl, 300, 2, 696}, {&other, 300, 3, 696}, // other bytes
         {&tspl, 203, 4, 464},
     };
     ui::PrinterFilePreview preview;
@@ -148,13 +143,13 @@ TEST(PrinterFilePreview, ShowsLabelsDotForDotWithinTheColumn)
 {
     struct Case {
         int dpi;
-        int column;  // px the preview is given
-        int shown;   // px of the image inside its border
+        int column; // px the preview is given
+        int shown;  // px of the image inside its border
     };
     const Case kCases[] = {
-        {203, 900, 557},  // 1.2 x 464 dots
-        {300, 900, 560},  // 1.2 x 696 would be wider than 560
-        {203, 300, 298},  // the column minus the 1 px border each side
+        {203, 900, 557}, // 1.2 x 464 dots
+        {300, 900, 560}, // 1.2 x 696 would be wider than 560
+        {203, 300, 298}, // the column minus the 1 px border each side
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.column);
@@ -180,8 +175,7 @@ TEST(PrinterFilePreview, ShowsLabelsDotForDotWithinTheColumn)
 int darkest(const QImage& image, int at, bool column)
 {
     int least = 255;
-    for (int i = 0; i < 100; ++i)
-        least = std::min(least, qGray(column ? image.pixel(at, i) : image.pixel(i, at)));
+    for (int i = 0; i < 100; ++i) least = std::min(least, qGray(column ? image.pixel(at, i) : image.pixel(i, at)));
     return least;
 }
 

@@ -116,7 +116,7 @@ TEST(PrintersView, ShowsOneCardPerConfiguredPrinter)
 TEST(PrintersView, NamesTheLabelSizeAndTheEmptyList)
 {
     struct Case {
-        const char* labelSize;  // "" for no workspace
+        const char* labelSize; // "" for no workspace
         const char* printers;
         const char* size;
         bool empty;
@@ -155,8 +155,8 @@ TEST(PrintersView, TestPrintShowsItsOutcomeThroughPublications)
 {
     struct Case {
         const char* id;
-        const char* failing;  // host operation made to fail, or ""
-        const char* status;   // the shown status begins with it
+        const char* failing; // host operation made to fail, or ""
+        const char* status;  // the shown status begins with it
     };
     const Case kCases[] = {
         {"xp", "", "✓ 1 этикетка (TSPL, 300 dpi)"},
@@ -169,7 +169,7 @@ TEST(PrintersView, TestPrintShowsItsOutcomeThroughPublications)
         if (*c.failing) r.rig.host.failures[c.failing] = "Connection refused (os error 111)";
         QPushButton* button = child<QPushButton>(card(*r.view, c.id), "testPrint");
         button->setFocus();
-        QTest::keyClick(button, Qt::Key_Return);  // the keyboard alone will do
+        QTest::keyClick(button, Qt::Key_Return); // the keyboard alone will do
         ASSERT_TRUE(eventually([&] { return !statusOf(*r.view, c.id).startsWith(QStringLiteral("Печатаю")); }));
         EXPECT_TRUE(statusOf(*r.view, c.id).startsWith(QString::fromUtf8(c.status)))
             << statusOf(*r.view, c.id).toStdString();
@@ -202,7 +202,8 @@ TEST(PrintersView, TestPrintIntoAFolderWritesTheFile)
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(statusOf(view, "f"), QStringLiteral("Печатаю…"));
     ASSERT_TRUE(eventually([&] { return statusOf(view, "f") != QStringLiteral("Печатаю…"); }));
-    EXPECT_TRUE(statusOf(view, "f").startsWith(QStringLiteral("✓ 1 этикетка (ZPL, 203 dpi)"))) << statusOf(view, "f").toStdString();
+    EXPECT_TRUE(statusOf(view, "f").startsWith(QStringLiteral("✓ 1 этикетка (ZPL, 203 dpi)")))
+        << statusOf(view, "f").toStdString();
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString()))
         files += entry.path().extension() == ".zpl" && entry.file_size() > 0;
@@ -231,7 +232,7 @@ TEST(PrintersView, PreviewShowsTheTestLabelAtThePrintersDensity)
         EXPECT_EQ(textIn(box, "dialogTitle"), QString::fromUtf8(c.title));
         EXPECT_EQ(textIn(box, "previewSummary"), QString::fromUtf8(c.summary));
         EXPECT_EQ(box->findChildren<ui::LabelImage*>().size(), 1);
-        EXPECT_TRUE(r.rig.host.printed.empty());  // nothing is sent anywhere
+        EXPECT_TRUE(r.rig.host.printed.empty()); // nothing is sent anywhere
         EXPECT_EQ(r.view->dialog(), box);
 
         // Leaving the tab closes the preview with the rest of the view's state.
@@ -286,8 +287,8 @@ TEST(EnterKey, ClicksTheFocusedButton)
 TEST(PrintersView, SaysWhenThePrintServiceIsNotRunning)
 {
     struct Case {
-        const char* failure;  // of the host's printers(); "" for none
-        const char* shown;    // "" for a hidden line
+        const char* failure; // of the host's printers(); "" for none
+        const char* shown;   // "" for a hidden line
     };
     const Case kCases[] = {
         {"the print service (CUPS) is not running: no scheduler answers at /run/cups/cups.sock (Bad file descriptor)",
@@ -320,7 +321,7 @@ TEST(PrintersView, CardButtonsAreNamedWithTheirPrinter)
     struct Case {
         const char* id;
         const char* testPrint;
-        const char* preview;  // "" when the card has none
+        const char* preview; // "" when the card has none
     };
     const Case kCases[] = {
         {"zebra", "Пробная этикетка — Zebra у пилы", "Предпросмотр — Zebra у пилы"},

@@ -89,7 +89,7 @@ TEST(ScannerView, EveryTypedCodeReachesThePortalOnceInOrder)
 {
     struct Case {
         const char* name;
-        int pauseMs;  // between one code's Enter and the next code's first key
+        int pauseMs; // between one code's Enter and the next code's first key
     };
     // Back to back, every Enter arrives while the scan before it still
     // waits for the portal.
@@ -183,7 +183,7 @@ TEST(ScannerView, CodesTypedWhileThePortalStallsSurviveAQuit)
     EXPECT_EQ(rig.engine->state().waiting.scans, 3u);
     const auto firstRun = rig.portal.requestsTo(kScan);
 
-    view.reset();  // "Выйти": the window and the engine go as they are
+    view.reset(); // "Выйти": the window and the engine go as they are
     rig.restart();
     rig.portal.answer(kScan, FakePortal::Answer{200, R"({"box":{"code":"B-7"}})"});
     rig.loadPaired();
@@ -214,17 +214,18 @@ TEST(ScannerView, ScansKeptAfterARefusedCredentialShowAsWaiting)
     typed.push_back(code(6));
     scanKeys(field, typed.back());
     EXPECT_TRUE(eventually([&] { return !rig.engine->state().link; }));
-    view->left();  // the pairing screen takes the window
+    view->left(); // the pairing screen takes the window
 
-    rig.portal.queue("api/device/pair",
-                     FakePortal::Answer{200, R"({"device":{"id":"d2","name":"ПК"},"key":"k","workspace":{"name":"Цех"}})"});
+    rig.portal.queue(
+        "api/device/pair",
+        FakePortal::Answer{200, R"({"device":{"id":"d2","name":"ПК"},"key":"k","workspace":{"name":"Цех"}})"});
     rig.run(rig.engine->pair("123456", rig.portal.base()));
     view->entered();
     const QList<QLabel*> lines = resultLines(*view);
     ASSERT_EQ(lines.size(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(shownText(lines[i]), QString::fromStdString(typed[5 - i]) + QStringLiteral(" — ") +
-                                           QString::fromUtf8(kScanQueuedText));
+        EXPECT_EQ(shownText(lines[i]),
+                  QString::fromStdString(typed[5 - i]) + QStringLiteral(" — ") + QString::fromUtf8(kScanQueuedText));
     }
     EXPECT_EQ(rig.engine->state().waiting.scans, 6u);
 
@@ -247,10 +248,8 @@ TEST(ScannerView, OnlyAFocusTheKeyboardDidNotMoveIsTakenBack)
         bool takenBack;
     };
     const Case kCases[] = {
-        {"click", Qt::MouseFocusReason, true},
-        {"other", Qt::OtherFocusReason, true},
-        {"Tab", Qt::TabFocusReason, false},
-        {"Shift+Tab", Qt::BacktabFocusReason, false},
+        {"click", Qt::MouseFocusReason, true},        {"other", Qt::OtherFocusReason, true},
+        {"Tab", Qt::TabFocusReason, false},           {"Shift+Tab", Qt::BacktabFocusReason, false},
         {"shortcut", Qt::ShortcutFocusReason, false},
     };
     for (const Case& c : kCases) {
@@ -336,12 +335,14 @@ TEST(ScannerView, NamesTheStationOrSaysThereIsNone)
 {
     struct Case {
         Json station;
-        QString shown;  // "" when the no-station text stands alone
+        QString shown; // "" when the no-station text stands alone
     };
     const Case kCases[] = {
-        {"cnc", QStringLiteral("Участок: ЧПУ. Сканер USB печатает код сюда и нажимает Enter — деталь засчитывается на этом участке.")},
+        {"cnc",
+         QStringLiteral(
+             "Участок: ЧПУ. Сканер USB печатает код сюда и нажимает Enter — деталь засчитывается на этом участке.")},
         {nullptr, QString()},
-        {"Saw", QString()},  // codes are case-sensitive
+        {"Saw", QString()}, // codes are case-sensitive
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.station.dump());

@@ -26,16 +26,16 @@ TEST(SupportButton, OpensTheChatWithTheProgramsQuestion)
 {
     struct Case {
         const char* number;
-        const char* label;  // "" for the default
+        const char* label; // "" for the default
         const char* extra;
         const char* shownLabel;
-        const char* message;  // "" when nothing may be asked of the host
+        const char* message; // "" when nothing may be asked of the host
     };
     const Case kCases[] = {
         {"79001234567", "", "", "Написать в WhatsApp", "Вопрос по программе KAMURO: KAMURO Цех. "},
         {"79001234567", "Помощь", "Принтер «Zebra»", "Помощь",
          "Вопрос по программе KAMURO: KAMURO Цех. Принтер «Zebra». "},
-        {"", "Помощь", "", "Помощь", ""},  // no number: no button, no chat
+        {"", "Помощь", "", "Помощь", ""}, // no number: no button, no chat
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.message);
@@ -90,12 +90,12 @@ TEST(DialogBox, StaysWithinTheWindowAndClosesFromOutside)
     box->open();
 
     EXPECT_EQ(box->geometry(), window.rect());
-    EXPECT_LE(box->box()->width(), 736);   // 92 % of 800
-    EXPECT_LE(box->box()->height(), 540);  // 90 % of 600
+    EXPECT_LE(box->box()->width(), 736);  // 92 % of 800
+    EXPECT_LE(box->box()->height(), 540); // 90 % of 600
     EXPECT_EQ(box->box()->geometry().center(), window.rect().center());
 
     QTest::mouseClick(box, Qt::LeftButton, {}, box->box()->geometry().center());
-    EXPECT_EQ(closed, 0);  // inside the box
+    EXPECT_EQ(closed, 0); // inside the box
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(box->isHidden());
@@ -127,12 +127,12 @@ TEST(ShortDateTime, LocalDayMonthHourMinute)
     };
     const Case kCases[] = {
         {"2026-12-13T10:05:00.000Z", "13.12, 15:05"},
-        {"2026-12-31T20:30:59.999Z", "01.01, 01:30"},  // the next day and year locally
-        {"2026-03-05T00:00:00Z", "05.03, 05:00"},      // without milliseconds
+        {"2026-12-31T20:30:59.999Z", "01.01, 01:30"}, // the next day and year locally
+        {"2026-03-05T00:00:00Z", "05.03, 05:00"},     // without milliseconds
         {"2026-07-01T23:59:00.000Z", "02.07, 04:59"},
         {"", ""},
         {"вчера", ""},
-        {"2026-13-01T00:00:00.000Z", ""},  // no 13th month
+        {"2026-13-01T00:00:00.000Z", ""}, // no 13th month
         {"2026-02-30T10:00:00.000Z", ""},
     };
     for (const Case& c : kCases) {

@@ -18,9 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QStringList>
 
 #include "tests/engine/engine_fixture.h"
 #include "ui/tab_row.h"
@@ -36,8 +36,8 @@ TEST(Theme, StyleSheetCarriesTheSchemesColours)
         const char* accent;
         const char* panel;
         const char* warnSoft;
-        const char* accentHalf;  // accent mixed half and half with the background
-        const char* images;      // the scheme's images
+        const char* accentHalf; // accent mixed half and half with the background
+        const char* images;     // the scheme's images
     };
     const Case kCases[] = {
         {ui::Scheme::Light, "#8a4b24", "#ffffff", "#fff4e0", "#c0a08b", "check-light.xpm"},
@@ -75,8 +75,8 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-constexpr double kText = 4.5;     // normal-size text
-constexpr double kControl = 3.0;  // a control's edge, a focus ring
+constexpr double kText = 4.5;    // normal-size text
+constexpr double kControl = 3.0; // a control's edge, a focus ring
 
 struct Rule {
     QStringList selectors;
@@ -139,7 +139,7 @@ struct Pair {
 
 // The journal table paints its texts itself with the colours its rule
 // hands it (qproperty-…), on the table's panel.
-const char* const kPaintedTexts[] = {"qproperty-ink", "qproperty-muted", "qproperty-accent",
+const char* const kPaintedTexts[] = {"qproperty-ink",  "qproperty-muted",  "qproperty-accent",
                                      "qproperty-warn", "qproperty-danger", "qproperty-ok"};
 
 std::vector<Pair> pairsOf(const Rule& rule, const QString& selector, const ui::Palette& p)
@@ -161,7 +161,8 @@ std::vector<Pair> pairsOf(const Rule& rule, const QString& selector, const ui::P
     add("color", colourIn(value("color")), kText);
     for (const char* painted : kPaintedTexts) add(painted, colourIn(value(painted)), kText);
     if (const QColor selection = colourIn(value("selection-background-color")); selection.isValid())
-        pairs.push_back({selector + QStringLiteral(" selection"), colourIn(value("selection-color")), selection, kText});
+        pairs.push_back(
+            {selector + QStringLiteral(" selection"), colourIn(value("selection-color")), selection, kText});
     if (isControl(selector)) {
         // A control's edge against what is around it, not its own fill.
         const std::vector<QColor> around = surfacesOf(selector, p);
@@ -171,7 +172,8 @@ std::vector<Pair> pairsOf(const Rule& rule, const QString& selector, const ui::P
                     pairs.push_back({selector + QStringLiteral(" ") + QLatin1String(edge), front, back, kControl});
         }
         if (selector.contains(QLatin1String("::handle")))
-            for (const QColor& back : around) pairs.push_back({selector + QStringLiteral(" fill"), fill, back, kControl});
+            for (const QColor& back : around)
+                pairs.push_back({selector + QStringLiteral(" fill"), fill, back, kControl});
     }
     return pairs;
 }
@@ -183,10 +185,10 @@ struct BrandPair {
     ui::Scheme scheme;
     const char* front;
     const char* back;
-    double ratio;  // as it stands, to two places
+    double ratio; // as it stands, to two places
 };
 const BrandPair kBrandPairs[] = {
-    {ui::Scheme::Light, "#6b7178", "#f6f4f1", 4.49},  // muted (hints, the server toggle) on the window
+    {ui::Scheme::Light, "#6b7178", "#f6f4f1", 4.49}, // muted (hints, the server toggle) on the window
 };
 
 bool brandFixed(ui::Scheme scheme, const Pair& pair)
@@ -209,23 +211,23 @@ TEST(Theme, TextsAndControlEdgesMeetAAContrastInBothSchemes)
         std::vector<Pair> pairs;
         for (const Rule& rule : rules(ui::styleSheet(c.scheme))) {
             for (const QString& selector : rule.selectors) {
-                if (selector.contains(QLatin1String(":disabled"))) continue;  // WCAG exempts inactive controls
+                if (selector.contains(QLatin1String(":disabled"))) continue; // WCAG exempts inactive controls
                 for (const Pair& pair : pairsOf(rule, selector, p)) pairs.push_back(pair);
             }
         }
         // The header's connection line is coloured in code, on the header's panel.
-        for (const QColor& line : {p.ok, p.warn, p.muted}) pairs.push_back({QStringLiteral("headerStatus"), line, p.panel, kText});
-        ASSERT_GT(pairs.size(), 40u);  // the sheet was read
+        for (const QColor& line : {p.ok, p.warn, p.muted})
+            pairs.push_back({QStringLiteral("headerStatus"), line, p.panel, kText});
+        ASSERT_GT(pairs.size(), 40u); // the sheet was read
         // Each kind of control has its edge and its focus ring drawn by the
         // sheet: what the platform's style would draw is not measured here
         // (its check box edge was close to the dark window's colour).
-        for (const char* drawn : {"QPushButton border", "QLineEdit border", "QComboBox border",
-                                  "QCheckBox::indicator border", "QPushButton:focus border",
-                                  "QPushButton[role=\"primary\"]:focus border-color",
-                                  "QPushButton[role=\"danger\"]:focus border-color", "QLineEdit:focus border",
-                                  "QComboBox:focus border", "QCheckBox:focus border-color",
-                                  "QPushButton[tab=\"true\"]:focus border-color",
-                                  "QToolButton#serverToggle:focus border-color"}) {
+        for (const char* drawn :
+             {"QPushButton border", "QLineEdit border", "QComboBox border", "QCheckBox::indicator border",
+              "QPushButton:focus border", "QPushButton[role=\"primary\"]:focus border-color",
+              "QPushButton[role=\"danger\"]:focus border-color", "QLineEdit:focus border", "QComboBox:focus border",
+              "QCheckBox:focus border-color", "QPushButton[tab=\"true\"]:focus border-color",
+              "QToolButton#serverToggle:focus border-color"}) {
             const bool found = std::any_of(pairs.begin(), pairs.end(),
                                            [&](const Pair& pair) { return pair.where == QLatin1String(drawn); });
             EXPECT_TRUE(found) << drawn;
@@ -234,9 +236,9 @@ TEST(Theme, TextsAndControlEdgesMeetAAContrastInBothSchemes)
         for (const Pair& pair : pairs) {
             const double ratio = contrast(pair.front, pair.back);
             if (brandFixed(c.scheme, pair)) continue;
-            EXPECT_GE(ratio, pair.needed) << pair.where.toStdString() << ": " << pair.front.name().toStdString()
-                                          << " on " << pair.back.name().toStdString() << " is "
-                                          << QString::number(ratio, 'f', 2).toStdString() << ":1";
+            EXPECT_GE(ratio, pair.needed)
+                << pair.where.toStdString() << ": " << pair.front.name().toStdString() << " on "
+                << pair.back.name().toStdString() << " is " << QString::number(ratio, 'f', 2).toStdString() << ":1";
         }
     }
     for (const BrandPair& brand : kBrandPairs) {
@@ -254,7 +256,7 @@ TEST(Theme, ContrastIsMeasuredAsWcagDefinesIt)
     const Case kCases[] = {
         {"#000000", "#ffffff", 21.0},
         {"#ffffff", "#ffffff", 1.0},
-        {"#767676", "#ffffff", 4.54},  // the lightest grey that passes on white
+        {"#767676", "#ffffff", 4.54}, // the lightest grey that passes on white
         {"#777777", "#ffffff", 4.48},
     };
     for (const Case& c : kCases) {
@@ -350,7 +352,7 @@ TEST(Theme, EveryKindOfControlShowsAFocusRingWithoutMoving)
             control->setFocus(Qt::TabFocusReason);
             drainEvents();
             ASSERT_TRUE(control->hasFocus());
-            EXPECT_EQ(control->sizeHint(), hint);  // nothing moves
+            EXPECT_EQ(control->sizeHint(), hint); // nothing moves
             const QImage after = control->grab().toImage();
             ASSERT_EQ(after.size(), before.size());
             // A ring two pixels wide all round (less the rounded corners)

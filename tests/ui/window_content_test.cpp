@@ -22,9 +22,9 @@
 #include "ui/printer_card.h"
 #include "ui/printers_view.h"
 #include "ui/scanner_view.h"
+#include "ui/support_button.h"
 #include "ui/tab_view.h"
 #include "ui/unpair_card.h"
-#include "ui/support_button.h"
 #include "ui/window_content.h"
 
 namespace kamuro::test {
@@ -47,14 +47,17 @@ Json records(int count, const std::function<Json(int)>& make)
 Json acks(int count)
 {
     return records(count, [](int i) {
-        return Json{{"id", "job-" + std::to_string(i)}, {"ok", true}, {"detail", "ok"}, {"at", "2026-12-13T09:00:00.000Z"}};
+        return Json{
+            {"id", "job-" + std::to_string(i)}, {"ok", true}, {"detail", "ok"}, {"at", "2026-12-13T09:00:00.000Z"}};
     });
 }
 
 Json scans(int count)
 {
     return records(count, [](int i) {
-        return Json{{"clientId", "c" + std::to_string(i)}, {"raw", "0012x001x1"}, {"action", "done"},
+        return Json{{"clientId", "c" + std::to_string(i)},
+                    {"raw", "0012x001x1"},
+                    {"action", "done"},
                     {"at", "2026-12-13T09:00:00.000Z"}};
     });
 }
@@ -65,7 +68,7 @@ TEST(WindowContent, HeaderNamesThePlaceTheConnectionAndWhatWaits)
     struct Case {
         const char* name;
         Json linkWorkspace;
-        Json lastWorkspace;  // the stored "config"'s workspace; null: none
+        Json lastWorkspace; // the stored "config"'s workspace; null: none
         int acks, scans;
         Poll poll;
         QString place, status;
@@ -99,9 +102,12 @@ TEST(WindowContent, HeaderNamesThePlaceTheConnectionAndWhatWaits)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EngineRig rig;
-        rig.host.state["link"] = Json{{"server", rig.portal.base()}, {"deviceId", "d1"}, {"deviceName", "ЦЕХ-1"},
-                                      {"workspace", c.linkWorkspace}}
-                                     .dump();
+        rig.host.state["link"] = Json{
+            {"server", rig.portal.base()},
+            {"deviceId", "d1"},
+            {"deviceName", "ЦЕХ-1"},
+            {"workspace",
+             c.linkWorkspace}}.dump();
         rig.host.secret = "d1.k1";
         rig.host.state["acks"] = acks(c.acks).dump();
         rig.host.state["scans"] = scans(c.scans).dump();
@@ -137,7 +143,7 @@ TEST(WindowContent, UpdateBannerShowsOnlyWhileInstalling)
     ui::UpdateReport found;
     found.available = std::optional<std::string>("0.11.0");
     window.report(found);
-    EXPECT_TRUE(banner->isHidden());  // found, not yet installing
+    EXPECT_TRUE(banner->isHidden()); // found, not yet installing
 
     ui::UpdateReport installing;
     installing.installing = true;
@@ -262,17 +268,17 @@ TEST(WindowContent, ViewsAreToldWhenTheirTabIsEnteredAndLeft)
     std::vector<std::string> scan, about;
     screen->setView(TabKey::Scan, new RecordingView(&scan));
     screen->setView(TabKey::About, new RecordingView(&about));
-    EXPECT_TRUE(scan.empty());  // not the active tab
+    EXPECT_TRUE(scan.empty()); // not the active tab
     // Clicked, as a person switches tabs: the row already shows the new tab
     // when the screen hears of it.
     QTest::mouseClick(child<QPushButton>(&window, "tab-scan"), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(&window, "tab-scan"), Qt::LeftButton);  // already active: nothing
+    QTest::mouseClick(child<QPushButton>(&window, "tab-scan"), Qt::LeftButton); // already active: nothing
     QTest::mouseClick(child<QPushButton>(&window, "tab-about"), Qt::LeftButton);
     EXPECT_EQ(scan, (std::vector<std::string>{"entered", "left"}));
     EXPECT_EQ(about, (std::vector<std::string>{"entered"}));
     screen->setActiveTab(TabKey::Scan);
     EXPECT_EQ(about, (std::vector<std::string>{"entered", "left"}));
-    screen->setView(TabKey::Scan, new RecordingView(&about));  // the active tab's view: entered at once
+    screen->setView(TabKey::Scan, new RecordingView(&about)); // the active tab's view: entered at once
     EXPECT_EQ(about.back(), "entered");
 
     // The pairing screen takes the window: the active view is left, and
@@ -289,16 +295,15 @@ TEST(WindowContent, ViewsStartAfreshAfterUnpairingAndPairingAgain)
 {
     struct Case {
         TabKey tab;
-        std::function<void(EngineRig&, WindowContent&)> before;  // on the tab, before unpairing
-        std::function<void(EngineRig&)> meanwhile;                // while the pairing screen shows
-        std::function<void(WindowContent&)> check;                // on the tab, paired again
+        std::function<void(EngineRig&, WindowContent&)> before; // on the tab, before unpairing
+        std::function<void(EngineRig&)> meanwhile;              // while the pairing screen shows
+        std::function<void(WindowContent&)> check;              // on the tab, paired again
     };
     const Case kCases[] = {
-        {TabKey::About,
-         [](EngineRig&, WindowContent& window) { child<QPushButton>(&window, "unpairAsk")->click(); },
+        {TabKey::About, [](EngineRig&, WindowContent& window) { child<QPushButton>(&window, "unpairAsk")->click(); },
          [](EngineRig& rig) { rig.host.hostInfo.version = "0.11.0"; },
          [](WindowContent& window) {
-             EXPECT_FALSE(child<ui::UnpairCard>(&window, "unpairCard")->confirming());  // "Да, отключить" not armed
+             EXPECT_FALSE(child<ui::UnpairCard>(&window, "unpairCard")->confirming()); // "Да, отключить" not armed
              EXPECT_TRUE(shownText(child<QLabel>(&window, "aboutVersion")).contains(QStringLiteral("0.11.0")));
          }},
         {TabKey::Printers, [](EngineRig&, WindowContent&) {},
@@ -315,7 +320,9 @@ TEST(WindowContent, ViewsStartAfreshAfterUnpairingAndPairingAgain)
              ASSERT_FALSE(window.findChildren<QLabel*>(QStringLiteral("scanResult")).isEmpty());
          },
          [](EngineRig&) {},
-         [](WindowContent& window) { EXPECT_TRUE(window.findChildren<QLabel*>(QStringLiteral("scanResult")).isEmpty()); }},
+         [](WindowContent& window) {
+             EXPECT_TRUE(window.findChildren<QLabel*>(QStringLiteral("scanResult")).isEmpty());
+         }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(ui::kTabs[ui::tabIndex(c.tab)].id);
@@ -401,7 +408,7 @@ TEST(WindowContent, AnOpenDialogHoldsTheKeyboard)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         preview->setFocus();
-        KeyboardRig::press(Qt::Key_Return);  // opens the preview
+        KeyboardRig::press(Qt::Key_Return); // opens the preview
         ui::DialogBox* box = r.openDialog();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(box, "dialogClose"));
@@ -409,14 +416,14 @@ TEST(WindowContent, AnOpenDialogHoldsTheKeyboard)
         for (int i = 0; i < 3; ++i) KeyboardRig::press(c.key, c.modifiers);
         if (c.closes) {
             EXPECT_EQ(r.openDialog(), nullptr);
-            EXPECT_EQ(QApplication::focusWidget(), preview);  // back where it was
+            EXPECT_EQ(QApplication::focusWidget(), preview); // back where it was
         } else {
             ASSERT_EQ(r.openDialog(), box);
             EXPECT_TRUE(box->isAncestorOf(QApplication::focusWidget()));
             EXPECT_EQ(r.window->mainScreen()->activeTab(), TabKey::Printers);
             box->dismiss();
         }
-        EXPECT_TRUE(r.rig.host.sent.empty());  // no test label went out
+        EXPECT_TRUE(r.rig.host.sent.empty()); // no test label went out
     }
 }
 
@@ -425,7 +432,7 @@ TEST(WindowContent, TabRowIsOneStopAndKeysSwitchTabs)
     struct Case {
         const char* name;
         TabKey from;
-        bool onTheRow;  // pressed on the focused tab, else inside the view
+        bool onTheRow; // pressed on the focused tab, else inside the view
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         TabKey to;
@@ -446,7 +453,7 @@ TEST(WindowContent, TabRowIsOneStopAndKeysSwitchTabs)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         screen->setActiveTab(c.from);
-        drainEvents();  // the view has what it asked for on entering
+        drainEvents(); // the view has what it asked for on entering
         QPushButton* fromTab = r.button((std::string("tab-") + ui::kTabs[ui::tabIndex(c.from)].id).c_str());
         if (c.onTheRow) {
             fromTab->setFocus();
@@ -465,7 +472,8 @@ TEST(WindowContent, TabRowIsOneStopAndKeysSwitchTabs)
         }
         // On the row the focus goes along; from inside the hidden view it
         // comes to the new tab rather than nowhere.
-        EXPECT_EQ(QApplication::focusWidget(), r.button((std::string("tab-") + ui::kTabs[ui::tabIndex(c.to)].id).c_str()));
+        EXPECT_EQ(QApplication::focusWidget(),
+                  r.button((std::string("tab-") + ui::kTabs[ui::tabIndex(c.to)].id).c_str()));
     }
 }
 
@@ -475,7 +483,8 @@ TEST(WindowContent, TabsAreAnnouncedAsPageTabs)
     r.window->mainScreen()->setActiveTab(TabKey::Machines);
     for (const ui::TabInfo& tab : ui::kTabs) {
         SCOPED_TRACE(tab.id);
-        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(r.button((std::string("tab-") + tab.id).c_str()));
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(
+            r.button((std::string("tab-") + tab.id).c_str()));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->role(), QAccessible::PageTab);
         EXPECT_EQ(shown->text(QAccessible::Name), QString::fromUtf8(tab.label));

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/json_depth.h"
 #include "core/failure.h"
+#include "core/json_depth.h"
 
 namespace kamuro::tool {
 

@@ -20,9 +20,9 @@ int hostCommand(const std::vector<std::string>& args)
     if (args.empty() || args.size() > 2) throw host::HostError("usage: " + usage);
     nlohmann::ordered_json arguments = nlohmann::ordered_json::object();
     if (args.size() == 2) {
-        const std::string text = args[1] == "-"
-            ? std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>())
-            : args[1];
+        const std::string text = args[1] == "-" ? std::string(std::istreambuf_iterator<char>(std::cin),
+                                                              std::istreambuf_iterator<char>())
+                                                : args[1];
         if (!jsonDepthWithin(text))
             throw host::HostError("arguments: not valid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) +
                                   " levels");

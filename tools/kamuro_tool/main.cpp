@@ -14,27 +14,22 @@ namespace {
 
 using Command = std::function<int(const std::vector<std::string>&)>;
 
-const char* const kUsage =
-    "usage: kamuro-tool COMMAND ...\n"
-    "  raster LAYOUT.json [--dpi 203|300] [--no-codes] -o OUT.pbm\n"
-    "  code128 TEXT\n"
-    "  measure SIZE TEXT [--bold]\n"
-    "  test-label [--size 58x40] [--code CODE] -o LAYOUT.json\n"
-    "  print LAYOUTS.json --profile PROFILE.json [--copies N] -o OUT\n"
-    "  pdf LAYOUTS.json [--pages label|a4] [--title TEXT] -o OUT.pdf\n"
-    "  preview FILE [--dpi 203|300] [-o DIR]\n"
-    "  host COMMAND ['JSON' | -]      (-: the JSON from standard input)\n"
-    "-- ends the options: what follows is a value even if it begins with -\n";
+const char* const kUsage = "usage: kamuro-tool COMMAND ...\n"
+                           "  raster LAYOUT.json [--dpi 203|300] [--no-codes] -o OUT.pbm\n"
+                           "  code128 TEXT\n"
+                           "  measure SIZE TEXT [--bold]\n"
+                           "  test-label [--size 58x40] [--code CODE] -o LAYOUT.json\n"
+                           "  print LAYOUTS.json --profile PROFILE.json [--copies N] -o OUT\n"
+                           "  pdf LAYOUTS.json [--pages label|a4] [--title TEXT] -o OUT.pdf\n"
+                           "  preview FILE [--dpi 203|300] [-o DIR]\n"
+                           "  host COMMAND ['JSON' | -]      (-: the JSON from standard input)\n"
+                           "-- ends the options: what follows is a value even if it begins with -\n";
 
 const std::map<std::string, Command> kCommands = {
-    {"raster", kamuro::tool::rasterCommand},
-    {"code128", kamuro::tool::code128Command},
-    {"measure", kamuro::tool::measureCommand},
-    {"test-label", kamuro::tool::testLabelCommand},
-    {"print", kamuro::tool::printCommand},
-    {"pdf", kamuro::tool::pdfCommand},
-    {"preview", kamuro::tool::previewCommand},
-    {"host", kamuro::tool::hostCommand},
+    {"raster", kamuro::tool::rasterCommand},   {"code128", kamuro::tool::code128Command},
+    {"measure", kamuro::tool::measureCommand}, {"test-label", kamuro::tool::testLabelCommand},
+    {"print", kamuro::tool::printCommand},     {"pdf", kamuro::tool::pdfCommand},
+    {"preview", kamuro::tool::previewCommand}, {"host", kamuro::tool::hostCommand},
 };
 
 } // namespace

@@ -5,10 +5,10 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "core/failure.h"
 #include "printer/preview_text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
-#include "core/failure.h"
 #include "render/fonts.h"
 #include "render/pbm.h"
 #include "render/pdf_writer.h"

@@ -5,13 +5,13 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "render/code128.h"
 #include "core/failure.h"
+#include "core/text.h"
+#include "render/code128.h"
 #include "render/fonts.h"
 #include "render/part_label.h"
 #include "render/pbm.h"
 #include "render/rasterize.h"
-#include "core/text.h"
 
 namespace kamuro::tool {
 

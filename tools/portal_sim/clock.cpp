@@ -20,7 +20,7 @@ std::string timeText(TimePoint time)
     }
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[64];   // wide enough for any int fields, as -Wformat-truncation checks
+    char text[64]; // wide enough for any int fields, as -Wformat-truncation checks
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
     return text;

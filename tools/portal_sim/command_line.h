@@ -9,12 +9,12 @@
 namespace kamuro::portal_sim {
 
 struct SimOptions {
-    int port = 0;                                  // 0: a free port
+    int port = 0; // 0: a free port
     std::string base = "/kamuro/app/";
     std::optional<std::filesystem::path> demoDir;
-    std::optional<std::string> code;               // six digits
+    std::optional<std::string> code; // six digits
     std::optional<std::filesystem::path> portFile;
-    std::optional<std::filesystem::path> updatesDir;  // served under {base}download/cex/
+    std::optional<std::filesystem::path> updatesDir; // served under {base}download/cex/
     bool help = false;
 };
 

@@ -47,8 +47,8 @@ bool peerClosed(int socket)
 {
     char byte = 0;
     const ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (got == 0) return true;   // orderly close
-    if (got > 0) return false;   // a next request already waits
+    if (got == 0) return true; // orderly close
+    if (got > 0) return false; // a next request already waits
     return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 

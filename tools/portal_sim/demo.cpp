@@ -40,8 +40,7 @@ bool Demo::configure(const std::string& deviceId)
         return false;
     }
     m_printer.line("demo: " + deviceId + " gets printers \"labels\" (" + (m_dir / "labels").string() + "), \"pdf\" (" +
-                   (m_dir / "pdf").string() + "), machine \"cnc\" (" + (m_dir / "cnc").string() +
-                   "), station \"saw\"");
+                   (m_dir / "pdf").string() + "), machine \"cnc\" (" + (m_dir / "cnc").string() + "), station \"saw\"");
     return true;
 }
 

@@ -63,7 +63,10 @@ Json labelLayouts(const std::vector<SamplePart>& parts, const std::string& serve
 
 Json labelJob(const std::string& target, const std::string& title, Json layouts)
 {
-    return Json{{"kind", "labels"}, {"target", target}, {"title", title}, {"by", kSender},
+    return Json{{"kind", "labels"},
+                {"target", target},
+                {"title", title},
+                {"by", kSender},
                 {"payload", Json{{"layouts", std::move(layouts)}, {"copies", 1}}}};
 }
 
@@ -72,9 +75,13 @@ std::string contourProgram(const SamplePart& part)
 {
     const std::string L = std::to_string(static_cast<int>(part.L));
     const std::string W = std::to_string(static_cast<int>(part.W));
-    return "%\nO" + part.code.substr(0, 4) + " (" + part.code + ")\nG21 G90 G17\nT1 M6\nS18000 M3\nG0 Z20\n"
-           "G0 X0 Y0\nG1 Z-" + std::to_string(static_cast<int>(part.T) + 1) + " F3000\nG1 X" + L + " Y0 F6000\n"
-           "G1 X" + L + " Y" + W + "\nG1 X0 Y" + W + "\nG1 X0 Y0\nG0 Z20\nM5\nM30\n%\n";
+    return "%\nO" + part.code.substr(0, 4) + " (" + part.code +
+           ")\nG21 G90 G17\nT1 M6\nS18000 M3\nG0 Z20\n"
+           "G0 X0 Y0\nG1 Z-" +
+           std::to_string(static_cast<int>(part.T) + 1) + " F3000\nG1 X" + L +
+           " Y0 F6000\n"
+           "G1 X" +
+           L + " Y" + W + "\nG1 X0 Y" + W + "\nG1 X0 Y0\nG0 Z20\nM5\nM30\n%\n";
 }
 
 Json fileJob(const std::vector<SamplePart>& parts)
@@ -82,10 +89,12 @@ Json fileJob(const std::vector<SamplePart>& parts)
     Json files = Json::array();
     for (const SamplePart& part : parts) {
         // "0012x001x1" -> "0012x001.nc": one program per part, not per piece.
-        files.push_back(Json{{"name", part.code.substr(0, 8) + ".nc"},
-                             {"data", base64Encode(contourProgram(part))}});
+        files.push_back(Json{{"name", part.code.substr(0, 8) + ".nc"}, {"data", base64Encode(contourProgram(part))}});
     }
-    return Json{{"kind", "files"}, {"target", "cnc"}, {"title", "Заказ 12 — программы ЧПУ"}, {"by", kSender},
+    return Json{{"kind", "files"},
+                {"target", "cnc"},
+                {"title", "Заказ 12 — программы ЧПУ"},
+                {"by", kSender},
                 {"payload", Json{{"files", files}}}};
 }
 
@@ -104,12 +113,18 @@ std::vector<std::filesystem::path> demoFolders(const std::filesystem::path& dir)
 Json demoConfig(const std::filesystem::path& dir)
 {
     const Json profile{{"lang", "zpl"}, {"dpi", 203}};
-    Json labels{{"id", "labels"}, {"name", "Этикетки (папка)"},
-                {"conn", Json{{"kind", "file"}, {"target", (dir / "labels").string()}}}, {"profile", profile}};
-    Json pdf{{"id", "pdf"}, {"name", "PDF (папка)"},
-             {"conn", Json{{"kind", "pdf"}, {"target", (dir / "pdf").string()}}}, {"profile", profile},
+    Json labels{{"id", "labels"},
+                {"name", "Этикетки (папка)"},
+                {"conn", Json{{"kind", "file"}, {"target", (dir / "labels").string()}}},
+                {"profile", profile}};
+    Json pdf{{"id", "pdf"},
+             {"name", "PDF (папка)"},
+             {"conn", Json{{"kind", "pdf"}, {"target", (dir / "pdf").string()}}},
+             {"profile", profile},
              {"pdfPages", "label"}};
-    Json cnc{{"id", "cnc"}, {"name", "ЧПУ (папка)"}, {"folder", (dir / "cnc").string()},
+    Json cnc{{"id", "cnc"},
+             {"name", "ЧПУ (папка)"},
+             {"folder", (dir / "cnc").string()},
              {"types", Json::array({"mpr", "nc"})}};
     return Json{{"printers", Json::array({labels, pdf})}, {"machines", Json::array({cnc})}, {"station", "saw"}};
 }

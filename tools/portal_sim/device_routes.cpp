@@ -7,8 +7,7 @@ namespace {
 
 // A forced hang or close: no answer reaches the client. When the socket
 // cannot be found the hang still waits, and an answer 500 follows it.
-void withholdAnswer(Portal& portal, const Reply& reply, const httplib::Request& request,
-                    httplib::Response& response)
+void withholdAnswer(Portal& portal, const Reply& reply, const httplib::Request& request, httplib::Response& response)
 {
     const int socket = connectionSocket(request.local_port, request.remote_port);
     if (reply.mode == ReplyMode::Hang) portal.holdHang([socket] { return socket >= 0 && peerClosed(socket); });

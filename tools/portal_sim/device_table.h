@@ -16,9 +16,9 @@ namespace kamuro::portal_sim {
 
 // What a newly paired device starts with.
 struct DeviceDefaults {
-    Json config;             // raw workshop configuration; null: none
-    std::string supportWa;   // "" : not sent
-    Json workspace;          // {"name", "codeTemplate", "labelSize"}; null: not sent
+    Json config;           // raw workshop configuration; null: none
+    std::string supportWa; // "" : not sent
+    Json workspace;        // {"name", "codeTemplate", "labelSize"}; null: not sent
 };
 
 struct Device {
@@ -29,7 +29,7 @@ struct Device {
     std::string supportWa;
     Json workspace;
     bool revoked = false;
-    bool ackResults = true;  // false: results are recorded but never acknowledged
+    bool ackResults = true; // false: results are recorded but never acknowledged
 
     // As the device last reported them (pairing, then every poll).
     std::string host, os, version;
@@ -64,7 +64,7 @@ public:
     void clear();
 
 private:
-    std::vector<std::shared_ptr<Device>> m_devices;   // in pairing order
+    std::vector<std::shared_ptr<Device>> m_devices; // in pairing order
     int m_counter = 0;
 };
 

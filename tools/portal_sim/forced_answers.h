@@ -16,7 +16,7 @@ namespace kamuro::portal_sim {
 struct ForcedAnswer {
     ReplyMode mode = ReplyMode::Answer;
     int status = 500;
-    std::string body;   // sent as it is
+    std::string body; // sent as it is
 };
 
 // The admin JSON form: {"endpoint", "action": "answer"|"hang"|"close",

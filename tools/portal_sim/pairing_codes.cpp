@@ -37,7 +37,7 @@ PairCheck PairingCodes::redeem(const std::string& code, const std::string& remot
         countFailure(tries, now);
         return PairCheck::BadCode;
     }
-    m_tries.erase(remote);   // the count is of wrong codes in a row
+    m_tries.erase(remote); // the count is of wrong codes in a row
     return PairCheck::Ok;
 }
 
@@ -80,7 +80,7 @@ bool PairingCodes::takeLiveCode(const std::string& code, TimePoint now)
     const auto found = m_expiry.find(code);
     if (found == m_expiry.end()) return false;
     const bool live = found->second > now;
-    m_expiry.erase(found);   // used up, or expired and forgotten
+    m_expiry.erase(found); // used up, or expired and forgotten
     return live;
 }
 

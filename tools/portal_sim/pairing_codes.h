@@ -43,7 +43,7 @@ public:
 
 private:
     struct Tries {
-        std::vector<TimePoint> failures;   // within the window, oldest first
+        std::vector<TimePoint> failures; // within the window, oldest first
         std::optional<TimePoint> lockedUntil;
     };
 
@@ -52,8 +52,8 @@ private:
     bool takeLiveCode(const std::string& code, TimePoint now);
 
     PairingRules m_rules;
-    std::map<std::string, TimePoint> m_expiry;   // code -> end of validity
-    std::map<std::string, Tries> m_tries;        // remote address -> wrong codes
+    std::map<std::string, TimePoint> m_expiry; // code -> end of validity
+    std::map<std::string, Tries> m_tries;      // remote address -> wrong codes
 };
 
 } // namespace kamuro::portal_sim

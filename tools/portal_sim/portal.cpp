@@ -27,9 +27,8 @@ Json bodyOrNull(const Incoming& request) { return parseJson(request.body).value_
 
 Portal::Portal(PortalOptions options) : m_options(std::move(options))
 {
-    m_defaults.workspace = Json{{"name", "Цех (стенд)"},
-                                {"codeTemplate", "{order:4}x{part:3}x{qty}"},
-                                {"labelSize", "58x40"}};
+    m_defaults.workspace = Json{
+        {"name", "Цех (стенд)"}, {"codeTemplate", "{order:4}x{part:3}x{qty}"}, {"labelSize", "58x40"}};
 }
 
 void Portal::setListener(PortalListener listener)
@@ -129,7 +128,7 @@ Reply Portal::poll(Lock& lock, const Incoming& request, Events& events)
     device->lastPollAt = now();
     Json acked = receiveResults(*device, body, events);
     requeueUnreported(*device);
-    publish(lock, events);   // results reach the console before a long wait
+    publish(lock, events); // results reach the console before a long wait
     waitForJobs(lock, *device, requestedWait(body));
     if (device->revoked) return unauthorized();
     return jsonReply(200, pollAnswer(*device, std::move(acked), events));

@@ -31,20 +31,20 @@
 namespace kamuro::portal_sim {
 
 struct PortalOptions {
-    std::string base = "/kamuro/app/";   // path prefix of the device endpoints
+    std::string base = "/kamuro/app/"; // path prefix of the device endpoints
     Clock clock = systemNow;
-    std::chrono::seconds maxWait = kDefaultMaxWait;      // cap of a poll's "wait"
-    std::chrono::seconds hangLimit = kDefaultHangLimit;  // a forced hang ends by then
+    std::chrono::seconds maxWait = kDefaultMaxWait;     // cap of a poll's "wait"
+    std::chrono::seconds hangLimit = kDefaultHangLimit; // a forced hang ends by then
 };
 
 // What happened, for the console of a demo. Delivered after the portal's
 // lock is released, so a listener may call back into the portal.
 struct PortalEvent {
     enum class Kind {
-        Paired,     // data: the device's admin view
-        Results,    // data: the "done" list of one poll
-        Delivered,  // data: the jobs handed out in one poll answer
-        Scanned,    // data: {"scan": record, "status", "answer"}
+        Paired,    // data: the device's admin view
+        Results,   // data: the "done" list of one poll
+        Delivered, // data: the jobs handed out in one poll answer
+        Scanned,   // data: {"scan": record, "status", "answer"}
     };
     Kind kind = Kind::Paired;
     std::string device;
@@ -145,9 +145,9 @@ private:
     PortalListener m_listener;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;   // a job queued, a device revoked, a release
+    std::condition_variable m_changed; // a job queued, a device revoked, a release
     bool m_stopping = false;
-    long m_hangRelease = 0;              // bumped to end the current hangs
+    long m_hangRelease = 0; // bumped to end the current hangs
     int m_hanging = 0;
 
     PairingCodes m_codes;
@@ -159,8 +159,8 @@ private:
     long m_scanSeq = 0;
     ForcedAnswers m_forced;
     RequestLog m_requests;
-    long m_jobCounter = 0;      // "job-N" ids
-    long m_repeatCounter = 0;   // "ID-rN" ids
+    long m_jobCounter = 0;    // "job-N" ids
+    long m_repeatCounter = 0; // "ID-rN" ids
 };
 
 } // namespace kamuro::portal_sim

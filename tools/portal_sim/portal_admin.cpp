@@ -114,7 +114,7 @@ Json Portal::revokeDevice(const std::string& id)
     Lock lock(m_mutex);
     const auto device = knownDevice(id);
     device->revoked = true;
-    m_changed.notify_all();   // a held poll of the device ends now, unauthorized
+    m_changed.notify_all(); // a held poll of the device ends now, unauthorized
     return deviceJson(*device);
 }
 
@@ -243,7 +243,7 @@ Json Portal::reset()
     m_forced.clear();
     m_requests.clear();
     ++m_hangRelease;
-    m_changed.notify_all();   // held polls end, unauthorized; hangs end
+    m_changed.notify_all(); // held polls end, unauthorized; hangs end
     return Json{{"ok", true}};
 }
 

@@ -12,16 +12,16 @@ namespace kamuro::portal_sim {
 inline constexpr int kSampleOrderNumber = 12;
 
 struct SamplePart {
-    std::string code;     // the workspace's template "{order:4}x{part:3}x{qty}"
-    int pos = 0;          // label position within the order, 1-based
+    std::string code; // the workspace's template "{order:4}x{part:3}x{qty}"
+    int pos = 0;      // label position within the order, 1-based
     std::string name;
-    double L = 0, W = 0, T = 0;   // mm
-    int piece = 1, qty = 1;       // which of qty identical parts
+    double L = 0, W = 0, T = 0; // mm
+    int piece = 1, qty = 1;     // which of qty identical parts
 };
 
 struct SampleBox {
-    std::string raw;      // the scanned text
-    std::string code;     // the box's code as the portal answers it
+    std::string raw;  // the scanned text
+    std::string code; // the box's code as the portal answers it
 };
 
 // Positions 1 ... 8 of order 12, in position order.

@@ -37,8 +37,8 @@ PartEntry sampleEntry(const SamplePart& part)
 
 Json partJson(const PartEntry& part)
 {
-    return Json{{"raw", part.raw}, {"pos", part.pos}, {"info", part.info}, {"order", part.order},
-                {"total", part.total}};
+    return Json{
+        {"raw", part.raw}, {"pos", part.pos}, {"info", part.info}, {"order", part.order}, {"total", part.total}};
 }
 
 } // namespace

@@ -17,10 +17,10 @@ namespace kamuro::portal_sim {
 // are echoed as they are.
 struct PartEntry {
     std::string raw;
-    Json pos;     // label position in the order
-    Json info;    // {"name", "L", "W"}
-    Json order;   // {"number"}
-    Json total;   // labels in the order
+    Json pos;   // label position in the order
+    Json info;  // {"name", "L", "W"}
+    Json order; // {"number"}
+    Json total; // labels in the order
 };
 
 struct BoxEntry {
@@ -73,7 +73,7 @@ private:
     std::vector<PartEntry> m_parts;
     std::vector<BoxEntry> m_boxes;
     std::set<std::string> m_acceptedClientIds;
-    std::set<std::pair<std::string, std::string>> m_counted;   // (station, raw)
+    std::set<std::pair<std::string, std::string>> m_counted; // (station, raw)
 };
 
 } // namespace kamuro::portal_sim

@@ -27,7 +27,7 @@ std::string contentTypeOf(const std::string& name)
 void addUpdateRoutes(httplib::Server& server, const std::string& base, const std::filesystem::path& folder)
 {
     server.Get(regexEscape(base) + "download/cex/([^/]+)", [folder](const httplib::Request& request,
-                                                                       httplib::Response& response) {
+                                                                    httplib::Response& response) {
         const std::string name = request.matches[1];
         const std::filesystem::path file = folder / name;
         std::error_code error;

@@ -25,24 +25,24 @@ std::optional<Endpoint> endpointFromName(std::string_view name);
 // One request as it arrived.
 struct Incoming {
     std::string method;
-    std::string path;     // percent-decoded
-    std::string target;   // as sent: raw path and query
-    std::string remote;   // peer address, without the port
+    std::string path;   // percent-decoded
+    std::string target; // as sent: raw path and query
+    std::string remote; // peer address, without the port
     int remotePort = 0;
     Headers headers;
     std::string body;
 };
 
 enum class ReplyMode {
-    Answer,  // send status and body
-    Hang,    // send nothing until the client gives up
-    Close,   // drop the connection without an answer
+    Answer, // send status and body
+    Hang,   // send nothing until the client gives up
+    Close,  // drop the connection without an answer
 };
 
 struct Reply {
     ReplyMode mode = ReplyMode::Answer;
     int status = 200;
-    std::string body;   // JSON text, or any text a forced answer carries
+    std::string body; // JSON text, or any text a forced answer carries
 };
 
 Reply jsonReply(int status, const Json& body);

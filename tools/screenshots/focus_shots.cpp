@@ -37,7 +37,7 @@ using kamuro::ui::Scheme;
 using kamuro::ui::TabKey;
 using shots::Json;
 
-constexpr int kRoom = 14;  // around each control in its cut-out
+constexpr int kRoom = 14; // around each control in its cut-out
 
 struct Cut {
     QString caption;
@@ -111,7 +111,8 @@ std::vector<Cut> pairingCuts(Scheme scheme, const QTemporaryDir& work)
     named<QLineEdit>(window, "codeField")->setText(QStringLiteral("123 456"));
     std::vector<Cut> cuts;
     cuts.push_back(focusCut(window, named<QLineEdit>(window, "codeField"), QStringLiteral("Поле кода")));
-    cuts.push_back(focusCut(window, named<QPushButton>(window, "pairButton"), QStringLiteral("Основная кнопка «Подключить»")));
+    cuts.push_back(
+        focusCut(window, named<QPushButton>(window, "pairButton"), QStringLiteral("Основная кнопка «Подключить»")));
     cuts.push_back(focusCut(window, named<QWidget>(window, "serverToggle"), QStringLiteral("«Адрес сервера»")));
     return cuts;
 }
@@ -141,7 +142,8 @@ std::vector<Cut> mainCuts(Scheme scheme, const QTemporaryDir& work)
     screen->setActiveTab(TabKey::Printers);
     shots::waitUntil([] { return false; }, 200);
     cuts.push_back(focusCut(window, named<QPushButton>(window, "tab-printers"), QStringLiteral("Вкладка")));
-    cuts.push_back(focusCut(window, named<QPushButton>(window, "testPrint"), QStringLiteral("Основная кнопка карточки")));
+    cuts.push_back(
+        focusCut(window, named<QPushButton>(window, "testPrint"), QStringLiteral("Основная кнопка карточки")));
     cuts.push_back(focusCut(window, named<QPushButton>(window, "preview"), QStringLiteral("Кнопка карточки")));
 
     screen->setActiveTab(TabKey::View);

@@ -23,11 +23,11 @@
 #include "engine/engine.h"
 #include "engine/fetch.h"
 #include "shots.h"
+#include "tools/screenshots/shot_support.h"
+#include "tools/screenshots/shots.h"
 #include "ui/pairing_screen.h"
 #include "ui/theme.h"
 #include "ui/window_content.h"
-#include "tools/screenshots/shot_support.h"
-#include "tools/screenshots/shots.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void pairingPictures(const QString& folder, Scheme scheme, const QTemporaryDir& 
     kamuro::SimulatedHost host(storage);
     Engine engine(kamuro::EngineDeps{host, portal(401), {}, {}, {}});
     QCoro::waitFor(engine.load());
-    QCoro::waitFor(engine.pollOnce(0));  // 401: the engine unpairs itself as revoked
+    QCoro::waitFor(engine.pollOnce(0)); // 401: the engine unpairs itself as revoked
 
     kamuro::ui::WindowContent window(engine, scheme);
     auto* code = window.findChild<QLineEdit*>(QStringLiteral("codeField"));
@@ -82,8 +82,9 @@ void pairingPictures(const QString& folder, Scheme scheme, const QTemporaryDir& 
 void mainPictures(const QString& folder, Scheme scheme, const QTemporaryDir& work)
 {
     const QString storage = work.filePath(QStringLiteral("main.json"));
-    const Json acks = Json::array({{{"id", "job-1"}, {"ok", true}, {"detail", "3 этикетки"}, {"at", "2026-12-13T09:00:00.000Z"}},
-                                   {{"id", "job-2"}, {"ok", true}, {"detail", "1 этикетка"}, {"at", "2026-12-13T09:01:00.000Z"}}});
+    const Json acks = Json::array(
+        {{{"id", "job-1"}, {"ok", true}, {"detail", "3 этикетки"}, {"at", "2026-12-13T09:00:00.000Z"}},
+         {{"id", "job-2"}, {"ok", true}, {"detail", "1 этикетка"}, {"at", "2026-12-13T09:01:00.000Z"}}});
     writeStorage(storage, Json{{"acks", acks}, {"supportWa", "79001234567"}});
     kamuro::SimulatedHost host(storage);
     Engine engine(kamuro::EngineDeps{host, portal(0), {}, {}, {}});

@@ -41,10 +41,10 @@ void save(QWidget& window, const QString& folder, const Picture& picture, kamuro
 {
     window.resize(picture.width, picture.height);
     window.show();
-    waitUntil([] { return false; }, 300);  // let layouts and the window system settle
-    const QString file = QDir(folder).filePath(QStringLiteral("%1-%2.png")
-                                                   .arg(QLatin1String(picture.name),
-                                                        scheme == kamuro::ui::Scheme::Dark ? "dark" : "light"));
+    waitUntil([] { return false; }, 300); // let layouts and the window system settle
+    const QString file = QDir(folder).filePath(
+        QStringLiteral("%1-%2.png")
+            .arg(QLatin1String(picture.name), scheme == kamuro::ui::Scheme::Dark ? "dark" : "light"));
     if (!window.grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
     window.hide();
 }

@@ -48,7 +48,11 @@ QString storage(const QTemporaryDir& work)
     return path;
 }
 
-void turn(int ms, const std::function<bool()>& done = [] { return false; }) { shots::waitUntil(done, ms); }
+void turn(
+    int ms, const std::function<bool()>& done = [] { return false; })
+{
+    shots::waitUntil(done, ms);
+}
 
 // Shows the window at `size` and saves it; the window stays shown, so an
 // open dialog box stays for the next picture.

@@ -13,6 +13,7 @@
 #include "app/hosts/simulated_host.h"
 #include "core/base64.h"
 #include "engine/engine.h"
+#include "engine/portal_job.h"
 #include "printer/printer_file.h"
 #include "render/fonts.h"
 #include "render/part_label.h"
@@ -22,7 +23,6 @@
 #include "ui/journal_table.h"
 #include "ui/main_screen.h"
 #include "ui/window_content.h"
-#include "engine/portal_job.h"
 
 namespace {
 
@@ -44,12 +44,12 @@ public:
     }
 };
 
-Json entry(const char* id, const char* kind, const char* title, const char* target, const char* by,
-           const char* status, const char* detail, const char* at)
+Json entry(const char* id, const char* kind, const char* title, const char* target, const char* by, const char* status,
+           const char* detail, const char* at)
 {
-    return Json{{"id", id},       {"kind", kind},     {"target", target},         {"targetName", target},
-                {"title", title}, {"by", by},         {"sentAt", at},             {"status", status},
-                {"detail", detail}, {"at", at},       {"test", false}};
+    return Json{{"id", id},         {"kind", kind}, {"target", target}, {"targetName", target},
+                {"title", title},   {"by", by},     {"sentAt", at},     {"status", status},
+                {"detail", detail}, {"at", at},     {"test", false}};
 }
 
 Json sampleJournal()
@@ -63,9 +63,10 @@ Json sampleJournal()
                         "2026-12-13T09:41:00.000Z");
     unsent["lang"] = "ezpl";
     unsent["dpi"] = 203;
-    Json unsure = entry("j5", "labels", "Пробная этикетка", "Xprinter 420B", "Андрей", "failed",
-                        "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»",
-                        "2026-12-13T08:15:00.000Z");
+    Json unsure = entry(
+        "j5", "labels", "Пробная этикетка", "Xprinter 420B", "Андрей", "failed",
+        "Программа остановилась во время работы — проверьте, напечатано ли; если нет — «Напечатать ещё раз»",
+        "2026-12-13T08:15:00.000Z");
     unsure["test"] = true;
     unsure["uncertain"] = true;
     Json conflict = entry("j4", "files", "Кухня Иванова — присадка", "Станок ЧПУ Homag", "Ольга", "failed",
@@ -110,8 +111,9 @@ void viewsBPictures(const QString& folder, Scheme scheme, const QTemporaryDir& w
     const Json machines = Json::array({{{"id", "cnc"}, {"name", "Станок ЧПУ Homag"}, {"folder", "D:\\CNC\\Homag"}}});
     const Json config{{"config", {{"printers", Json::array()}, {"machines", machines}, {"station", nullptr}}},
                       {"workspace", nullptr}};
-    shots::writeStorage(storage, Json{{"journal", sampleJournal()}, {"prints", prints}, {"supportWa", "79001234567"},
-                                      {"config", config}});
+    shots::writeStorage(
+        storage,
+        Json{{"journal", sampleJournal()}, {"prints", prints}, {"supportWa", "79001234567"}, {"config", config}});
     StallingHost host(storage);
     kamuro::Engine engine(kamuro::EngineDeps{host, {}, {}, {}, {}});
     QCoro::waitFor(engine.load());

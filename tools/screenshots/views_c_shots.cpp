@@ -94,8 +94,9 @@ void machinesPictures(const QString& folder, Scheme scheme, const QTemporaryDir&
         {{"id", "m4"}, {"name", "Сверлильный"}, {"folder", ""}, {"types", Json::array()}},
     });
     const QString storage = work.filePath(QStringLiteral("machines.json"));
-    shots::writeStorage(storage, Json{{"config", {{"config", {{"machines", machines}}},
-                                                  {"workspace", {{"codeTemplate", "{order:4}x{part:3}x{qty}"}}}}}});
+    shots::writeStorage(storage, Json{{"config",
+                                       {{"config", {{"machines", machines}}},
+                                        {"workspace", {{"codeTemplate", "{order:4}x{part:3}x{qty}"}}}}}});
     kamuro::SimulatedHost host(storage);
     Engine engine(kamuro::EngineDeps{host, {}, {}, {}, {}});
     QCoro::waitFor(engine.load());

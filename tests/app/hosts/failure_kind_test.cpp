@@ -37,8 +37,8 @@ TEST(FailureKind, CrossesTheCommandLayerAndBecomesTheEnginesException)
     struct Case {
         const char* name;
         std::function<void()> fail;
-        const char* answer;  // the command layer's failure answer
-        const char* seen;    // what the engine sees
+        const char* answer; // the command layer's failure answer
+        const char* seen;   // what the engine sees
     };
     const Case kCases[] = {
         {"partly sent", [] { throw host::PartlySentError("Connection reset by peer (os error 104)"); },

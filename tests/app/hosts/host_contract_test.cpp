@@ -89,14 +89,12 @@ public:
     {
         // Bounds for a broken host, so that it cannot hang the run.
         constexpr int kWaitMs = 10'000;
-        if (!m_server.hasPendingConnections() && !m_server.waitForNewConnection(kWaitMs))
-            return std::nullopt;
+        if (!m_server.hasPendingConnections() && !m_server.waitForNewConnection(kWaitMs)) return std::nullopt;
         QTcpSocket* socket = m_server.nextPendingConnection();
         QByteArray bytes;
         for (;;) {
             bytes += socket->readAll();
-            if (socket->state() != QAbstractSocket::ConnectedState || !socket->waitForReadyRead(kWaitMs))
-                break;
+            if (socket->state() != QAbstractSocket::ConnectedState || !socket->waitForReadyRead(kWaitMs)) break;
         }
         bytes += socket->readAll();
         return bytes.toStdString();
@@ -118,8 +116,7 @@ int closedPort()
 
 class NativeSubject : public Subject {
 public:
-    NativeSubject()
-        : m_root(m_temporary.path().toStdString())
+    NativeSubject() : m_root(m_temporary.path().toStdString())
     {
         QDir().mkpath(QString::fromStdString(folder()));
         restart();
@@ -127,7 +124,7 @@ public:
     HostApi& host() override { return *m_host; }
     void restart() override
     {
-        m_host.reset();  // stopped before the services it runs
+        m_host.reset(); // stopped before the services it runs
         m_services = std::make_unique<host::NativeServices>(m_root + "/data");
         m_host = std::make_unique<NativeHost>(*m_services);
     }
@@ -151,7 +148,7 @@ private:
     QTemporaryDir m_temporary;
     std::string m_root;
     std::unique_ptr<host::NativeServices> m_services;
-    std::unique_ptr<NativeHost> m_host;  // after the services it runs: ended before them
+    std::unique_ptr<NativeHost> m_host; // after the services it runs: ended before them
     LoopbackPrinter m_printer;
 };
 
@@ -178,8 +175,7 @@ public:
 private:
     static std::optional<std::string> lastData(const nlohmann::ordered_json& list)
     {
-        if (list.empty())
-            return std::nullopt;
+        if (list.empty()) return std::nullopt;
         return base64Decode(list.back()["data"].get<std::string>());
     }
 
@@ -201,15 +197,13 @@ public:
     std::string printer() const override { return m_host.printerNames.front(); }
     std::optional<std::string> printedDocument() override
     {
-        if (m_host.printed.empty())
-            return std::nullopt;
+        if (m_host.printed.empty()) return std::nullopt;
         return m_host.printed.back().bytes;
     }
     std::pair<std::string, int> networkPrinter() override { return {"10.0.0.5", 9100}; }
     std::optional<std::string> receivedOverNetwork() override
     {
-        if (m_host.sent.empty())
-            return std::nullopt;
+        if (m_host.sent.empty()) return std::nullopt;
         return m_host.sent.back().bytes;
     }
     std::string noRefusal() const override
@@ -333,8 +327,7 @@ TEST_P(HostContract, PrintRawRefusesAnUnknownPrinter)
 
 TEST_P(HostContract, PrintRawHandsTheDocumentToAPrinterAndNamesItsDataType)
 {
-    if (subject().printer().empty())
-        GTEST_SKIP() << subject().noPrinter();
+    if (subject().printer().empty()) GTEST_SKIP() << subject().noPrinter();
     const std::string document("^XA\0\xff^XZ", 8);
     const std::string dataType = ending(host().printRaw(subject().printer(), document, "Заказ 12"));
     EXPECT_TRUE(dataType == "RAW" || dataType == "XPS_PASS") << dataType;
@@ -352,8 +345,7 @@ TEST_P(HostContract, TcpSendCompletesOnceThePrinterHasEveryByte)
 TEST_P(HostContract, TcpSendToAnAddressThatRefusesIsAPlainFailure)
 {
     // Not PartlySent: the printer took nothing, so the job failed for sure.
-    if (!subject().noRefusal().empty())
-        GTEST_SKIP() << subject().noRefusal();
+    if (!subject().noRefusal().empty()) GTEST_SKIP() << subject().noRefusal();
     const auto [address, port] = subject().refusingAddress();
     const std::string refused = ending(host().tcpSend(address, port, "^XA^XZ"));
     EXPECT_EQ(refused.rfind("Failure: ", 0), 0u) << refused;
@@ -367,9 +359,9 @@ TEST_P(HostContract, FilesReadBackAsWrittenWithTheirDigest)
     struct Step {
         const char* what;
         const char* name;
-        std::optional<std::string> write;  // none: only read
-        std::string read;                  // readFile shown
-        std::string digest;                // fileDigest shown
+        std::optional<std::string> write; // none: only read
+        std::string read;                 // readFile shown
+        std::string digest;               // fileDigest shown
     };
     const Step kSteps[] = {
         {"never written", "a.nc", std::nullopt, "none", "none"},
@@ -455,7 +447,7 @@ TEST_P(HostContract, TheSecretIsSetReplacedAndDeleted)
 {
     struct Step {
         const char* what;
-        std::optional<std::optional<std::string>> set;  // none: only read
+        std::optional<std::optional<std::string>> set; // none: only read
         std::string read;
     };
     const Step kSteps[] = {
@@ -505,8 +497,7 @@ TEST_P(HostContract, OpenRefusesWhatIsNotASavedPdf)
 
 TEST_P(HostContract, TheOpenerTakesASavedPdfItsFolderAndTheSupportChat)
 {
-    if (!subject().noOpener().empty())
-        GTEST_SKIP() << subject().noOpener();
+    if (!subject().noOpener().empty()) GTEST_SKIP() << subject().noOpener();
     const std::string path = QCoro::waitFor(host().writeFile(subject().folder(), "labels-L1.pdf", "%PDF-1.7\n"));
     EXPECT_EQ(ending(host().open(path)), "done");
     EXPECT_EQ(ending(host().reveal(path)), "done");

@@ -19,10 +19,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "host/host_error.h"
 #include "app/hosts/native_host.h"
-#include "host/native_services.h"
 #include "core/failure.h"
+#include "host/host_error.h"
+#include "host/native_services.h"
 #include "tests/app/hosts/outcome.h"
 
 namespace kamuro {
@@ -42,8 +42,7 @@ using Call = std::vector<std::string>;
 std::string allBytes()
 {
     std::string bytes(2, '\0');
-    for (int value = 0; value < 256; ++value)
-        bytes.push_back(static_cast<char>(value));
+    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
     bytes.push_back('\0');
     return bytes;
 }
@@ -56,10 +55,10 @@ public:
     host::HostInfo infoAnswer{"ЦЕХ-1", "Debian 12", "0.10.0", "/home/u/Documents"};
     std::vector<std::string> printerAnswer{"Xprinter XP-365B", "Zebra ZD421"};
     std::optional<std::string> fileAnswer = allBytes();
-    std::optional<std::string> hostError;   // every member throws HostError with this text
-    std::optional<std::string> otherError;  // every member throws std::runtime_error with this text
-    std::chrono::milliseconds hold{0};      // how long each call stays busy
-    std::function<void(const Call&)> onCall;  // runs inside the call, on its thread
+    std::optional<std::string> hostError;    // every member throws HostError with this text
+    std::optional<std::string> otherError;   // every member throws std::runtime_error with this text
+    std::chrono::milliseconds hold{0};       // how long each call stays busy
+    std::function<void(const Call&)> onCall; // runs inside the call, on its thread
 
     struct Entry {
         Call call;
@@ -75,8 +74,7 @@ public:
     std::vector<Call> calls() const
     {
         std::vector<Call> calls;
-        for (const Entry& entry : entries())
-            calls.push_back(entry.call);
+        for (const Entry& entry : entries()) calls.push_back(entry.call);
         return calls;
     }
 
@@ -113,10 +111,7 @@ public:
     {
         return serve({"stateRead", name}, std::optional<std::string>("{\"paired\":true}"));
     }
-    void stateWrite(const std::string& name, const std::string& text) override
-    {
-        serve({"stateWrite", name, text}, 0);
-    }
+    void stateWrite(const std::string& name, const std::string& text) override { serve({"stateWrite", name, text}, 0); }
     std::optional<std::string> secretGet() override
     {
         return serve({"secretGet"}, std::optional<std::string>("секрет"));
@@ -127,10 +122,7 @@ public:
     }
     void openPath(const std::string& path) override { serve({"openPath", path}, 0); }
     void reveal(const std::string& path) override { serve({"reveal", path}, 0); }
-    void openSupport(const std::string& wa, const std::string& text) override
-    {
-        serve({"openSupport", wa, text}, 0);
-    }
+    void openSupport(const std::string& wa, const std::string& text) override { serve({"openSupport", wa, text}, 0); }
 
 private:
     template <typename T>
@@ -144,14 +136,11 @@ private:
             std::lock_guard lock(m_mutex);
             m_entries.push_back({call, std::this_thread::get_id()});
         }
-        if (onCall)
-            onCall(call);
+        if (onCall) onCall(call);
         std::this_thread::sleep_for(hold);
         --m_busy;
-        if (hostError)
-            throw host::HostError(*hostError);
-        if (otherError)
-            throw std::runtime_error(*otherError);
+        if (hostError) throw host::HostError(*hostError);
+        if (otherError) throw std::runtime_error(*otherError);
         return answer;
     }
 
@@ -203,42 +192,69 @@ TEST(NativeHost, EachOperationCallsItsServiceWithItsArgumentsAndDecodesTheAnswer
     };
     const std::string bytes = allBytes();
     const Case kCases[] = {
-        {"info", [](HostApi& h) { return outcome(h.info()); },
-         {"info"}, "ЦЕХ-1|Debian 12|0.10.0|/home/u/Documents"},
-        {"printers", [](HostApi& h) { return outcome(h.printers()); },
-         {"listPrinters"}, "Xprinter XP-365B|Zebra ZD421"},
-        {"printRaw", [](HostApi& h) { return outcome(h.printRaw("Xprinter XP-365B", allBytes(), "Деталь №1")); },
-         {"printRaw", "Xprinter XP-365B", bytes, "Деталь №1"}, "XPS_PASS"},
-        {"tcpSend", [](HostApi& h) { return outcome(h.tcpSend("192.168.0.7", 9100, allBytes())); },
-         {"tcpSend", "192.168.0.7", "9100", bytes}, "done"},
-        {"tcpSend port 0", [](HostApi& h) { return outcome(h.tcpSend("::1", 0, "")); },
-         {"tcpSend", "::1", "0", ""}, "done"},
-        {"writeFile", [](HostApi& h) { return outcome(h.writeFile("/srv/Станок 1", "a.nc", allBytes())); },
-         {"writeFile", "/srv/Станок 1", "a.nc", bytes}, "/srv/Станок 1/a.nc"},
-        {"writeFile empty", [](HostApi& h) { return outcome(h.writeFile("/srv/cnc", "e.nc", "")); },
-         {"writeFile", "/srv/cnc", "e.nc", ""}, "/srv/cnc/e.nc"},
-        {"readFile", [](HostApi& h) { return outcome(h.readFile("/srv/cnc", "a.nc")); },
-         {"readFile", "/srv/cnc", "a.nc"}, "some:" + bytes},
-        {"fileDigest", [](HostApi& h) { return outcome(h.fileDigest("/srv/cnc", "a.nc")); },
-         {"fileDigest", "/srv/cnc", "a.nc"}, "some:" + std::string(64, 'a')},
-        {"checkDir", [](HostApi& h) { return outcome(h.checkDir("/srv/cnc")); },
-         {"checkDir", "/srv/cnc"}, "exists=1 writable=0 error=some:Permission denied (os error 13)"},
-        {"read", [](HostApi& h) { return outcome(h.read("engine")); },
-         {"stateRead", "engine"}, "some:{\"paired\":true}"},
-        {"write", [](HostApi& h) { return outcome(h.write("engine", "{\"a\":\"ä\"}")); },
-         {"stateWrite", "engine", "{\"a\":\"ä\"}"}, "done"},
-        {"secretGet", [](HostApi& h) { return outcome(h.secretGet()); },
-         {"secretGet"}, "some:секрет"},
-        {"secretSet text", [](HostApi& h) { return outcome(h.secretSet("новый")); },
-         {"secretSet", "новый"}, "done"},
-        {"secretSet none", [](HostApi& h) { return outcome(h.secretSet(std::nullopt)); },
-         {"secretSet", "<none>"}, "done"},
-        {"open", [](HostApi& h) { return outcome(h.open("/srv/labels/a.pdf")); },
-         {"openPath", "/srv/labels/a.pdf"}, "done"},
-        {"reveal", [](HostApi& h) { return outcome(h.reveal("/srv/labels/a.pdf")); },
-         {"reveal", "/srv/labels/a.pdf"}, "done"},
-        {"support", [](HostApi& h) { return outcome(h.support("79990001122", "Здравствуйте!")); },
-         {"openSupport", "79990001122", "Здравствуйте!"}, "done"},
+        {"info", [](HostApi& h) { return outcome(h.info()); }, {"info"}, "ЦЕХ-1|Debian 12|0.10.0|/home/u/Documents"},
+        {"printers",
+         [](HostApi& h) { return outcome(h.printers()); },
+         {"listPrinters"},
+         "Xprinter XP-365B|Zebra ZD421"},
+        {"printRaw",
+         [](HostApi& h) { return outcome(h.printRaw("Xprinter XP-365B", allBytes(), "Деталь №1")); },
+         {"printRaw", "Xprinter XP-365B", bytes, "Деталь №1"},
+         "XPS_PASS"},
+        {"tcpSend",
+         [](HostApi& h) { return outcome(h.tcpSend("192.168.0.7", 9100, allBytes())); },
+         {"tcpSend", "192.168.0.7", "9100", bytes},
+         "done"},
+        {"tcpSend port 0",
+         [](HostApi& h) { return outcome(h.tcpSend("::1", 0, "")); },
+         {"tcpSend", "::1", "0", ""},
+         "done"},
+        {"writeFile",
+         [](HostApi& h) { return outcome(h.writeFile("/srv/Станок 1", "a.nc", allBytes())); },
+         {"writeFile", "/srv/Станок 1", "a.nc", bytes},
+         "/srv/Станок 1/a.nc"},
+        {"writeFile empty",
+         [](HostApi& h) { return outcome(h.writeFile("/srv/cnc", "e.nc", "")); },
+         {"writeFile", "/srv/cnc", "e.nc", ""},
+         "/srv/cnc/e.nc"},
+        {"readFile",
+         [](HostApi& h) { return outcome(h.readFile("/srv/cnc", "a.nc")); },
+         {"readFile", "/srv/cnc", "a.nc"},
+         "some:" + bytes},
+        {"fileDigest",
+         [](HostApi& h) { return outcome(h.fileDigest("/srv/cnc", "a.nc")); },
+         {"fileDigest", "/srv/cnc", "a.nc"},
+         "some:" + std::string(64, 'a')},
+        {"checkDir",
+         [](HostApi& h) { return outcome(h.checkDir("/srv/cnc")); },
+         {"checkDir", "/srv/cnc"},
+         "exists=1 writable=0 error=some:Permission denied (os error 13)"},
+        {"read",
+         [](HostApi& h) { return outcome(h.read("engine")); },
+         {"stateRead", "engine"},
+         "some:{\"paired\":true}"},
+        {"write",
+         [](HostApi& h) { return outcome(h.write("engine", "{\"a\":\"ä\"}")); },
+         {"stateWrite", "engine", "{\"a\":\"ä\"}"},
+         "done"},
+        {"secretGet", [](HostApi& h) { return outcome(h.secretGet()); }, {"secretGet"}, "some:секрет"},
+        {"secretSet text", [](HostApi& h) { return outcome(h.secretSet("новый")); }, {"secretSet", "новый"}, "done"},
+        {"secretSet none",
+         [](HostApi& h) { return outcome(h.secretSet(std::nullopt)); },
+         {"secretSet", "<none>"},
+         "done"},
+        {"open",
+         [](HostApi& h) { return outcome(h.open("/srv/labels/a.pdf")); },
+         {"openPath", "/srv/labels/a.pdf"},
+         "done"},
+        {"reveal",
+         [](HostApi& h) { return outcome(h.reveal("/srv/labels/a.pdf")); },
+         {"reveal", "/srv/labels/a.pdf"},
+         "done"},
+        {"support",
+         [](HostApi& h) { return outcome(h.support("79990001122", "Здравствуйте!")); },
+         {"openSupport", "79990001122", "Здравствуйте!"},
+         "done"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.operation);
@@ -320,7 +336,7 @@ TEST(NativeHost, CommandLayerRefusalsArriveAsFailureWithoutCallingTheService)
 TEST(NativeHost, CommandsRunOneAtATimeInArrivalOrderOnOneHostThread)
 {
     RecordingServices services;
-    services.hold = 2ms;  // keeps each call busy long enough for an overlap to show
+    services.hold = 2ms; // keeps each call busy long enough for an overlap to show
     NativeHost host(services);
 
     std::vector<QCoro::Task<std::string>> tasks;
@@ -342,16 +358,14 @@ TEST(NativeHost, CommandsRunOneAtATimeInArrivalOrderOnOneHostThread)
         tasks.push_back(outcome(host.secretSet(n)));
         expected.push_back({"secretSet", n});
     }
-    for (QCoro::Task<std::string>& task : tasks)
-        EXPECT_EQ(QCoro::waitFor(task).rfind("Failure", 0), std::string::npos);
+    for (QCoro::Task<std::string>& task : tasks) EXPECT_EQ(QCoro::waitFor(task).rfind("Failure", 0), std::string::npos);
 
     EXPECT_EQ(services.calls(), expected);
     EXPECT_EQ(services.mostAtOnce(), 1);
     const auto entries = services.entries();
     ASSERT_FALSE(entries.empty());
     EXPECT_NE(entries.front().thread, std::this_thread::get_id());
-    for (const auto& entry : entries)
-        EXPECT_EQ(entry.thread, entries.front().thread);
+    for (const auto& entry : entries) EXPECT_EQ(entry.thread, entries.front().thread);
 }
 
 TEST(NativeHost, TcpSendAndFileDigestOverlapACommandThatIsStillRunning)
@@ -374,10 +388,8 @@ TEST(NativeHost, TcpSendAndFileDigestOverlapACommandThatIsStillRunning)
         Latch otherRan;
         std::atomic<bool> printSawOther{false};
         services.onCall = [&](const Call& call) {
-            if (call.front() == "printRaw")
-                printSawOther = otherRan.wait();
-            if (call.front() == c.service)
-                otherRan.open();
+            if (call.front() == "printRaw") printSawOther = otherRan.wait();
+            if (call.front() == c.service) otherRan.open();
         };
         NativeHost host(services);
 
@@ -405,8 +417,7 @@ TEST(NativeHost, DestructionWaitsForQueuedCommands)
         tasks.push_back(outcome(host.secretSet(std::nullopt)));
     }
     EXPECT_EQ(services.calls().size(), 3u);
-    for (QCoro::Task<std::string>& task : tasks)
-        EXPECT_EQ(QCoro::waitFor(task), "done");
+    for (QCoro::Task<std::string>& task : tasks) EXPECT_EQ(QCoro::waitFor(task), "done");
 }
 
 // ---- The machine's own services ----------------------------------------------

@@ -12,9 +12,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/failure.h"
 #include "engine/engine_errors.h"
 #include "engine/host_api.h"
-#include "core/failure.h"
 
 namespace kamuro::test {
 
@@ -25,8 +25,7 @@ inline std::string show(const std::optional<std::string>& text) { return text ? 
 inline std::string show(const std::vector<std::string>& texts)
 {
     std::string shown;
-    for (const std::string& text : texts)
-        shown += (shown.empty() ? "" : "|") + text;
+    for (const std::string& text : texts) shown += (shown.empty() ? "" : "|") + text;
     return shown;
 }
 

@@ -37,8 +37,7 @@ protected:
     Json storedJson() const
     {
         QFile file(storagePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return "unreadable";
+        if (!file.open(QIODevice::ReadOnly)) return "unreadable";
         const QByteArray bytes = file.readAll();
         return Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     }
@@ -61,8 +60,7 @@ TEST_F(SimulatedHostTest, AnswersFixedInfoAndPrinters)
 {
     SimulatedHost host(storagePath());
     EXPECT_FALSE(host.native());
-    EXPECT_EQ(QCoro::waitFor(host.info()),
-              (HostInfo{"БРАУЗЕР", "browser", "0.9.0-dev", "C:\\Users\\Цех\\Documents"}));
+    EXPECT_EQ(QCoro::waitFor(host.info()), (HostInfo{"БРАУЗЕР", "browser", "0.9.0-dev", "C:\\Users\\Цех\\Documents"}));
     EXPECT_EQ(QCoro::waitFor(host.printers()),
               (std::vector<std::string>{"Xprinter XP-365B", "Microsoft Print to PDF"}));
     EXPECT_EQ(ending(host.writeFile("C:\\labels", "a.pdf", "%PDF-1.7\n")), "C:\\labels\\a.pdf");
@@ -171,15 +169,14 @@ TEST_F(SimulatedHostTest, RecordsPrintsFilesSendsAndTheSupportRequest)
     EXPECT_EQ(ending(host.writeFile("D:\\нет", "a.nc", "lost")), "Failure: no folder: D:\\нет");
     EXPECT_EQ(ending(host.writeFile("D:\\cnc", "b.nc", "")), "D:\\cnc\\b.nc");
     EXPECT_EQ(ending(host.writeFile("D:\\cnc", "a.nc", "new")), "D:\\cnc\\a.nc");
-    EXPECT_EQ(host.record().dump(),
-              R"({"printed":[{"printer":"Xprinter XP-365B","data":"AP8=","title":"Деталь"}],)"
-              R"("files":{"D:\\cnc\\a.nc":"bmV3","D:\\cnc\\b.nc":""},)"
-              R"("sent":[{"host":"10.0.0.5","port":9100,"data":"YWJj"}]})");
+    EXPECT_EQ(host.record().dump(), R"({"printed":[{"printer":"Xprinter XP-365B","data":"AP8=","title":"Деталь"}],)"
+                                    R"("files":{"D:\\cnc\\a.nc":"bmV3","D:\\cnc\\b.nc":""},)"
+                                    R"("sent":[{"host":"10.0.0.5","port":9100,"data":"YWJj"}]})");
 
     EXPECT_EQ(ending(host.support("79990001122", "Здравствуйте")), "done");
     EXPECT_EQ(ending(host.support("79990001122", "Ещё раз")), "done");
     EXPECT_EQ(host.record()["support"].dump(), R"({"wa":"79990001122","text":"Ещё раз"})");
-    EXPECT_EQ(host.record().back().dump(), host.record()["support"].dump());  // support comes last
+    EXPECT_EQ(host.record().back().dump(), host.record()["support"].dump()); // support comes last
 }
 
 // ---- Storage ------------------------------------------------------------------
@@ -214,7 +211,7 @@ TEST_F(SimulatedHostTest, StorageFileIsOneJsonObjectUnderPrefixedKeys)
     EXPECT_EQ(ending(host.write("engine", "{\"a\":1}")), "done");
     EXPECT_EQ(storedJson(),
               (Json{{"kamuro-cex:engine", "{\"a\":1}"}, {"kamuro-cex:journal", "[1]"}, {"kamuro-cex:key", "s3cr3t"}}));
-    EXPECT_EQ(folderEntries(), QStringList{"simulated-storage.json"});  // no temporary file left behind
+    EXPECT_EQ(folderEntries(), QStringList{"simulated-storage.json"}); // no temporary file left behind
 
     EXPECT_EQ(ending(host.secretSet(std::nullopt)), "done");
     EXPECT_EQ(storedJson(), (Json{{"kamuro-cex:engine", "{\"a\":1}"}, {"kamuro-cex:journal", "[1]"}}));

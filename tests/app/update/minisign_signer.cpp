@@ -55,8 +55,9 @@ std::string MinisignSigner::sign(const std::string& bytes, bool legacy, const st
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
     out.write(bytes.data(), static_cast<qint64>(bytes.size()));
     out.close();
-    QStringList arguments{"-S", "-s", m_dir.filePath("key.sec"), "-m", file, "-x", signature, "-t",
-                          QString::fromStdString(trustedComment)};
+    QStringList arguments{"-S",      "-s", m_dir.filePath("key.sec"),
+                          "-m",      file, "-x",
+                          signature, "-t", QString::fromStdString(trustedComment)};
     if (legacy) arguments << "-l";
     QFile::remove(signature);
     return runMinisign(arguments, nullptr) ? readFile(signature) : std::string();

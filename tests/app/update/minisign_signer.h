@@ -27,8 +27,8 @@ public:
     // minisign program is missing or fails.
     bool make(std::string* why);
 
-    std::string publicKeyFile() const;    // the .pub text
-    std::string publicKeyBase64() const;  // its Base64, as built into the program
+    std::string publicKeyFile() const;   // the .pub text
+    std::string publicKeyBase64() const; // its Base64, as built into the program
 
     // The .minisig text for `bytes`: prehashed ("ED", minisign's default) or
     // legacy ("Ed", -l), with `trustedComment`. Empty when minisign fails.

@@ -27,9 +27,7 @@ protected:
 
     std::string verify(const std::string& key, const std::string& signature, const std::string& bytes)
     {
-        return errorOf([&] {
-            verifyMinisign(parseMinisignPublicKey(key), parseMinisignSignature(signature), bytes);
-        });
+        return errorOf([&] { verifyMinisign(parseMinisignPublicKey(key), parseMinisignSignature(signature), bytes); });
     }
 
     MinisignSigner m_signer;
@@ -55,11 +53,13 @@ TEST_F(Minisign, GoodSignaturesVerifyInEveryForm)
         {"signature as Base64", m_signer.publicKeyBase64(), base64Encode(prehashed), "ED"},
         {"key as the .pub text", m_signer.publicKeyFile(), prehashed, "ED"},
         {"key line alone", keyLine, legacy, "Ed"},
-        {"Windows line ends", m_signer.publicKeyBase64(), [&] {
+        {"Windows line ends", m_signer.publicKeyBase64(),
+         [&] {
              std::string crlf;
              for (char c : prehashed) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
              return crlf;
-         }(), "ED"},
+         }(),
+         "ED"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -32,8 +32,6 @@ namespace {
 using namespace test;
 using Json = nlohmann::ordered_json;
 
-
-
 // Keeps what a report says; the time of the check is left out.
 std::string withoutTime(const ui::UpdateReport& report)
 {
@@ -64,7 +62,8 @@ protected:
     std::vector<std::string> run(const UpdaterSettings& settings, const QString& program, int graceMs = kStepGraceMs)
     {
         std::vector<std::string> events;
-        ChildUpdater updater(settings, [&events] { events.push_back("quit"); }, program, graceMs);
+        ChildUpdater updater(
+            settings, [&events] { events.push_back("quit"); }, program, graceMs);
         UpdateDeps deps = updateDepsOf(updater, true);
         deps.relaunch = [&events] { events.push_back("relaunch"); };
         const auto report = [&events](const ui::UpdateReport& part) { events.push_back(withoutTime(part)); };
@@ -97,7 +96,7 @@ TEST_F(ChildUpdate, EveryFailureOfTheCopyIsReported)
     publish({{"windows-x86_64", {{"url", url("kamuro-cex-0.11.0")}, {"signature", m_signer.sign(kNew)}}}});
     struct Case {
         const char* why;
-        std::string body;  // the stand-in's script; empty: the real program
+        std::string body; // the stand-in's script; empty: the real program
         int timeoutMs;
         std::string error;
     };

@@ -39,7 +39,7 @@ namespace {
 using namespace test;
 using Json = nlohmann::ordered_json;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;  // 2023-11-14T22:13:20.000Z
+constexpr std::int64_t kNow = 1'700'000'000'000; // 2023-11-14T22:13:20.000Z
 
 // What one run of the flow did, in order: reports, sleeps and restarts.
 struct FlowRun {
@@ -61,9 +61,10 @@ protected:
     void publish(const std::string& version, const std::string& installer, const std::string& signature)
     {
         writeFile(updates() + "/kamuro-cex-0.11.0", installer);
-        Json manifest = {{"version", version},
-                         {"pub_date", "2026-12-01T10:00:00Z"},
-                         {"platforms", {{"linux-x86_64", {{"url", url("kamuro-cex-0.11.0")}, {"signature", signature}}}}}};
+        Json manifest = {
+            {"version", version},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms", {{"linux-x86_64", {{"url", url("kamuro-cex-0.11.0")}, {"signature", signature}}}}}};
         writeFile(updates() + "/latest.json", manifest.dump());
     }
 
@@ -108,7 +109,6 @@ protected:
 const std::string kChecked = R"(checking=false available="0.11.0" checkedAt="2023-11-14T22:13:20.000Z")";
 const std::string kCheckedNone = R"(checking=false available=null checkedAt="2023-11-14T22:13:20.000Z")";
 
-
 TEST_F(UpdateFlow, SignedInstallerReplacesTheProgramWhichRestarts)
 {
     struct Case {
@@ -140,8 +140,9 @@ TEST_F(UpdateFlow, FoundUpdateWaitsWhileTheEngineIsBusy)
 
     const FlowRun result = run(settings(), 3);
 
-    const std::vector<std::string> expected = {kChecking, kChecked,   "isIdle", "sleep 2000", "isIdle", "sleep 2000",
-                                               "isIdle",  "sleep 2000", "isIdle", "installing=true", "relaunch"};
+    const std::vector<std::string> expected = {kChecking, kChecked,          "isIdle",  "sleep 2000",
+                                               "isIdle",  "sleep 2000",      "isIdle",  "sleep 2000",
+                                               "isIdle",  "installing=true", "relaunch"};
     EXPECT_EQ(result.events, expected);
     EXPECT_EQ(readFile(executable()), kNew);
 }
@@ -158,35 +159,51 @@ TEST_F(UpdateFlow, EveryFaultIsReportedAndNothingIsInstalled)
     struct Case {
         const char* why;
         Json manifest;
-        std::string served;  // the installer's bytes on the server
+        std::string served; // the installer's bytes on the server
         std::vector<std::string> events;
     };
     const Case kCases[] = {
         {"signed with another key",
-         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry(wrongKey)}}}}, kNew,
+         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry(wrongKey)}}}},
+         kNew,
          {kChecking, kChecked, "isIdle", "installing=true",
-          failed("Файл обновления подписан не KAMURO — он не установлен (the installer is signed with another key (" + keyId + "))")}},
+          failed("Файл обновления подписан не KAMURO — он не установлен (the installer is signed with another key (" +
+                 keyId + "))")}},
         {"changed installer",
-         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry(good)}}}}, kNew + "#",
-         {kChecking, kChecked, "isIdle", "installing=true", failed("Подпись файла обновления не сошлась — он не установлен (the installer's signature does not verify)")}},
-        {"empty signature",
-         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry("")}}}}, kNew,
+         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry(good)}}}},
+         kNew + "#",
          {kChecking, kChecked, "isIdle", "installing=true",
-          failed("Подпись файла обновления не сошлась — он не установлен (the installer signature is not valid: it is neither a minisign signature nor the Base64 of one)")}},
+          failed(
+              "Подпись файла обновления не сошлась — он не установлен (the installer's signature does not verify)")}},
+        {"empty signature",
+         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", entry("")}}}},
+         kNew,
+         {kChecking, kChecked, "isIdle", "installing=true",
+          failed("Подпись файла обновления не сошлась — он не установлен (the installer signature is not valid: it is "
+                 "neither a minisign signature nor the Base64 of one)")}},
         {"no signature member",
-         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", {{"url", url("kamuro-cex-0.11.0")}}}}}}, kNew,
+         {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", {{"url", url("kamuro-cex-0.11.0")}}}}}},
+         kNew,
          {kChecking,
-          failed(R"(Сервер обновлений прислал непонятное описание обновления (the update manifest is not valid: the entry "linux-x86_64": "signature" is missing))")}},
+          failed(
+              R"(Сервер обновлений прислал непонятное описание обновления (the update manifest is not valid: the entry "linux-x86_64": "signature" is missing))")}},
         {"no entry for this platform",
-         {{"version", "0.11.0"}, {"platforms", {{"windows-x86_64", entry(good)}}}}, kNew,
-         {kChecking, failed(R"(Сервер обновлений прислал непонятное описание обновления (the update manifest has no entry for this platform ("linux-x86_64")))")}},
-        {"the running version", {{"version", "0.10.0"}, {"platforms", {{"linux-x86_64", entry(good)}}}}, kNew,
+         {{"version", "0.11.0"}, {"platforms", {{"windows-x86_64", entry(good)}}}},
+         kNew,
+         {kChecking,
+          failed(
+              R"(Сервер обновлений прислал непонятное описание обновления (the update manifest has no entry for this platform ("linux-x86_64")))")}},
+        {"the running version",
+         {{"version", "0.10.0"}, {"platforms", {{"linux-x86_64", entry(good)}}}},
+         kNew,
          {kChecking, kCheckedNone}},
         {"an older version", {{"version", "0.9.9"}, {"platforms", Json::object()}}, kNew, {kChecking, kCheckedNone}},
         {"a bad publication time",
          {{"version", "0.11.0"}, {"pub_date", "2026-12-01 10:00"}, {"platforms", {{"linux-x86_64", entry(good)}}}},
          kNew,
-         {kChecking, failed(R"(Сервер обновлений прислал непонятное описание обновления (the update manifest is not valid: "pub_date" "2026-12-01 10:00" is not an RFC 3339 time))")}},
+         {kChecking,
+          failed(
+              R"(Сервер обновлений прислал непонятное описание обновления (the update manifest is not valid: "pub_date" "2026-12-01 10:00" is not an RFC 3339 time))")}},
         {"installer missing on the server",
          {{"version", "0.11.0"}, {"platforms", {{"linux-x86_64", Json{{"url", url("gone")}, {"signature", good}}}}}},
          kNew,
@@ -197,7 +214,8 @@ TEST_F(UpdateFlow, EveryFaultIsReportedAndNothingIsInstalled)
           {"platforms", {{"linux-x86_64", Json{{"url", "http://example.com/kamuro-cex"}, {"signature", good}}}}}},
          kNew,
          {kChecking, kChecked, "isIdle", "installing=true",
-          failed("Адрес обновления небезопасен — обновление не загружено (refused the address http://example.com/kamuro-cex: only https is allowed)")}},
+          failed("Адрес обновления небезопасен — обновление не загружено (refused the address "
+                 "http://example.com/kamuro-cex: only https is allowed)")}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -222,7 +240,8 @@ TEST_F(UpdateFlow, SilentServerEndsTheCheckWithAnError)
 
     const FlowRun result = run(quiet);
 
-    const std::vector<std::string> expected = {kChecking, failed("Сервер обновлений не отвечает (the update server did not answer within 300 ms)")};
+    const std::vector<std::string> expected = {
+        kChecking, failed("Сервер обновлений не отвечает (the update server did not answer within 300 ms)")};
     EXPECT_EQ(result.events, expected);
     EXPECT_EQ(readFile(executable()), kOld);
 }
@@ -257,14 +276,13 @@ TEST_F(UpdateFlow, PackagedCopyIsLeftToThePackageManager)
 TEST_F(UpdateFlow, RestartRunsTheNewProgramWithTheSameArguments)
 {
     const QString marker = m_dir.filePath("marker");
-    const std::string script =
-        "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" + marker.toStdString() + "'\n";
+    const std::string script = "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" + marker.toStdString() + "'\n";
     publish("0.11.0", script, m_signer.sign(script));
 
     QProcess helper;
-    helper.start(KAMURO_UPDATE_HELPER, {QString::fromStdString(url("latest.json")),
-                                        QString::fromStdString(m_signer.publicKeyBase64()), executable(), "--hidden",
-                                        "two words"});
+    helper.start(KAMURO_UPDATE_HELPER,
+                 {QString::fromStdString(url("latest.json")), QString::fromStdString(m_signer.publicKeyBase64()),
+                  executable(), "--hidden", "two words"});
     ASSERT_TRUE(helper.waitForFinished(120000));
 
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();

@@ -80,12 +80,23 @@ TEST(UpdateManifest, SemanticVersionGrammar)
         bool valid;
     };
     const Case kCases[] = {
-        {"0.10.0", true},          {"1.0.0-alpha", true},     {"1.0.0-0A.is.legal", true},
-        {"1.0.0+001", true},       {"1.0.0-x-y.7+exp.sha", true},
-        {"v1.0.0", false},         {"1.0", false},            {"1.0.0.0", false},
-        {"01.0.0", false},         {"1.00.0", false},         {"1.0.0-", false},
-        {"1.0.0-01", false},       {"1.0.0-a..b", false},     {"1.0.0+", false},
-        {"1.0.0-a_b", false},      {" 1.0.0", false},         {"", false},
+        {"0.10.0", true},
+        {"1.0.0-alpha", true},
+        {"1.0.0-0A.is.legal", true},
+        {"1.0.0+001", true},
+        {"1.0.0-x-y.7+exp.sha", true},
+        {"v1.0.0", false},
+        {"1.0", false},
+        {"1.0.0.0", false},
+        {"01.0.0", false},
+        {"1.00.0", false},
+        {"1.0.0-", false},
+        {"1.0.0-01", false},
+        {"1.0.0-a..b", false},
+        {"1.0.0+", false},
+        {"1.0.0-a_b", false},
+        {" 1.0.0", false},
+        {"", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -98,15 +109,15 @@ TEST(UpdateManifest, VersionPrecedence)
     struct Case {
         const char* a;
         const char* b;
-        int order;  // sign of compareVersions(a, b)
+        int order; // sign of compareVersions(a, b)
     };
     const Case kCases[] = {
         {"0.10.0", "0.10.0", 0},
         {"0.11.0", "0.10.0", 1},
-        {"0.9.0", "0.10.0", -1},    // numbers, not text
+        {"0.9.0", "0.10.0", -1}, // numbers, not text
         {"1.0.0", "0.99.99", 1},
         {"0.10.1", "0.10.0", 1},
-        {"1.0.0-alpha", "1.0.0", -1},  // a pre-release is lower than its release
+        {"1.0.0-alpha", "1.0.0", -1}, // a pre-release is lower than its release
         // The chain SemVer 2.0.0 gives in its precedence rule 11.
         {"1.0.0-alpha", "1.0.0-alpha.1", -1},
         {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
@@ -115,9 +126,9 @@ TEST(UpdateManifest, VersionPrecedence)
         {"1.0.0-beta.2", "1.0.0-beta.11", -1},
         {"1.0.0-beta.11", "1.0.0-rc.1", -1},
         {"1.0.0-rc.1", "1.0.0", -1},
-        {"1.0.0+build.5", "1.0.0", 0},  // build metadata is ignored
+        {"1.0.0+build.5", "1.0.0", 0}, // build metadata is ignored
         {"1.0.0-rc.1+a", "1.0.0-rc.1+b", 0},
-        {"18446744073709551616.0.0", "18446744073709551615.0.0", 1},  // beyond 64 bits
+        {"18446744073709551616.0.0", "18446744073709551615.0.0", 1}, // beyond 64 bits
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -139,15 +150,15 @@ TEST(UpdateManifest, Rfc3339Times)
         {"2026-12-01T10:00:00Z", true},
         {"2026-12-01T10:00:00.5+03:00", true},
         {"2026-12-01t10:00:00.123456z", true},
-        {"2024-02-29T23:59:59-12:00", true},  // leap year
-        {"2016-12-31T23:59:60Z", true},       // leap second
+        {"2024-02-29T23:59:59-12:00", true}, // leap year
+        {"2016-12-31T23:59:60Z", true},      // leap second
         {"2026-13-01T10:00:00Z", false},
-        {"2026-02-29T10:00:00Z", false},  // not a leap year
-        {"1900-02-29T10:00:00Z", false},  // century, not a leap year
+        {"2026-02-29T10:00:00Z", false}, // not a leap year
+        {"1900-02-29T10:00:00Z", false}, // century, not a leap year
         {"2026-04-31T10:00:00Z", false},
         {"2026-12-01T24:00:00Z", false},
         {"2026-12-01T10:60:00Z", false},
-        {"2026-12-01T10:00:00", false},   // no time zone
+        {"2026-12-01T10:00:00", false}, // no time zone
         {"2026-12-01T10:00:00.Z", false},
         {"2026-12-01T10:00:00+3:00", false},
         {"2026-12-01T10:00:00+03:60", false},
@@ -167,7 +178,7 @@ TEST(UpdateManifest, PlatformKeysAreLookedUpInOrder)
     const std::vector<std::string> windows = {"windows-x86_64-nsis", "windows-x86_64"};
     struct Case {
         std::string platforms;
-        std::string url;  // of the entry taken, or the error
+        std::string url; // of the entry taken, or the error
     };
     const Case kCases[] = {
         {R"({"windows-x86_64":{"url":"plain","signature":"s"},"windows-x86_64-nsis":{"url":"nsis","signature":"s"}})",
