@@ -7,6 +7,10 @@
 
 namespace kamuro {
 
+// The sixteen digits, for code that writes one digit at a time.
+inline constexpr char kHexDigits[] = "0123456789abcdef";
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
 // Two digits per byte of `bytes`.
 std::string lowerHex(std::string_view bytes);
 

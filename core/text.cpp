@@ -273,13 +273,12 @@ double roundHalfUp(double value)
 std::string base36(std::int64_t value)
 {
     if (value == 0) return "0";
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     bool negative = value < 0;
     // Work in unsigned so that the most negative value has a magnitude too.
     std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::string out;
     while (magnitude > 0) {
-        out += kDigits[magnitude % 36];
+        out += kBase36Digits[magnitude % 36];
         magnitude /= 36;
     }
     if (negative) out += '-';

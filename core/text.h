@@ -51,5 +51,7 @@ double roundHalfUp(double value);
 
 // An integer in base 36 with lower-case digits: 35 -> "z", -36 -> "-10".
 std::string base36(std::int64_t value);
+// The digits of base 36, for random identifiers.
+inline constexpr char kBase36Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 } // namespace kamuro

@@ -24,9 +24,8 @@ namespace {
 std::string newClientId(std::int64_t nowMs)
 {
     static std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kDigits[random() % 36];
+    for (int i = 0; i < 8; ++i) suffix += kBase36Digits[random() % 36];
     return "pc-" + base36(nowMs) + "-" + suffix;
 }
 

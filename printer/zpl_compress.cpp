@@ -16,13 +16,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/hex.h"
 #include "printer/printer_file.h"
 
 namespace kamuro {
 
 namespace {
-
-constexpr char kDigits[] = "0123456789ABCDEF";
 
 // How many hex digits equal to `digit` end a row of `count` bytes.
 std::size_t trailing(const std::uint8_t* bytes, std::size_t count, unsigned digit)
@@ -80,7 +79,7 @@ private:
     {
         if (m_run == 0) return;
         if (m_run >= 2) m_out = writeCount(m_out, m_run);
-        *m_out++ = kDigits[m_digit];
+        *m_out++ = kUpperHexDigits[m_digit];
     }
 
     char* m_out;

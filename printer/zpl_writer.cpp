@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "core/hex.h"
 #include "printer/language_writers.h"
 #include "printer/printer_file.h"
 
@@ -39,14 +40,12 @@ bool needsFieldHex(const std::string& data)
 
 std::string hexEscaped(const std::string& data)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(data.size());
     for (unsigned char byte : data) {
         if (needsHex(byte)) {
             out += kHexIndicator;
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 0x0F];
+            appendUpperHexDigits(out, byte, 2);
         } else {
             out += static_cast<char>(byte);
         }

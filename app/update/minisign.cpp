@@ -10,6 +10,7 @@
 
 #include "app/update/update_error.h"
 #include "core/base64.h"
+#include "core/hex.h"
 
 namespace kamuro::update {
 
@@ -144,12 +145,8 @@ std::string blake2b512(std::string_view bytes)
 
 std::string keyIdText(const std::array<std::uint8_t, 8>& keyId)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
-    for (auto byte = keyId.rbegin(); byte != keyId.rend(); ++byte) {
-        text += kHex[*byte >> 4];
-        text += kHex[*byte & 0xF];
-    }
+    for (auto byte = keyId.rbegin(); byte != keyId.rend(); ++byte) appendUpperHexDigits(text, *byte, 2);
     return text;
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <random>
 
+#include "core/hex.h"
+
 namespace kamuro::portal_sim {
 
 namespace {
@@ -27,9 +29,8 @@ std::string randomDigits(int count)
 
 std::string randomKey()
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string key;
-    for (int i = 0; i < 64; ++i) key += kHex[randomBelow(16)];
+    for (int i = 0; i < 64; ++i) key += kHexDigits[randomBelow(16)];
     return key;
 }
 
