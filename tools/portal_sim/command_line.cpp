@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/sim_support/sim_support.h"
+
 namespace kamuro::portal_sim {
 
 namespace {
@@ -10,13 +12,6 @@ namespace {
 bool allDigits(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int portOf(const std::string& text)
-{
-    const bool number = !text.empty() && text.size() <= 5 && allDigits(text);
-    if (!number || std::stoi(text) > 65535) throw std::invalid_argument("--port needs a number 0...65535");
-    return std::stoi(text);
 }
 
 std::string codeOf(const std::string& text)
@@ -30,16 +25,9 @@ std::string codeOf(const std::string& text)
 SimOptions parseCommandLine(const std::vector<std::string>& args)
 {
     SimOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "-h" || option == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) throw std::invalid_argument("unknown option or missing value: " + option);
-        const std::string& value = args[++i];
+    sim_support::readOptions(args, options.help, [&options](const std::string& option, const std::string& value) {
         if (option == "--port") {
-            options.port = portOf(value);
+            options.port = sim_support::portOption(value);
         } else if (option == "--base") {
             options.base = normalizedBase(value);
         } else if (option == "--demo") {
@@ -53,7 +41,7 @@ SimOptions parseCommandLine(const std::vector<std::string>& args)
         } else {
             throw std::invalid_argument("unknown option: " + option);
         }
-    }
+    });
     return options;
 }
 

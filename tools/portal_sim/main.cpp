@@ -6,43 +6,17 @@
 #include <iostream>
 #include <memory>
 
-#include <pthread.h>
-
 #include "tools/portal_sim/command_line.h"
 #include "tools/portal_sim/demo.h"
 #include "tools/portal_sim/event_printer.h"
 #include "tools/portal_sim/portal.h"
 #include "tools/portal_sim/portal_server.h"
+#include "tools/sim_support/sim_support.h"
 
 using namespace kamuro::portal_sim;
+using namespace kamuro::sim_support;
 
 namespace {
-
-// Blocked in every thread (the mask is inherited), so the one sigwait() in
-// main receives SIGINT and SIGTERM and the program ends through stop().
-sigset_t stopSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
-}
-
-void waitForStopSignal(const sigset_t& signals)
-{
-    int received = 0;
-    sigwait(&signals, &received);
-}
-
-// Written under another name and renamed, so a script that waits for the
-// file never reads it half written.
-void writePortFile(const std::filesystem::path& file, int port)
-{
-    const std::filesystem::path temporary = file.string() + ".tmp";
-    std::ofstream(temporary) << port << '\n';
-    std::filesystem::rename(temporary, file);
-}
 
 void issueCode(Portal& portal, const std::optional<std::string>& code, EventPrinter& printer)
 {
@@ -52,8 +26,7 @@ void issueCode(Portal& portal, const std::optional<std::string>& code, EventPrin
 
 int run(const SimOptions& options)
 {
-    const sigset_t signals = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const sigset_t signals = blockStopSignals();
 
     Portal portal(PortalOptions{options.base});
     EventPrinter printer(std::cout);
