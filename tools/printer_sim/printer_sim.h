@@ -28,10 +28,11 @@ enum class FaultAction {
     Close,       // the printer drops the connection
 };
 
-// Once a connection has sent `afterBytes`, the printer keeps exactly that
-// many, switches to `switchTo` (when given) and does `action`. Fires once,
-// on the first connection to get there; queries within those bytes are
-// answered from the state before.
+// Once a connection has sent `afterBytes`, the printer switches to
+// `switchTo` (when given) and does `action`; when it stops reading or drops
+// the connection it keeps exactly `afterBytes`. Fires once, on the first
+// connection to get there; queries within those bytes are answered from the
+// state before, later ones from the state after.
 struct FaultPlan {
     std::size_t afterBytes = 0;
     std::optional<PrinterState> switchTo;
