@@ -25,10 +25,8 @@ constexpr std::array<ConditionTexts, kPrinterConditionCount> kTexts{{
      "закройте их"},
     {PrinterCondition::PaperJam, "Замялась наклейка", "в принтере замялась наклейка", "уберите замятую наклейку"},
     {PrinterCondition::Overheated, "Перегрев головки", "перегрелась печатающая головка", "дайте головке остыть"},
-    {PrinterCondition::BufferFull, "Буфер заполнен", "буфер принтера заполнен",
-     "подождите немного"},
-    {PrinterCondition::NotAnswering, "Не отвечает", "принтер не отвечает",
-     "включите принтер или проверьте кабель"},
+    {PrinterCondition::BufferFull, "Буфер заполнен", "буфер принтера заполнен", "подождите немного"},
+    {PrinterCondition::NotAnswering, "Не отвечает", "принтер не отвечает", "включите принтер или проверьте кабель"},
     {PrinterCondition::Unknown, "Состояние неизвестно", "принтер сообщил о неисправности, которую не назвал",
      "посмотрите на экран принтера"},
 }};
@@ -60,9 +58,9 @@ void append(std::string& list, std::string_view item)
 
 bool canPrint(const PrinterStatus& status)
 {
-    for (const PrinterCondition blocking : {PrinterCondition::OutOfLabels, PrinterCondition::OutOfRibbon,
-                                            PrinterCondition::HeadOpen, PrinterCondition::PaperJam,
-                                            PrinterCondition::Paused})
+    for (const PrinterCondition blocking :
+         {PrinterCondition::OutOfLabels, PrinterCondition::OutOfRibbon, PrinterCondition::HeadOpen,
+          PrinterCondition::PaperJam, PrinterCondition::Paused})
         if (status.conditions.has(blocking)) return false;
     return true;
 }

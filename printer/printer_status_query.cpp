@@ -24,8 +24,7 @@ void refuse(std::string_view answer, std::string_view reason)
 void checkSize(std::string_view answer, const AnswerEnd& end)
 {
     if (answer.empty()) refuse(answer, "пустой ответ");
-    if (answer.size() > end.maxBytes)
-        refuse(answer, "ответ длиннее " + std::to_string(end.maxBytes) + " байт");
+    if (answer.size() > end.maxBytes) refuse(answer, "ответ длиннее " + std::to_string(end.maxBytes) + " байт");
 }
 
 } // namespace status_answer

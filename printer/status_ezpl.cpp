@@ -52,17 +52,11 @@ constexpr std::array<Code, 17> kCodes{{
     {60, {C::Printing}},
 }};
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-StatusQuery ezplStatusQuery()
-{
-    return {"^XSET,IMMEDIATE,1\r\n~S,CHECK\r\n", kEnd};
-}
+StatusQuery ezplStatusQuery() { return {"^XSET,IMMEDIATE,1\r\n~S,CHECK\r\n", kEnd}; }
 
 PrinterStatus readEzplStatus(std::string_view answer)
 {

@@ -126,15 +126,9 @@ PrinterConditions readDetailed(std::string_view answer)
 
 } // namespace
 
-StatusQuery tsplStatusQuery()
-{
-    return {"\x1b!?", kByteEnd};
-}
+StatusQuery tsplStatusQuery() { return {"\x1b!?", kByteEnd}; }
 
-StatusQuery tsplDetailedStatusQuery()
-{
-    return {"\x1b!S", kDetailedEnd};
-}
+StatusQuery tsplDetailedStatusQuery() { return {"\x1b!S", kDetailedEnd}; }
 
 PrinterStatus readTsplStatus(std::string_view answer)
 {

@@ -41,10 +41,7 @@ constexpr std::size_t kMaxDigits = 8;
 
 using Fields = std::vector<std::string_view>;
 
-std::string ordinal(std::size_t index)
-{
-    return "строка " + std::to_string(index + 1);
-}
+std::string ordinal(std::size_t index) { return "строка " + std::to_string(index + 1); }
 
 // The three strings' contents, refusing anything that is not exactly three
 // frames.
@@ -56,7 +53,8 @@ std::array<std::string_view, 3> frames(std::string_view answer)
         if (at >= answer.size()) status_answer::refuse(answer, "ответ оборван: нет " + ordinal(index));
         if (answer[at] != kStx) status_answer::refuse(answer, ordinal(index) + " не начинается с <STX>");
         const std::size_t etx = answer.find(kEtx, at + 1);
-        if (etx == std::string_view::npos) status_answer::refuse(answer, "ответ оборван: " + ordinal(index) + " без <ETX>");
+        if (etx == std::string_view::npos)
+            status_answer::refuse(answer, "ответ оборван: " + ordinal(index) + " без <ETX>");
         const std::string_view tail = answer.substr(etx + 1, 2);
         if (tail.size() < 2 && std::string_view("\r\n").starts_with(tail))
             status_answer::refuse(answer, "ответ оборван после <ETX>");
@@ -98,7 +96,8 @@ Fields fieldsOf(std::string_view answer, std::string_view frame, std::size_t ind
                                           std::to_string(kFieldCounts[index]));
     for (std::size_t field = 0; field < fields.size(); ++field) {
         const std::string where = ordinal(index) + ", поле " + std::to_string(field + 1);
-        if (field < kFieldCounts[index] && !isNumber(fields[field])) status_answer::refuse(answer, where + ": не число");
+        if (field < kFieldCounts[index] && !isNumber(fields[field]))
+            status_answer::refuse(answer, where + ": не число");
         if (!isPrintable(fields[field])) status_answer::refuse(answer, where + ": управляющие знаки");
     }
     return fields;
@@ -112,17 +111,11 @@ bool flag(std::string_view answer, const Fields& fields, std::size_t field, std:
     return false;
 }
 
-bool positive(std::string_view number)
-{
-    return number.find_first_not_of('0') != std::string_view::npos;
-}
+bool positive(std::string_view number) { return number.find_first_not_of('0') != std::string_view::npos; }
 
 } // namespace
 
-StatusQuery zplStatusQuery()
-{
-    return {"~HS", kEnd};
-}
+StatusQuery zplStatusQuery() { return {"~HS", kEnd}; }
 
 PrinterStatus readZplStatus(std::string_view answer)
 {

@@ -13,10 +13,7 @@ namespace {
 
 using C = PrinterCondition;
 
-std::string wordsOf(PrinterConditions conditions)
-{
-    return statusWords(PrinterStatus{conditions, ""});
-}
+std::string wordsOf(PrinterConditions conditions) { return statusWords(PrinterStatus{conditions, ""}); }
 
 // The reason a reader refuses `answer` with, or "" when it reads it.
 std::string refusal(PrinterLanguage lang, std::string_view answer)
@@ -72,10 +69,7 @@ const std::string kZpl1 = "030,0,0,0812,000,0,0,0,000,0,0,0";
 const std::string kZpl2 = "001,0,0,0,1,2,6,0,00000000,1,000";
 const std::string kZpl3 = "1234,0";
 
-std::string frame(const std::string& fields)
-{
-    return "\x02" + fields + "\x03\r\n";
-}
+std::string frame(const std::string& fields) { return "\x02" + fields + "\x03\r\n"; }
 
 std::string zpl(const std::string& first = kZpl1, const std::string& second = kZpl2, const std::string& third = kZpl3)
 {
@@ -142,33 +136,28 @@ TEST(PrinterStatus, ZplRefusesWhatIsNotThreeStrings)
 
 // ---- TSPL <ESC>!? and <ESC>!S ---------------------------------------------
 
-std::string byte(unsigned value)
-{
-    return std::string(1, static_cast<char>(value));
-}
+std::string byte(unsigned value) { return std::string(1, static_cast<char>(value)); }
 
-std::string detailed(const std::string& four)
-{
-    return "\x02" + four + "\x03\r\n";
-}
+std::string detailed(const std::string& four) { return "\x02" + four + "\x03\r\n"; }
 
 TEST(PrinterStatus, TsplStatusByteBits)
 {
-    expectReads(PrinterLanguage::Tspl, {
-                                           {"ready", byte(0x00), {}},
-                                           {"head opened", byte(0x01), {C::HeadOpen}},
-                                           {"paper jam", byte(0x02), {C::PaperJam}},
-                                           {"out of paper", byte(0x04), {C::OutOfLabels}},
-                                           {"out of ribbon", byte(0x08), {C::OutOfRibbon}},
-                                           {"pause", byte(0x10), {C::Paused}},
-                                           {"printing", byte(0x20), {C::Printing}},
-                                           {"cover opened", byte(0x40), {C::HeadOpen}},
-                                           {"temperature over range", byte(0x80), {C::Overheated}},
-                                           {"out of ribbon and paper", byte(0x0C), {C::OutOfLabels, C::OutOfRibbon}},
-                                           {"every bit", byte(0xFF),
-                                            {C::HeadOpen, C::PaperJam, C::OutOfLabels, C::OutOfRibbon, C::Paused,
-                                             C::Printing, C::Overheated}},
-                                       });
+    expectReads(PrinterLanguage::Tspl,
+                {
+                    {"ready", byte(0x00), {}},
+                    {"head opened", byte(0x01), {C::HeadOpen}},
+                    {"paper jam", byte(0x02), {C::PaperJam}},
+                    {"out of paper", byte(0x04), {C::OutOfLabels}},
+                    {"out of ribbon", byte(0x08), {C::OutOfRibbon}},
+                    {"pause", byte(0x10), {C::Paused}},
+                    {"printing", byte(0x20), {C::Printing}},
+                    {"cover opened", byte(0x40), {C::HeadOpen}},
+                    {"temperature over range", byte(0x80), {C::Overheated}},
+                    {"out of ribbon and paper", byte(0x0C), {C::OutOfLabels, C::OutOfRibbon}},
+                    {"every bit",
+                     byte(0xFF),
+                     {C::HeadOpen, C::PaperJam, C::OutOfLabels, C::OutOfRibbon, C::Paused, C::Printing, C::Overheated}},
+                });
 }
 
 TEST(PrinterStatus, TsplDetailedStatusBytes)
