@@ -51,6 +51,8 @@ struct PrinterStatus {
     PrinterConditions conditions;
     // The answer as it came, for the log (print it through escapedLine).
     std::string raw;
+
+    bool operator==(const PrinterStatus&) const = default;
 };
 
 // Whether a job sent now would come out: false while the printer is out of

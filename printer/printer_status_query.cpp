@@ -1,4 +1,4 @@
-#include "printer/printer_status_query.h"
+#include "printer/printer_status_readers.h"
 
 #include "core/failure.h"
 #include "core/text.h"

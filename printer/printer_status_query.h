@@ -48,25 +48,4 @@ std::optional<StatusQuery> detailedStatusQuery(PrinterLanguage lang);
 // answer is kept in the result.
 PrinterStatus readStatusAnswer(PrinterLanguage lang, std::string_view answer);
 
-namespace status_answer {
-
-// The parts the language readers share.
-
-// Throws the Failure for an answer `reason` explains (Russian, user-visible),
-// with the start of the answer written out for the log.
-[[noreturn]] void refuse(std::string_view answer, std::string_view reason);
-// Refuses an empty answer and one longer than `end.maxBytes`.
-void checkSize(std::string_view answer, const AnswerEnd& end);
-
-} // namespace status_answer
-
-// One language's reader; readStatusAnswer picks by language.
-PrinterStatus readZplStatus(std::string_view answer);
-PrinterStatus readTsplStatus(std::string_view answer);
-PrinterStatus readEzplStatus(std::string_view answer);
-StatusQuery zplStatusQuery();
-StatusQuery tsplStatusQuery();
-StatusQuery tsplDetailedStatusQuery();
-StatusQuery ezplStatusQuery();
-
 } // namespace kamuro

@@ -19,7 +19,7 @@
 #include <array>
 #include <string>
 
-#include "printer/printer_status_query.h"
+#include "printer/printer_status_readers.h"
 
 namespace kamuro {
 namespace {

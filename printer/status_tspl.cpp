@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "printer/printer_status_query.h"
+#include "printer/printer_status_readers.h"
 
 namespace kamuro {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/printer_status_query.h"
+#include "printer/printer_status_readers.h"
 
 namespace kamuro {
 namespace {
