@@ -35,6 +35,9 @@ struct StatusQuery {
 // - TSPL `<ESC>!?`: one status byte;
 // - EZPL `~S,CHECK` (after `^XSET,IMMEDIATE,1`, which turns immediate answers
 //   on): a two-digit code.
+// No answer by the deadline after a good connection reads as NotAnswering,
+// never as ready: ZPL printers keep silent while out of media or ribbon, with
+// the head open or over temperature.
 StatusQuery statusQuery(PrinterLanguage lang);
 
 // A second, more detailed question where the language has one, asked after
