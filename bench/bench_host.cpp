@@ -27,6 +27,7 @@ public:
         return "RAW";
     }
     void tcpSend(const std::string&, int, const std::string&) override {}
+    std::string tcpQuery(const std::string&, int, const std::string&, const AnswerEnd&) override { return {}; }
     std::string writeFile(const std::string&, const std::string&, const std::string&) override { return ""; }
     std::optional<std::string> readFile(const std::string&, const std::string&) override { return std::nullopt; }
     std::optional<std::string> fileDigest(const std::string&, const std::string&) override { return std::nullopt; }

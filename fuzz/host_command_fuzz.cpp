@@ -53,6 +53,11 @@ public:
     {
         sent = {hostName, std::to_string(port), bytes};
     }
+    // No network here: the question comes back as its answer.
+    std::string tcpQuery(const std::string&, int, const std::string& query, const host::AnswerEnd&) override
+    {
+        return query;
+    }
     std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes) override
     {
         return host::writeFileService(inside(dir), name, bytes);

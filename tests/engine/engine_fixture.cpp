@@ -8,6 +8,7 @@
 #include "core/base64.h"
 #include "core/sha256.h"
 #include "host/files.h"
+#include "host/tcp.h"
 
 namespace kamuro::test {
 
@@ -74,6 +75,18 @@ QCoro::Task<> FakeHost::tcpSend(std::string host, int port, std::string bytes)
     failIf("tcpSend");
     sent.push_back({host, port, bytes});
     co_return;
+}
+
+QCoro::Task<std::string> FakeHost::tcpQuery(std::string host, int port, std::string query, AnswerEnd end)
+{
+    queries.push_back({host, port, query, end});
+    failIf("tcpQuery");
+    const auto printer = answers.find({host, port});
+    if (printer == answers.end()) throw NotAnswering(std::string(host::kTcpNotAnsweringText));
+    const auto answer = printer->second.find(query);
+    if (answer == printer->second.end()) throw NotAnswering(std::string(host::kTcpNotAnsweringText));
+    std::string bytes = answer->second; // a copy: GCC 12 moves what co_return names
+    co_return bytes;
 }
 
 QCoro::Task<std::string> FakeHost::writeFile(std::string dir, std::string name, std::string bytes)
