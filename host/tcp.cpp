@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace kamuro::host {
@@ -214,33 +215,12 @@ void sendQuery(StreamSocket& socket, std::string_view query, Clock::time_point d
     }
 }
 
-// Tells, byte by byte, when an answer has reached its end.
-class EndWatch {
-public:
-    explicit EndWatch(const AnswerEnd& end) : m_end(end) {}
-
-    // Counts `byte` as the answer's next one; true when it is the last.
-    bool ends(char byte)
-    {
-        ++m_taken;
-        if (m_end.length > 0) return m_taken == m_end.length;
-        if (static_cast<unsigned char>(byte) == m_end.byte) ++m_seen;
-        return m_seen == m_end.count;
-    }
-
-private:
-    const AnswerEnd& m_end;
-    std::size_t m_taken = 0;
-    int m_seen = 0;
-};
-
 // Reads the answer up to its end by `deadline`. Never takes more than
 // `end.maxBytes` bytes from the system: an answer that has not ended by then
 // is refused whatever follows.
 std::string receiveAnswer(StreamSocket& socket, const AnswerEnd& end, Clock::time_point deadline)
 {
     const auto readable = [&socket](std::chrono::milliseconds wait) { return socket.waitReadable(wait); };
-    EndWatch watch(end);
     std::string answer;
     char buffer[4096];
     for (;;) {
@@ -249,15 +229,24 @@ std::string receiveAnswer(StreamSocket& socket, const AnswerEnd& end, Clock::tim
         if (received.again) continue;
         if (received.error != 0) throw HostError(osErrorText(received.error));
         if (received.closed) throw HostError(std::string(kTcpAnswerCutShortText));
-        for (std::size_t i = 0; i < received.got; ++i) {
-            answer.push_back(buffer[i]);
-            if (watch.ends(buffer[i])) return answer;
-        }
+        answer.append(buffer, received.got);
+        const std::optional<std::size_t> length = answerLength(answer, end);
+        if (length) return answer.substr(0, *length);
         if (answer.size() >= end.maxBytes) throw HostError(std::string(kTcpAnswerTooLongText));
     }
 }
 
 } // namespace
+
+std::optional<std::size_t> answerLength(std::string_view bytes, const AnswerEnd& end)
+{
+    if (end.length > 0) return bytes.size() >= end.length ? std::optional<std::size_t>(end.length) : std::nullopt;
+    int seen = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) == end.byte && ++seen == end.count) return i + 1;
+    }
+    return std::nullopt;
+}
 
 std::string answerEndProblem(const AnswerEnd& end)
 {

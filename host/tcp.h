@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,11 @@ struct AnswerEnd {
     std::size_t length = 0;
     std::size_t maxBytes = 4096;
 };
+
+// How long the answer in `bytes` is, up to and including its end by `end`;
+// none when it has not ended within them. `end` is one answerEndProblem
+// takes.
+std::optional<std::size_t> answerLength(std::string_view bytes, const AnswerEnd& end);
 
 // Why `end` is not an end rule a question can use; empty when it is one.
 // Names the members as the tcp_query command spells them.

@@ -85,8 +85,14 @@ QCoro::Task<std::string> FakeHost::tcpQuery(std::string host, int port, std::str
     if (printer == answers.end()) throw NotAnswering(std::string(host::kTcpNotAnsweringText));
     const auto answer = printer->second.find(query);
     if (answer == printer->second.end()) throw NotAnswering(std::string(host::kTcpNotAnsweringText));
-    std::string bytes = answer->second; // a copy: GCC 12 moves what co_return names
-    co_return bytes;
+    // Read as the machine's host reads it: up to its end, at most maxBytes.
+    const std::string_view bytes = std::string_view(answer->second).substr(0, end.maxBytes);
+    const std::optional<std::size_t> length = host::answerLength(bytes,
+                                                                 {end.byte, end.count, end.length, end.maxBytes});
+    if (!length && bytes.size() == end.maxBytes) throw Failure(std::string(host::kTcpAnswerTooLongText));
+    if (!length) throw NotAnswering(host::tcpNotAnsweringText(bytes.size()));
+    std::string whole(bytes.substr(0, *length));
+    co_return whole;
 }
 
 QCoro::Task<std::string> FakeHost::writeFile(std::string dir, std::string name, std::string bytes)

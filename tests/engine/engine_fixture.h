@@ -71,9 +71,11 @@ public:
     };
     std::vector<Sent> sent;
     // tcpQuery: a network printer ({host, port}) -> the question's bytes ->
-    // the answer it gives, handed back whole. A question that has no answer
-    // here meets a printer that keeps silent (NotAnswering); a failure under
-    // "tcpQuery" below is a printer that cannot be reached.
+    // what it sends back, read as the machine's host reads it (up to the
+    // end rule; without an end it is too long or not answering). A question
+    // that has no answer here meets a printer that keeps silent
+    // (NotAnswering); a failure under "tcpQuery" below is a printer that
+    // cannot be reached.
     std::map<std::pair<std::string, int>, std::map<std::string, std::string>> answers;
     struct Query {
         std::string host;
