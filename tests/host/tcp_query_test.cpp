@@ -39,9 +39,9 @@ bool readable(int fd)
 
 // What the peer does once the question has arrived.
 struct Script {
-    std::string reply;      // written at once
-    bool close = false;     // then close; otherwise hold until the asker closes
-    bool stop = false;      // then ask the program to stop
+    std::string reply;  // written at once
+    bool close = false; // then close; otherwise hold until the asker closes
+    bool stop = false;  // then ask the program to stop
 };
 
 // A printer's port that answers one connection by its script, on a thread.
@@ -136,7 +136,11 @@ TEST(TcpQuery, TheAnswerEndsByItsRuleAndTheQuestionArrivesWhole)
         {"by the third LF, the peer closing after it", "~HS", kThreeStrings, true, {'\n', 3}, kThreeStrings},
         {"one status byte, a NUL", "\x1b!?", std::string(1, '\0') + "more", false, {-1, 0, 1}, std::string(1, '\0')},
         {"four status bytes", "\x1b!S", "\x02@@@@\x03\r\n", false, {-1, 0, 4}, "\x02@@@"},
-        {"an answer of exactly max_bytes", "?", std::string(16, 'x') + "\x03", false, {0x03, 1, 0, 17},
+        {"an answer of exactly max_bytes",
+         "?",
+         std::string(16, 'x') + "\x03",
+         false,
+         {0x03, 1, 0, 17},
          std::string(16, 'x') + "\x03"},
         {"an empty question", "", "\x06", false, {-1, 0, 1}, "\x06"},
     };
@@ -162,12 +166,26 @@ TEST(TcpQuery, EachWayOfNotAnsweringHasItsOwnFailure)
     };
     const Case kCases[] = {
         {"silence", "", false, {0x03, 3}, "not answering", FailureKind::NotAnswering},
-        {"part, then silence", "\x02" "030,1\x03", false, {0x03, 3}, "not answering: the answer stopped after 7 bytes",
+        {"part, then silence",
+         "\x02"
+         "030,1\x03",
+         false,
+         {0x03, 3},
+         "not answering: the answer stopped after 7 bytes",
          FailureKind::NotAnswering},
         {"the peer closes at once", "", true, {-1, 0, 1}, "answer cut short", FailureKind::Failed},
-        {"the peer closes before the end", "\x02" "030\x03", true, {0x03, 3}, "answer cut short",
+        {"the peer closes before the end",
+         "\x02"
+         "030\x03",
+         true,
+         {0x03, 3},
+         "answer cut short",
          FailureKind::Failed},
-        {"no end within max_bytes", std::string(64, 'x') + "\x03", false, {0x03, 1, 0, 64}, "answer too long",
+        {"no end within max_bytes",
+         std::string(64, 'x') + "\x03",
+         false,
+         {0x03, 1, 0, 64},
+         "answer too long",
          FailureKind::Failed},
     };
     for (const Case& c : kCases) {
