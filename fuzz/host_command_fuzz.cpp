@@ -157,6 +157,10 @@ void checkAnswer(ScratchServices& services, const Command& command, const Json& 
     } else if (name == "tcp_send") {
         FUZZ_CHECK(answer.is_null() && services.sent[2] == base64Decode(argument(command, "data").get<std::string>()),
                    answer.dump());
+    } else if (name == "tcp_query") {
+        // The scratch services echo the question: it comes back as Base64.
+        const std::string question = base64Decode(argument(command, "data").get<std::string>());
+        FUZZ_CHECK(answer == base64Encode(question), answer.dump());
     } else if (name == "write_file") {
         FUZZ_CHECK(answer.is_string(), answer.dump());
         const Json readBack = host::dispatch(services, "read_file", command.arguments);
