@@ -5,8 +5,8 @@
 // it takes the next, in arrival order. Only tcp_send, tcp_query and
 // file_digest run on small pools of their own, so a slow network peer or a
 // file hashed on a slow share never holds up the queue (and a slow spooler
-// never holds up a send or a printer's status). Each awaiting coroutine resumes on the
-// thread that started it (the main thread's event loop).
+// never holds up a send or a printer's status). Each awaiting coroutine
+// resumes on the thread that started it (the main thread's event loop).
 
 #include <QThreadPool>
 
