@@ -1,15 +1,19 @@
 #pragma once
 // The engine's and the window's one way to the machine: the fourteen host
-// operations and file_digest, each awaited on the main thread's event loop. A failing
-// operation throws kamuro::Failure carrying the host's text unchanged.
+// operations, file_digest and tcp_query, each awaited on the main thread's
+// event loop. A failing operation throws kamuro::Failure carrying the host's
+// text unchanged.
 // Bytes are plain byte strings here; an implementation that crosses a
 // boundary encodes them itself.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QCoro/QCoroTask>
+
+#include "core/failure.h"
 
 namespace kamuro {
 
@@ -29,6 +33,25 @@ struct DirCheck {
     bool operator==(const DirCheck&) const = default;
 };
 
+// Where a network printer's answer to a question ends: after `count`
+// occurrences of the byte `byte` (0..255), or after `length` bytes (then
+// `byte` stays -1 and `count` 0). An answer that has not ended within
+// `maxBytes` bytes (at most 65536) is refused.
+struct AnswerEnd {
+    int byte = -1;
+    int count = 0;
+    std::size_t length = 0;
+    std::size_t maxBytes = 4096;
+};
+
+// tcpQuery's failure when the printer took the connection but did not
+// answer in time: it is there, but silent, which a refused or unreachable
+// address (a plain Failure) is not.
+class NotAnswering : public Failure {
+public:
+    using Failure::Failure;
+};
+
 class HostApi {
 public:
     virtual ~HostApi() = default;
@@ -43,6 +66,10 @@ public:
     virtual QCoro::Task<std::string> printRaw(std::string printer, std::string bytes,
                                               std::string title) = 0;                 // print_raw
     virtual QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) = 0; // tcp_send
+    // tcp_query: sends `query` on a connection of its own and completes with
+    // the answer up to and including its end, all within one second; fails
+    // with NotAnswering when the printer keeps silent.
+    virtual QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) = 0;
     // Completes with the full path written.
     virtual QCoro::Task<std::string> writeFile(std::string dir, std::string name,
                                                std::string bytes) = 0; // write_file

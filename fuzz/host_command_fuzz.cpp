@@ -53,6 +53,11 @@ public:
     {
         sent = {hostName, std::to_string(port), bytes};
     }
+    // No network here: the question comes back as its answer.
+    std::string tcpQuery(const std::string&, int, const std::string& query, const host::AnswerEnd&) override
+    {
+        return query;
+    }
     std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes) override
     {
         return host::writeFileService(inside(dir), name, bytes);
@@ -152,6 +157,10 @@ void checkAnswer(ScratchServices& services, const Command& command, const Json& 
     } else if (name == "tcp_send") {
         FUZZ_CHECK(answer.is_null() && services.sent[2] == base64Decode(argument(command, "data").get<std::string>()),
                    answer.dump());
+    } else if (name == "tcp_query") {
+        // The scratch services echo the question: it comes back as Base64.
+        const std::string question = base64Decode(argument(command, "data").get<std::string>());
+        FUZZ_CHECK(answer == base64Encode(question), answer.dump());
     } else if (name == "write_file") {
         FUZZ_CHECK(answer.is_string(), answer.dump());
         const Json readBack = host::dispatch(services, "read_file", command.arguments);

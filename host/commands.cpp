@@ -11,6 +11,7 @@
 #include "host/files.h"
 #include "host/host_error.h"
 #include "host/system_names.h"
+#include "host/tcp.h"
 
 namespace kamuro::host {
 namespace {
@@ -50,9 +51,10 @@ const Json& required(const Call& call, std::string_view key)
 // The text arguments that the services hand to the system as names: a file,
 // a folder, a printer or a host. The system reads a name only up to a NUL,
 // so one holding U+0000 is refused here, before any check on the whole text.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSystemNames = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kSystemNames = {{
     {"print_raw", "printer"},
     {"tcp_send", "host"},
+    {"tcp_query", "host"},
     {"write_file", "dir"},
     {"write_file", "name"},
     {"read_file", "dir"},
@@ -94,21 +96,23 @@ std::optional<std::string> optionalTextArgument(const Call& call, std::string_vi
     return value->get<std::string>();
 }
 
-// Any JSON number with a whole value in 0..65535, so 9100 and 9100.0 both fit.
-std::optional<int> portValue(const Json& value)
+// Any JSON number with a whole value in `low`..`high`, so 9100 and 9100.0 both fit.
+std::optional<std::int64_t> wholeValue(const Json& value, std::int64_t low, std::int64_t high)
 {
+    const auto within = [low, high](std::int64_t n) {
+        return n >= low && n <= high ? std::optional<std::int64_t>(n) : std::nullopt;
+    };
     if (value.is_number_unsigned()) {
         const auto n = value.get<std::uint64_t>();
-        return n <= 65535 ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+        return n <= static_cast<std::uint64_t>(high) ? within(static_cast<std::int64_t>(n)) : std::nullopt;
     }
-    if (value.is_number_integer()) {
-        const auto n = value.get<std::int64_t>();
-        return n >= 0 && n <= 65535 ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
-    }
+    if (value.is_number_integer()) return within(value.get<std::int64_t>());
     if (value.is_number_float()) {
         const double n = value.get<double>();
         const bool whole = std::isfinite(n) && std::floor(n) == n;
-        return whole && n >= 0 && n <= 65535 ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+        return whole && n >= static_cast<double>(low) && n <= static_cast<double>(high)
+                   ? std::optional<std::int64_t>(static_cast<std::int64_t>(n))
+                   : std::nullopt;
     }
     return std::nullopt;
 }
@@ -116,9 +120,9 @@ std::optional<int> portValue(const Json& value)
 int portArgument(const Call& call, std::string_view key)
 {
     const Json& value = required(call, key);
-    const std::optional<int> port = portValue(value);
+    const std::optional<std::int64_t> port = wholeValue(value, 0, 65535);
     if (!port) invalidArgument(call, key, "expected a whole number from 0 to 65535, found " + describe(value));
-    return *port;
+    return static_cast<int>(*port);
 }
 
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
@@ -169,6 +173,52 @@ Json tcpSend(HostServices& services, const Call& call)
     services.tcpSend(host, port, dataBytes(data));
     return nullptr;
 }
+
+// ---- tcp_query ----------------------------------------------------------------
+
+// One member of tcp_query's `end`: absent gives `fallback`.
+std::int64_t endMember(const Call& call, const Json& end, const char* key, std::int64_t low, std::int64_t high,
+                       std::int64_t fallback)
+{
+    const auto it = end.find(key);
+    if (it == end.end()) return fallback;
+    const std::optional<std::int64_t> value = wholeValue(*it, low, high);
+    if (!value)
+        invalidArgument(call, "end",
+                        "`" + std::string(key) + "` expected a whole number from " + std::to_string(low) + " to " +
+                            std::to_string(high) + ", found " + describe(*it));
+    return *value;
+}
+
+// `end` is an object naming one rule, {"byte": 3, "count": 3} or
+// {"length": 1}, with "max_bytes" when the answer may be longer than 4096
+// bytes; an absent member keeps AnswerEnd's default.
+AnswerEnd endArgument(const Call& call)
+{
+    const Json& end = required(call, "end");
+    if (!end.is_object()) invalidArgument(call, "end", "expected an object, found " + describe(end));
+    const auto limit = static_cast<std::int64_t>(kTcpMaxAnswerBytes);
+    AnswerEnd rule;
+    rule.byte = static_cast<int>(endMember(call, end, "byte", -1, 255, rule.byte));
+    rule.count = static_cast<int>(endMember(call, end, "count", 0, limit, rule.count));
+    rule.length = static_cast<std::size_t>(endMember(call, end, "length", 0, limit, std::int64_t(rule.length)));
+    rule.maxBytes = static_cast<std::size_t>(endMember(call, end, "max_bytes", 1, limit, std::int64_t(rule.maxBytes)));
+    const std::string problem = answerEndProblem(rule);
+    if (!problem.empty()) invalidArgument(call, "end", problem);
+    return rule;
+}
+
+// The answer's bytes as Base64: status answers hold control bytes.
+Json tcpQuery(HostServices& services, const Call& call)
+{
+    const std::string host = textArgument(call, "host");
+    const int port = portArgument(call, "port");
+    const std::string& data = textArgument(call, "data");
+    const AnswerEnd end = endArgument(call);
+    return base64Encode(services.tcpQuery(host, port, dataBytes(data), end));
+}
+
+// ---------------------------------------------------------------------------------
 
 // The name is checked before `data` is decoded: a bad name is reported even
 // when the Base64 is bad too, as the file service orders its checks.
@@ -249,13 +299,15 @@ Json openSupport(HostServices& services, const Call& call)
 
 using Handler = Json (*)(HostServices&, const Call&);
 
-// The fourteen host commands, and file_digest, which compares machine files
-// of any size without reading them whole.
-constexpr std::array<std::pair<std::string_view, Handler>, 15> kCommands = {{
+// The fourteen host commands, file_digest, which compares machine files of
+// any size without reading them whole, and tcp_query, which asks a network
+// printer for its status.
+constexpr std::array<std::pair<std::string_view, Handler>, 16> kCommands = {{
     {"host_info", hostInfo},
     {"list_printers", listPrinters},
     {"print_raw", printRaw},
     {"tcp_send", tcpSend},
+    {"tcp_query", tcpQuery},
     {"write_file", writeFile},
     {"read_file", readFile},
     {"file_digest", fileDigest},
@@ -295,6 +347,7 @@ Json failureAnswer(const std::exception& failure)
     const auto* hostError = dynamic_cast<const HostError*>(&failure);
     if (hostError && hostError->kind() == FailureKind::PartlySent) answer["kind"] = kPartlySentKind;
     if (hostError && hostError->kind() == FailureKind::Stopped) answer["kind"] = kStoppedKind;
+    if (hostError && hostError->kind() == FailureKind::NotAnswering) answer["kind"] = kNotAnsweringKind;
     return answer;
 }
 

@@ -14,7 +14,8 @@ namespace kamuro::host {
 
 // Runs the command `name` and returns its answer: texts as strings, an absent
 // value as null, records as objects with their fields in declaration order,
-// read_file's bytes as Base64, null for commands that answer nothing.
+// read_file's and tcp_query's bytes as Base64, null for commands that answer
+// nothing.
 //
 // `arguments` must be an object (null counts as an object without members, so
 // a command without arguments may omit them); members no command reads are
@@ -36,6 +37,7 @@ nlohmann::ordered_json dispatch(HostServices& services, const std::string& name,
 // The "kind" of a failure answer that is more than its text (host/host_error.h).
 inline constexpr const char* kPartlySentKind = "partly_sent";
 inline constexpr const char* kStoppedKind = "stopped";
+inline constexpr const char* kNotAnsweringKind = "not_answering"; // tcp_query: connected, no answer in time
 
 // A failed command as it crosses to the caller: {"error": text}, plus
 // "kind" when the failure is a HostError of a kind other than Failed.

@@ -32,6 +32,11 @@ void NativeServices::tcpSend(const std::string& host, int port, const std::strin
     tcpSendService(host, port, bytes);
 }
 
+std::string NativeServices::tcpQuery(const std::string& host, int port, const std::string& query, const AnswerEnd& end)
+{
+    return tcpQueryService(host, port, query, end);
+}
+
 std::string NativeServices::writeFile(const std::string& dir, const std::string& name, const std::string& bytes)
 {
     return writeFileService(dir, name, bytes);

@@ -20,6 +20,7 @@ public:
     std::vector<std::string> listPrinters() override;
     std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override;
     void tcpSend(const std::string& host, int port, const std::string& bytes) override;
+    std::string tcpQuery(const std::string& host, int port, const std::string& query, const AnswerEnd& end) override;
     std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes) override;
     std::optional<std::string> readFile(const std::string& dir, const std::string& name) override;
     std::optional<std::string> fileDigest(const std::string& dir, const std::string& name) override;

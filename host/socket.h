@@ -50,13 +50,21 @@ struct SendResult {
     int error = 0;         // the failure's code; 0 when none
 };
 
+// What one receive call did.
+struct ReceiveResult {
+    std::size_t got = 0; // bytes put into the buffer
+    bool again = false;  // nothing there for now (interrupted, or none yet): call again
+    bool closed = false; // the peer has ended its side: no more bytes come
+    int error = 0;       // the failure's code; 0 when none
+};
+
 class StreamSocket {
 public:
     // A stream socket of `family` (AF_INET or AF_INET6), non-blocking, kept
     // from child programs where the system allows it; a peer that has gone
     // away never raises SIGPIPE.
     explicit StreamSocket(int family);
-    // Closes the socket: no shutdown, no read.
+    // Closes the socket: no shutdown, no further read.
     ~StreamSocket();
     StreamSocket(const StreamSocket&) = delete;
     StreamSocket& operator=(const StreamSocket&) = delete;
@@ -72,6 +80,11 @@ public:
     int connectError() const;
     // Hands the system as much of `bytes` as it takes now.
     SendResult send(std::string_view bytes);
+    // Whether bytes, the peer's end or an error wait to be read within
+    // `wait`; a wait a signal interrupted answers false.
+    bool waitReadable(std::chrono::milliseconds wait) const;
+    // Takes at most `size` bytes of what has arrived into `buffer`.
+    ReceiveResult receive(char* buffer, std::size_t size);
 
 private:
     NativeSocket m_socket;

@@ -99,4 +99,22 @@ SendResult StreamSocket::send(std::string_view bytes)
     return {0, false, code};
 }
 
+bool StreamSocket::waitReadable(std::chrono::milliseconds wait) const
+{
+    pollfd entry{m_socket, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) failWithErrno(errno);
+    return ready > 0;
+}
+
+ReceiveResult StreamSocket::receive(char* buffer, std::size_t size)
+{
+    const ssize_t got = ::recv(m_socket, buffer, size, 0);
+    if (got > 0) return {static_cast<std::size_t>(got), false, false, 0};
+    if (got == 0) return {0, false, true, 0};
+    const int code = errno;
+    if (code == EINTR || code == EAGAIN || code == EWOULDBLOCK) return {0, true, false, 0};
+    return {0, false, false, code};
+}
+
 } // namespace kamuro::host

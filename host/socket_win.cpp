@@ -96,4 +96,26 @@ SendResult StreamSocket::send(std::string_view bytes)
     return {0, false, code};
 }
 
+bool StreamSocket::waitReadable(std::chrono::milliseconds wait) const
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(m_socket, &readable);
+    timeval limit = timevalOf(wait);
+    const int ready = ::select(0, &readable, nullptr, nullptr, &limit);
+    if (ready == SOCKET_ERROR) failWithLastError();
+    return ready > 0;
+}
+
+ReceiveResult StreamSocket::receive(char* buffer, std::size_t size)
+{
+    const std::size_t chunk = std::min(size, static_cast<std::size_t>(INT_MAX));
+    const int got = ::recv(m_socket, buffer, static_cast<int>(chunk), 0);
+    if (got > 0) return {static_cast<std::size_t>(got), false, false, 0};
+    if (got == 0) return {0, false, true, 0};
+    const int code = ::WSAGetLastError();
+    if (code == WSAEINTR || code == WSAEWOULDBLOCK) return {0, true, false, 0};
+    return {0, false, false, code};
+}
+
 } // namespace kamuro::host

@@ -1,7 +1,9 @@
 // Raw TCP output over the system's stream socket (host/socket.h). The steps
 // follow the transport's algorithm: resolve (first address only), connect
 // within 5 s, send everything while the printer keeps taking bytes, close.
-// No shutdown, no read, no answer awaited. The socket is non-blocking
+// No shutdown, no read, no answer awaited. A question (tcp_query) takes the
+// same connection steps, sends its few bytes and reads the answer to its end,
+// all within one short deadline. The socket is non-blocking
 // throughout: every wait lasts at most kStopCheckInterval, so the deadlines
 // and the stop request are looked at between them.
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace kamuro::host {
@@ -93,19 +96,49 @@ Address resolve(const std::string& host, std::uint16_t port)
     return address;
 }
 
-// Connects within `limit`, in waits of at most kStopCheckInterval.
-void connectWithin(StreamSocket& socket, const Address& address, std::chrono::milliseconds limit)
+// Waits by `wait` (given how long it may wait) until it answers true,
+// looking at the stop request between waits of at most kStopCheckInterval.
+// False once `deadline` has passed.
+template <typename Wait>
+bool waitBefore(Clock::time_point deadline, const Wait& wait)
 {
-    const Clock::time_point deadline = Clock::now() + limit;
-    if (socket.startConnect(address.get(), address.length)) return;
     for (;;) {
         if (stopRequested()) throw StoppedError();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) throw HostError(std::string(kTcpConnectTimedOutText));
-        if (socket.waitWritable(std::min(left, kStopCheckInterval))) break;
+        if (left.count() <= 0) return false;
+        if (wait(std::min(left, kStopCheckInterval))) return true;
     }
+}
+
+// Connects by `deadline`, in waits of at most kStopCheckInterval.
+void connectBefore(StreamSocket& socket, const Address& address, Clock::time_point deadline)
+{
+    if (socket.startConnect(address.get(), address.length)) return;
+    const auto writable = [&socket](std::chrono::milliseconds wait) { return socket.waitWritable(wait); };
+    if (!waitBefore(deadline, writable)) throw HostError(std::string(kTcpConnectTimedOutText));
     const int error = socket.connectError();
     if (error != 0) throw HostError(osErrorText(error));
+}
+
+// The connection tcp_send and tcp_query start from: the address resolved,
+// then connected within `limit` of that, and never after `notAfter`.
+struct Connection {
+    Address address;
+    StreamSocket socket;
+
+    Connection(const std::string& host, int port, std::chrono::milliseconds limit,
+               Clock::time_point notAfter = Clock::time_point::max())
+        : address(resolve(host, static_cast<std::uint16_t>(port))), socket(address.family())
+    {
+        connectBefore(socket, address, std::min(Clock::now() + limit, notAfter));
+    }
+};
+
+// The command layer refuses other ports before any connection.
+void checkPort(const char* service, int port)
+{
+    if (port < 0 || port > 65535)
+        throw std::invalid_argument(std::string(service) + ": port " + std::to_string(port) + " outside 0..65535");
 }
 
 // Throws `text` as the send's failure: a PartlySentError once the printer
@@ -156,15 +189,98 @@ std::string tcpTooSlowText(std::chrono::milliseconds allowance)
 
 void tcpSendService(const std::string& host, int port, std::string_view bytes, const TcpLimits& limits)
 {
-    // The command layer refuses other ports before any connection.
-    if (port < 0 || port > 65535)
-        throw std::invalid_argument("tcpSendService: port " + std::to_string(port) + " outside 0..65535");
+    checkPort("tcpSendService", port);
     if (stopRequested()) throw StoppedError();
     startSockets();
-    const Address address = resolve(host, static_cast<std::uint16_t>(port));
-    StreamSocket socket(address.family());
-    connectWithin(socket, address, limits.connect);
-    sendAll(socket, bytes, limits.transfer);
+    Connection connection(host, port, limits.connect);
+    sendAll(connection.socket, bytes, limits.transfer);
+}
+
+// ---- tcp_query ----------------------------------------------------------------
+
+namespace {
+
+// Sends the whole question by `deadline`. A peer that took the connection
+// but not a question of a few bytes in time is one that does not answer.
+void sendQuery(StreamSocket& socket, std::string_view query, Clock::time_point deadline)
+{
+    const auto writable = [&socket](std::chrono::milliseconds wait) { return socket.waitWritable(wait); };
+    while (!query.empty()) {
+        if (!waitBefore(deadline, writable)) throw NotAnsweringError(tcpNotAnsweringText(0));
+        const SendResult sent = socket.send(query);
+        if (sent.again) continue;
+        if (sent.error != 0) throw HostError(osErrorText(sent.error));
+        if (sent.taken == 0) throw HostError(std::string(kTcpWriteZeroText));
+        query.remove_prefix(sent.taken);
+    }
+}
+
+// Reads the answer up to its end by `deadline`. Never takes more than
+// `end.maxBytes` bytes from the system: an answer that has not ended by then
+// is refused whatever follows.
+std::string receiveAnswer(StreamSocket& socket, const AnswerEnd& end, Clock::time_point deadline)
+{
+    const auto readable = [&socket](std::chrono::milliseconds wait) { return socket.waitReadable(wait); };
+    std::string answer;
+    char buffer[4096];
+    for (;;) {
+        if (!waitBefore(deadline, readable)) throw NotAnsweringError(tcpNotAnsweringText(answer.size()));
+        const ReceiveResult received = socket.receive(buffer, std::min(sizeof buffer, end.maxBytes - answer.size()));
+        if (received.again) continue;
+        if (received.error != 0) throw HostError(osErrorText(received.error));
+        if (received.closed) throw HostError(std::string(kTcpAnswerCutShortText));
+        answer.append(buffer, received.got);
+        const std::optional<std::size_t> length = answerLength(answer, end);
+        if (length) return answer.substr(0, *length);
+        if (answer.size() >= end.maxBytes) throw HostError(std::string(kTcpAnswerTooLongText));
+    }
+}
+
+} // namespace
+
+std::optional<std::size_t> answerLength(std::string_view bytes, const AnswerEnd& end)
+{
+    if (end.length > 0) return bytes.size() >= end.length ? std::optional<std::size_t>(end.length) : std::nullopt;
+    int seen = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) == end.byte && ++seen == end.count) return i + 1;
+    }
+    return std::nullopt;
+}
+
+std::string answerEndProblem(const AnswerEnd& end)
+{
+    if (end.maxBytes < 1 || end.maxBytes > kTcpMaxAnswerBytes)
+        return "`max_bytes` must be from 1 to " + std::to_string(kTcpMaxAnswerBytes);
+    if (end.byte == -1 && end.count == 0) {
+        if (end.length < 1) return "give `byte` and `count`, or `length`";
+        if (end.length > end.maxBytes) return "`length` must not exceed `max_bytes`";
+        return {};
+    }
+    if (end.byte < 0 || end.byte > 255) return "`byte` must be from 0 to 255";
+    if (end.count < 1) return "`count` must be at least 1";
+    if (end.length != 0) return "give `byte` and `count`, or `length`, not both";
+    return {};
+}
+
+std::string tcpNotAnsweringText(std::size_t received)
+{
+    if (received == 0) return std::string(kTcpNotAnsweringText);
+    return std::string(kTcpNotAnsweringText) + ": the answer stopped after " + std::to_string(received) + " bytes";
+}
+
+std::string tcpQueryService(const std::string& host, int port, std::string_view query, const AnswerEnd& end,
+                            std::chrono::milliseconds deadline)
+{
+    checkPort("tcpQueryService", port);
+    const std::string problem = answerEndProblem(end);
+    if (!problem.empty()) throw std::invalid_argument("tcpQueryService: " + problem);
+    if (stopRequested()) throw StoppedError();
+    const Clock::time_point until = Clock::now() + std::min(deadline, kTcpQueryDeadline);
+    startSockets();
+    Connection connection(host, port, kTcpConnectTimeout, until);
+    sendQuery(connection.socket, query, until);
+    return receiveAnswer(connection.socket, end, until);
 }
 
 } // namespace kamuro::host

@@ -1,12 +1,15 @@
 #pragma once
 // Raw TCP output behind tcp_send: the finished printer file is written to the
 // printer's raw port (usually 9100) as one byte stream, with no answer read.
+// And behind tcp_query: one status question on a connection of its own,
+// whose short answer is read back within a second.
 //
 // Every failure is a HostError whose message is the exact text the command
 // answers; system failures carry osErrorText (host/os_error.h).
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,5 +53,59 @@ void tcpSendService(const std::string& host, int port, std::string_view bytes, c
 std::string tcpStalledText(std::chrono::milliseconds stall);
 // "Принтер принимает данные слишком медленно: задание не принято за 46 с"
 std::string tcpTooSlowText(std::chrono::milliseconds allowance);
+
+// ---- tcp_query: one question, one short answer ------------------------------
+
+// Fixed values of a question.
+inline constexpr std::chrono::milliseconds kTcpQueryDeadline{1000}; // the whole question: connect, ask, answer
+inline constexpr std::size_t kTcpMaxAnswerBytes = 65536;            // the largest answer a caller may allow
+
+// Failure texts of a question's own (the rest are system error texts and
+// those of the connection above).
+inline constexpr std::string_view kTcpNotAnsweringText = "not answering";
+inline constexpr std::string_view kTcpAnswerTooLongText = "answer too long";
+inline constexpr std::string_view kTcpAnswerCutShortText = "answer cut short";
+
+// Where an answer ends: after `count` occurrences of the byte `byte`
+// (0..255), or after `length` bytes (then `byte` is -1 and `count` 0). An
+// answer that has not ended within `maxBytes` bytes is refused.
+struct AnswerEnd {
+    int byte = -1;
+    int count = 0;
+    std::size_t length = 0;
+    std::size_t maxBytes = 4096;
+};
+
+// How long the answer in `bytes` is, up to and including its end by `end`;
+// none when it has not ended within them. `end` is one answerEndProblem
+// takes.
+std::optional<std::size_t> answerLength(std::string_view bytes, const AnswerEnd& end);
+
+// Why `end` is not an end rule a question can use; empty when it is one.
+// Names the members as the tcp_query command spells them.
+std::string answerEndProblem(const AnswerEnd& end);
+
+// Connects to `host` and `port` as tcpSendService does, sends `query` and
+// reads the answer up to and including its end by `end`; bytes the peer
+// sends after the end are dropped. The whole question takes at most
+// `deadline`, which is never longer than kTcpQueryDeadline (a name the
+// system resolver has to look up may take it longer). Blocks; call it from
+// a worker thread.
+//
+// Throws HostError: kTcpConnectTimedOutText or the system's text when the
+// connection cannot be made (a refusal among them); a NotAnsweringError
+// with tcpNotAnsweringText when the peer took the connection but the answer
+// did not end in time; kTcpAnswerCutShortText when the peer closed before
+// the end; kTcpAnswerTooLongText when `end.maxBytes` bytes came without it.
+// The stop request ends the question within kStopCheckInterval with a
+// StoppedError. Throws std::invalid_argument for a port outside 0..65535
+// or an end rule answerEndProblem refuses (the command layer refuses both
+// first).
+std::string tcpQueryService(const std::string& host, int port, std::string_view query, const AnswerEnd& end,
+                            std::chrono::milliseconds deadline = kTcpQueryDeadline);
+
+// "not answering", or with the part that came: "not answering: the answer
+// stopped after 5 bytes"
+std::string tcpNotAnsweringText(std::size_t received);
 
 } // namespace kamuro::host

@@ -21,7 +21,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// tcp_send connections that may be open at once; a fifth waits for a free one.
+// tcp_send and tcp_query connections that may be open at once; a fifth waits
+// for a free one.
 constexpr int kSendThreads = 4;
 // Files hashed at once. Hashing a file on a slow share takes long, and
 // state writes queued behind it on the host thread would wait as long; a
@@ -70,6 +71,7 @@ Outcome<T> runCommand(host::HostServices& services, const std::string& name, con
     const std::string kind = failure.value("kind", std::string());
     if (kind == host::kPartlySentKind) throw PartlySent(text);
     if (kind == host::kStoppedKind) throw Stopped(text);
+    if (kind == host::kNotAnsweringKind) throw NotAnswering(text);
     throw Failure(text);
 }
 
@@ -106,6 +108,9 @@ std::optional<std::string> bytesAnswer(const Json& answer)
     if (answer.is_null()) return std::nullopt;
     return base64Decode(answer.get<std::string>());
 }
+
+// tcp_query: the answer's bytes, always there.
+std::string answerBytes(const Json& answer) { return base64Decode(answer.get<std::string>()); }
 
 std::vector<std::string> textListAnswer(const Json& answer) { return answer.get<std::vector<std::string>>(); }
 
@@ -165,6 +170,15 @@ QCoro::Task<> NativeHost::tcpSend(std::string host, int port, std::string bytes)
 {
     Json arguments{{"host", std::move(host)}, {"port", port}, {"data", base64Encode(bytes)}};
     return completion(runOn(m_sendPool, m_services, "tcp_send", std::move(arguments), noAnswer));
+}
+
+// A question is as short as a send is long: it shares the tcp pool, so a
+// silent printer holds one of its threads for a second at most.
+QCoro::Task<std::string> NativeHost::tcpQuery(std::string host, int port, std::string query, AnswerEnd end)
+{
+    Json rule{{"byte", end.byte}, {"count", end.count}, {"length", end.length}, {"max_bytes", end.maxBytes}};
+    Json arguments{{"host", std::move(host)}, {"port", port}, {"data", base64Encode(query)}, {"end", std::move(rule)}};
+    return runOn(m_sendPool, m_services, "tcp_query", std::move(arguments), answerBytes);
 }
 
 QCoro::Task<std::string> NativeHost::writeFile(std::string dir, std::string name, std::string bytes)

@@ -2,10 +2,11 @@
 // HostApi over the machine's own services. Every operation becomes one host
 // command (name + JSON arguments, bytes as Base64) run by the command layer
 // on the host thread: one worker that carries each command to its end before
-// it takes the next, in arrival order. Only tcp_send and file_digest run on
-// small pools of their own, so a slow network peer or a file hashed on a slow
-// share never holds up the queue (and a slow spooler never holds up a send). Each awaiting coroutine resumes on the
-// thread that started it (the main thread's event loop).
+// it takes the next, in arrival order. Only tcp_send, tcp_query and
+// file_digest run on small pools of their own, so a slow network peer or a
+// file hashed on a slow share never holds up the queue (and a slow spooler
+// never holds up a send or a printer's status). Each awaiting coroutine
+// resumes on the thread that started it (the main thread's event loop).
 
 #include <QThreadPool>
 
@@ -34,6 +35,7 @@ public:
     QCoro::Task<std::vector<std::string>> printers() override;
     QCoro::Task<std::string> printRaw(std::string printer, std::string bytes, std::string title) override;
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
+    QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override;
     QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
     QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
     QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override;
@@ -48,8 +50,8 @@ public:
 
 private:
     host::HostServices& m_services;
-    QThreadPool m_hostThread; // one thread, FIFO: every command but tcp_send and file_digest
-    QThreadPool m_sendPool;   // tcp_send only
+    QThreadPool m_hostThread; // one thread, FIFO: every command but tcp_send, tcp_query and file_digest
+    QThreadPool m_sendPool;   // tcp_send and tcp_query only
     QThreadPool m_digestPool; // file_digest only
 };
 

@@ -15,6 +15,7 @@
 #include "core/json_depth.h"
 #include "core/sha256.h"
 #include "host/files.h"
+#include "host/tcp.h"
 
 namespace kamuro {
 namespace {
@@ -125,6 +126,12 @@ QCoro::Task<> SimulatedHost::tcpSend(std::string host, int port, std::string byt
 {
     m_sent.push_back(Json{{"host", host}, {"port", port}, {"data", base64Encode(bytes)}});
     co_return;
+}
+
+QCoro::Task<std::string> SimulatedHost::tcpQuery(std::string, int, std::string, AnswerEnd)
+{
+    throw NotAnswering(std::string(host::kTcpNotAnsweringText));
+    co_return std::string();
 }
 
 QCoro::Task<std::string> SimulatedHost::writeFile(std::string dir, std::string name, std::string bytes)

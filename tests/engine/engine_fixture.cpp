@@ -8,6 +8,7 @@
 #include "core/base64.h"
 #include "core/sha256.h"
 #include "host/files.h"
+#include "host/tcp.h"
 
 namespace kamuro::test {
 
@@ -74,6 +75,24 @@ QCoro::Task<> FakeHost::tcpSend(std::string host, int port, std::string bytes)
     failIf("tcpSend");
     sent.push_back({host, port, bytes});
     co_return;
+}
+
+QCoro::Task<std::string> FakeHost::tcpQuery(std::string host, int port, std::string query, AnswerEnd end)
+{
+    queries.push_back({host, port, query, end});
+    failIf("tcpQuery");
+    const auto printer = answers.find({host, port});
+    if (printer == answers.end()) throw NotAnswering(std::string(host::kTcpNotAnsweringText));
+    const auto answer = printer->second.find(query);
+    if (answer == printer->second.end()) throw NotAnswering(std::string(host::kTcpNotAnsweringText));
+    // Read as the machine's host reads it: up to its end, at most maxBytes.
+    const std::string_view bytes = std::string_view(answer->second).substr(0, end.maxBytes);
+    const std::optional<std::size_t> length = host::answerLength(bytes,
+                                                                 {end.byte, end.count, end.length, end.maxBytes});
+    if (!length && bytes.size() == end.maxBytes) throw Failure(std::string(host::kTcpAnswerTooLongText));
+    if (!length) throw NotAnswering(host::tcpNotAnsweringText(bytes.size()));
+    std::string whole(bytes.substr(0, *length));
+    co_return whole;
 }
 
 QCoro::Task<std::string> FakeHost::writeFile(std::string dir, std::string name, std::string bytes)

@@ -31,6 +31,7 @@ public:
     QCoro::Task<std::vector<std::string>> printers() override;
     QCoro::Task<std::string> printRaw(std::string printer, std::string bytes, std::string title) override;
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
+    QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override;
     QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
     QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
     QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override;
@@ -69,6 +70,20 @@ public:
         std::string bytes;
     };
     std::vector<Sent> sent;
+    // tcpQuery: a network printer ({host, port}) -> the question's bytes ->
+    // what it sends back, read as the machine's host reads it (up to the
+    // end rule; without an end it is too long or not answering). A question
+    // that has no answer here meets a printer that keeps silent
+    // (NotAnswering); a failure under "tcpQuery" below is a printer that
+    // cannot be reached.
+    std::map<std::pair<std::string, int>, std::map<std::string, std::string>> answers;
+    struct Query {
+        std::string host;
+        int port;
+        std::string query;
+        AnswerEnd end;
+    };
+    std::vector<Query> queries;                      // every question asked, in order
     std::vector<std::string> opened;                 // saved PDFs opened; anything else is refused
     std::vector<std::string> writes;                 // state names in write order
     std::map<std::string, std::size_t> writtenBytes; // state name -> text written under it, all writes

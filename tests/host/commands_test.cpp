@@ -29,6 +29,7 @@ public:
     DirCheck dirCheck{true, false, "Permission denied (os error 13)"};
     std::optional<std::string> stateText = "{\"a\":1}";
     std::optional<std::string> secret = "s3cret";
+    std::string queryAnswer = std::string("\x00\x80", 2);
 
     HostInfo info() override { return record({"info"}), hostInfo; }
     std::vector<std::string> listPrinters() override { return record({"listPrinters"}), printers; }
@@ -39,6 +40,12 @@ public:
     void tcpSend(const std::string& host, int port, const std::string& bytes) override
     {
         record({"tcpSend", host, std::to_string(port), bytes});
+    }
+    std::string tcpQuery(const std::string& host, int port, const std::string& query, const AnswerEnd& end) override
+    {
+        const std::string rule = std::to_string(end.byte) + "/" + std::to_string(end.count) + "/" +
+                                 std::to_string(end.length) + "/" + std::to_string(end.maxBytes);
+        return record({"tcpQuery", host, std::to_string(port), query, rule}), queryAnswer;
     }
     std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes) override
     {
@@ -113,6 +120,16 @@ TEST(Commands, DecodeArgumentsAndEncodeAnswers)
         {"tcp_send", R"({"host":"h","port":0,"data":"XlhB"})", "tcpSend|h|0|^XA", "null"},
         {"tcp_send", R"({"host":"h","port":65535,"data":"XlhB"})", "tcpSend|h|65535|^XA", "null"},
         {"tcp_send", R"({"host":"h","port":9100.0,"data":"XlhB"})", "tcpSend|h|9100|^XA", "null"},
+        // tcp_query: the end rule's absent members keep their defaults; the
+        // answer is Base64, as it holds control bytes.
+        {"tcp_query", R"({"host":"10.0.0.5","port":9100,"data":"fkhT","end":{"byte":3,"count":3}})",
+         "tcpQuery|10.0.0.5|9100|~HS|3/3/0/4096", R"("AIA=")"},
+        {"tcp_query", R"({"host":"h","port":6101,"data":"G2E/","end":{"length":1,"max_bytes":1}})",
+         "tcpQuery|h|6101|\x1b"
+         "a?|-1/0/1/1",
+         R"("AIA=")"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"","end":{"byte":-1,"count":0,"length":4,"max_bytes":65536}})",
+         "tcpQuery|h|9100||-1/0/4/65536", R"("AIA=")"},
         {"write_file", R"({"dir":"/srv/cnc","name":"a.nc","data":"RzAgWDA="})", "writeFile|/srv/cnc|a.nc|G0 X0",
          R"("/srv/cnc/a.nc")"},
         {"write_file", R"({"dir":"/srv/cnc","name":"empty.nc","data":""})", "writeFile|/srv/cnc|empty.nc|",
@@ -215,6 +232,30 @@ TEST(Commands, RefuseMissingOrMistypedArgumentsWithoutCallingTheService)
          "invalid args `port` for command `tcp_send`: missing field `port`"},
         {"tcp_send", R"({"port":9100,"data":"XlhB"})",
          "invalid args `host` for command `tcp_send`: missing field `host`"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT"})",
+         "invalid args `end` for command `tcp_query`: missing field `end`"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":3})",
+         "invalid args `end` for command `tcp_query`: expected an object, found 3"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{}})",
+         "invalid args `end` for command `tcp_query`: give `byte` and `count`, or `length`"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{"byte":256,"count":1}})",
+         "invalid args `end` for command `tcp_query`: `byte` expected a whole number from -1 to 255, found 256"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{"byte":3}})",
+         "invalid args `end` for command `tcp_query`: `count` must be at least 1"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{"count":3}})",
+         "invalid args `end` for command `tcp_query`: `byte` must be from 0 to 255"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{"byte":3,"count":3,"length":2}})",
+         "invalid args `end` for command `tcp_query`: give `byte` and `count`, or `length`, not both"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{"length":5,"max_bytes":4}})",
+         "invalid args `end` for command `tcp_query`: `length` must not exceed `max_bytes`"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{"length":1,"max_bytes":0}})",
+         "invalid args `end` for command `tcp_query`: `max_bytes` expected a whole number from 1 to 65536, found 0"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"fkhT","end":{"length":"1"}})",
+         "invalid args `end` for command `tcp_query`: `length` expected a whole number from 0 to 65536, found string"},
+        {"tcp_query", R"({"host":"h","port":70000,"data":"fkhT","end":{"length":1}})",
+         "invalid args `port` for command `tcp_query`: expected a whole number from 0 to 65535, found 70000"},
+        {"tcp_query", R"({"host":"h\u0000x","port":9100,"data":"fkhT","end":{"length":1}})",
+         "invalid args `host` for command `tcp_query`: a name cannot hold the character U+0000"},
         {"print_raw", R"({"printer":5,"data":"XlhB","title":"t"})",
          "invalid args `printer` for command `print_raw`: expected a string, found 5"},
         {"print_raw", R"({"printer":"p","data":null,"title":"t"})",
@@ -318,6 +359,8 @@ TEST(Commands, PassAServicesErrorTextThroughUnchanged)
         {"print_raw", R"({"printer":"Nope","data":"XlhB","title":"t"})", "printRaw|Nope|^XA|t"},
         {"write_file", R"({"dir":"/нет","name":"a.nc","data":""})", "writeFile|/нет|a.nc|"},
         {"tcp_send", R"({"host":"h","port":9100,"data":"XlhB"})", "tcpSend|h|9100|^XA"},
+        {"tcp_query", R"({"host":"h","port":9100,"data":"XlhB","end":{"length":1}})",
+         "tcpQuery|h|9100|^XA|-1/0/1/4096"},
         {"secret_get", "{}", "secretGet"},
         {"host_info", "{}", "info"},
     };

@@ -71,6 +71,7 @@ public:
     // The run uses none of these.
     HostInfo info() override { throw unused(); }
     void tcpSend(const std::string&, int, const std::string&) override { throw unused(); }
+    std::string tcpQuery(const std::string&, int, const std::string&, const AnswerEnd&) override { throw unused(); }
     std::optional<std::string> readFile(const std::string&, const std::string&) override { throw unused(); }
     std::optional<std::string> fileDigest(const std::string&, const std::string&) override { throw unused(); }
     DirCheck checkDir(const std::string&) override { throw unused(); }

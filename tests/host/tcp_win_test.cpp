@@ -161,5 +161,71 @@ TEST_F(TcpSendWin, AStalledPrinterEndsAtTheStallLimitOrOnTheStopRequest)
     }
 }
 
+// One status question on Windows sockets: the peer reads the question, sends
+// its reply and closes or holds the connection until the asker closes.
+TEST_F(TcpSendWin, AQuestionEndsByItsRuleOrFailsByTheWayThePrinterFails)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool close;
+        AnswerEnd end;
+        std::string answer; // or the failure's text
+        FailureKind kind;
+    };
+    const std::string zpl = "\x02"
+                            "030,0,0\x03\r\n\x02"
+                            "001,0\x03\r\n\x02"
+                            "1234,0\x03\r\n";
+    const Case cases[] = {
+        {"by the third ETX", zpl, false, {0x03, 3}, zpl.substr(0, zpl.size() - 2), FailureKind::Failed},
+        {"by its length", std::string(1, '\0') + "x", false, {-1, 0, 1}, std::string(1, '\0'), FailureKind::Failed},
+        {"silence", "", false, {0x03, 3}, "not answering", FailureKind::NotAnswering},
+        {"cut short",
+         "\x02"
+         "030\x03",
+         true,
+         {0x03, 3},
+         "answer cut short",
+         FailureKind::Failed},
+        {"too long", std::string(32, 'x'), false, {0x03, 1, 0, 16}, "answer too long", FailureKind::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int port = 0;
+        const SOCKET listener = boundLoopbackSocket(port);
+        ASSERT_NE(listener, INVALID_SOCKET);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::string question;
+        std::thread peer([&] {
+            const SOCKET connection = ::accept(listener, nullptr, nullptr);
+            if (connection == INVALID_SOCKET) return;
+            char buffer[256];
+            while (question.size() < 3) {
+                const int got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                question.append(buffer, static_cast<std::size_t>(got));
+            }
+            ::send(connection, c.reply.data(), static_cast<int>(c.reply.size()), 0);
+            while (!c.close && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
+            }
+            ::closesocket(connection);
+        });
+        std::string shown;
+        FailureKind kind = FailureKind::Failed;
+        try {
+            shown = tcpQueryService("127.0.0.1", port, "~HS", c.end, std::chrono::milliseconds(300));
+        } catch (const HostError& failure) {
+            shown = failure.what();
+            kind = failure.kind();
+        }
+        peer.join();
+        ::closesocket(listener);
+        EXPECT_EQ(question, "~HS");
+        EXPECT_EQ(shown, c.answer);
+        EXPECT_EQ(kind, c.kind);
+    }
+}
+
 } // namespace
 } // namespace kamuro::host

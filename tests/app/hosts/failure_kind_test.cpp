@@ -1,7 +1,8 @@
 // A host failure's kind crosses the command layer with its text and comes
 // out of NativeHost as the engine's exception of that kind: a send the
-// printer took part of as PartlySent, a stop as Stopped, anything else as a
-// plain Failure. Services that throw each kind stand in for the machine's.
+// printer took part of as PartlySent, a stop as Stopped, a printer that keeps
+// silent as NotAnswering, anything else as a plain Failure. Services that
+// throw each kind stand in for the machine's.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,11 @@ public:
         return "RAW";
     }
     void tcpSend(const std::string&, int, const std::string&) override { fail(); }
+    std::string tcpQuery(const std::string&, int, const std::string&, const host::AnswerEnd&) override
+    {
+        fail();
+        return {};
+    }
 };
 
 TEST(FailureKind, CrossesTheCommandLayerAndBecomesTheEnginesException)
@@ -47,6 +53,8 @@ TEST(FailureKind, CrossesTheCommandLayerAndBecomesTheEnginesException)
         {"stopped", [] { throw host::StoppedError(); },
          R"x({"error":"Остановлено: программа закрывается","kind":"stopped"})x",
          "Stopped: Остановлено: программа закрывается"},
+        {"not answering", [] { throw host::NotAnsweringError("not answering"); },
+         R"x({"error":"not answering","kind":"not_answering"})x", "NotAnswering: not answering"},
         {"failed", [] { throw host::HostError("Connection refused (os error 111)"); },
          R"x({"error":"Connection refused (os error 111)"})x", "Failure: Connection refused (os error 111)"},
         {"not a host failure", [] { throw std::runtime_error("bad_alloc"); }, R"x({"error":"bad_alloc"})x",
@@ -64,6 +72,7 @@ TEST(FailureKind, CrossesTheCommandLayerAndBecomesTheEnginesException)
         NativeHost host(services);
         EXPECT_EQ(ending(host.tcpSend("127.0.0.1", 9100, "^XA^XZ")), c.seen);
         EXPECT_EQ(ending(host.printRaw("Xprinter", "^XA^XZ", "Заказ")), c.seen);
+        EXPECT_EQ(ending(host.tcpQuery("127.0.0.1", 9100, "~HS", AnswerEnd{3, 3})), c.seen);
     }
 }
 

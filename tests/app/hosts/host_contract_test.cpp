@@ -71,6 +71,12 @@ public:
     virtual std::pair<std::string, int> refusingAddress() { return {}; }
     virtual std::string noRefusal() const { return {}; }
 
+    // A network printer that answers `question` with `answer` (and then
+    // holds the connection); `noAnsweringPrinter` says why there is none.
+    // The printer of networkPrinter() takes connections and answers nothing.
+    virtual std::pair<std::string, int> answeringPrinter(const std::string& question, const std::string& answer) = 0;
+    virtual std::string noAnsweringPrinter() const { return {}; }
+
     // Why the desktop opener is not called here, when it is not.
     virtual std::string noOpener() const { return {}; }
 };
@@ -101,6 +107,33 @@ public:
     }
 
 private:
+    QTcpServer m_server;
+};
+
+// A printer's raw port on 127.0.0.1 that answers a question: once the
+// question has arrived on a connection, the answer goes back on it and the
+// connection stays open. It runs on the event loop the awaiting test turns.
+class AnsweringPrinter {
+public:
+    AnsweringPrinter(std::string question, std::string answer)
+        : m_question(std::move(question)), m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { take(m_server.nextPendingConnection()); });
+    }
+    int port() const { return m_server.serverPort(); }
+
+private:
+    void take(QTcpSocket* socket)
+    {
+        auto heard = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, heard] {
+            *heard += socket->readAll();
+            if (heard->toStdString() == m_question) socket->write(m_answer.data(), qint64(m_answer.size()));
+        });
+    }
+
+    std::string m_question, m_answer;
     QTcpServer m_server;
 };
 
@@ -139,6 +172,11 @@ public:
     std::pair<std::string, int> networkPrinter() override { return {"127.0.0.1", m_printer.port()}; }
     std::optional<std::string> receivedOverNetwork() override { return m_printer.received(); }
     std::pair<std::string, int> refusingAddress() override { return {"127.0.0.1", closedPort()}; }
+    std::pair<std::string, int> answeringPrinter(const std::string& question, const std::string& answer) override
+    {
+        m_answering = std::make_unique<AnsweringPrinter>(question, answer);
+        return {"127.0.0.1", m_answering->port()};
+    }
     std::string noOpener() const override
     {
         return "the machine's opener would hand the path to the desktop's own programs";
@@ -150,6 +188,7 @@ private:
     std::unique_ptr<host::NativeServices> m_services;
     std::unique_ptr<NativeHost> m_host; // after the services it runs: ended before them
     LoopbackPrinter m_printer;
+    std::unique_ptr<AnsweringPrinter> m_answering;
 };
 
 // ---- The simulated host ---------------------------------------------------------
@@ -171,6 +210,8 @@ public:
     std::pair<std::string, int> networkPrinter() override { return {"10.0.0.5", 9100}; }
     std::optional<std::string> receivedOverNetwork() override { return lastData(m_host->record()["sent"]); }
     std::string noRefusal() const override { return "the simulated host keeps every send in memory"; }
+    std::pair<std::string, int> answeringPrinter(const std::string&, const std::string&) override { return {}; }
+    std::string noAnsweringPrinter() const override { return "the simulated network printers answer no question"; }
 
 private:
     static std::optional<std::string> lastData(const nlohmann::ordered_json& list)
@@ -209,6 +250,11 @@ public:
     std::string noRefusal() const override
     {
         return "the fake reaches every address; its sends fail only when a test asks";
+    }
+    std::pair<std::string, int> answeringPrinter(const std::string& question, const std::string& answer) override
+    {
+        m_host.answers[{"10.0.0.7", 9100}][question] = answer;
+        return {"10.0.0.7", 9100};
     }
 
 private:
@@ -267,6 +313,7 @@ TEST_P(HostContract, EveryCallResumesTheCallerOnItsThread)
         {"printers", resumedOnTheCallersThread(host().printers())},
         {"printRaw", resumedOnTheCallersThread(host().printRaw(kUnknownPrinter, "^XA^XZ", "t"))},
         {"tcpSend", resumedOnTheCallersThread(host().tcpSend(address, port, "^XA^XZ"))},
+        {"tcpQuery", resumedOnTheCallersThread(host().tcpQuery(address, port, "~HS", AnswerEnd{3, 3}))},
         {"writeFile", resumedOnTheCallersThread(host().writeFile(folder, "a.nc", "G0"))},
         {"fileDigest", resumedOnTheCallersThread(host().fileDigest(folder, "a.nc"))},
         {"checkDir", resumedOnTheCallersThread(host().checkDir(folder))},
@@ -348,6 +395,51 @@ TEST_P(HostContract, TcpSendToAnAddressThatRefusesIsAPlainFailure)
     if (!subject().noRefusal().empty()) GTEST_SKIP() << subject().noRefusal();
     const auto [address, port] = subject().refusingAddress();
     const std::string refused = ending(host().tcpSend(address, port, "^XA^XZ"));
+    EXPECT_EQ(refused.rfind("Failure: ", 0), 0u) << refused;
+    EXPECT_GT(refused.size(), std::string("Failure: ").size());
+}
+
+TEST_P(HostContract, TcpQueryCompletesWithTheAnswerUpToItsEnd)
+{
+    // What follows the end is not the answer's: ZPL's CR LF after the third ETX.
+    if (!subject().noAnsweringPrinter().empty()) GTEST_SKIP() << subject().noAnsweringPrinter();
+    const std::string whole = "\x02"
+                              "030,0,0\x03\r\n\x02"
+                              "001,0\x03\r\n\x02"
+                              "1234,0\x03\r\n";
+    struct Case {
+        const char* what;
+        std::string question;
+        AnswerEnd end;
+        std::string answer;
+    };
+    const Case kCases[] = {
+        {"by the third ETX", "~HS", {0x03, 3}, whole.substr(0, whole.size() - 2)},
+        {"by the third LF", "~HS", {'\n', 3}, whole},
+        {"by its length", std::string("\x1b!?"), {-1, 0, 2}, whole.substr(0, 2)},
+        {"longer than allowed", "~HS", {0x03, 3, 0, 16}, "Failure: answer too long"},
+        {"without its end", "~HS", {0x03, 4}, "NotAnswering: not answering: the answer stopped after 30 bytes"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const auto [address, port] = subject().answeringPrinter(c.question, whole);
+        EXPECT_EQ(ending(host().tcpQuery(address, port, c.question, c.end)), c.answer);
+    }
+}
+
+TEST_P(HostContract, TcpQueryToASilentPrinterIsNotAnswering)
+{
+    // A printer that takes the connection (or the bytes of a job) and keeps
+    // silent is there but not answering: not the same as one that refuses.
+    const auto [address, port] = subject().networkPrinter();
+    EXPECT_EQ(ending(host().tcpQuery(address, port, "~HS", AnswerEnd{3, 3})), "NotAnswering: not answering");
+}
+
+TEST_P(HostContract, TcpQueryToAnAddressThatRefusesIsAPlainFailure)
+{
+    if (!subject().noRefusal().empty()) GTEST_SKIP() << subject().noRefusal();
+    const auto [address, port] = subject().refusingAddress();
+    const std::string refused = ending(host().tcpQuery(address, port, "~HS", AnswerEnd{3, 3}));
     EXPECT_EQ(refused.rfind("Failure: ", 0), 0u) << refused;
     EXPECT_GT(refused.size(), std::string("Failure: ").size());
 }

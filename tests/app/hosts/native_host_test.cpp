@@ -55,6 +55,9 @@ public:
     host::HostInfo infoAnswer{"ЦЕХ-1", "Debian 12", "0.10.0", "/home/u/Documents"};
     std::vector<std::string> printerAnswer{"Xprinter XP-365B", "Zebra ZD421"};
     std::optional<std::string> fileAnswer = allBytes();
+    std::string queryAnswer = std::string("\x02"
+                                          "030,0,0\x03\r\n",
+                                          11);
     std::optional<std::string> hostError;    // every member throws HostError with this text
     std::optional<std::string> otherError;   // every member throws std::runtime_error with this text
     std::chrono::milliseconds hold{0};       // how long each call stays busy
@@ -90,6 +93,13 @@ public:
     void tcpSend(const std::string& host, int port, const std::string& bytes) override
     {
         serve({"tcpSend", host, std::to_string(port), bytes}, 0);
+    }
+    std::string tcpQuery(const std::string& host, int port, const std::string& query,
+                         const host::AnswerEnd& end) override
+    {
+        const std::string rule = std::to_string(end.byte) + "/" + std::to_string(end.count) + "/" +
+                                 std::to_string(end.length) + "/" + std::to_string(end.maxBytes);
+        return serve({"tcpQuery", host, std::to_string(port), query, rule}, queryAnswer);
     }
     std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes) override
     {
@@ -209,6 +219,22 @@ TEST(NativeHost, EachOperationCallsItsServiceWithItsArgumentsAndDecodesTheAnswer
          [](HostApi& h) { return outcome(h.tcpSend("::1", 0, "")); },
          {"tcpSend", "::1", "0", ""},
          "done"},
+        {"tcpQuery by byte count",
+         [](HostApi& h) {
+             return outcome(h.tcpQuery("192.168.0.7", 9100, "~HS", AnswerEnd{3, 3, 0, 256}));
+         },
+         {"tcpQuery", "192.168.0.7", "9100", "~HS", "3/3/0/256"},
+         std::string("\x02"
+                     "030,0,0\x03\r\n",
+                     11)},
+        {"tcpQuery by length",
+         [](HostApi& h) {
+             return outcome(h.tcpQuery("192.168.0.7", 9100, allBytes(), AnswerEnd{-1, 0, 1}));
+         },
+         {"tcpQuery", "192.168.0.7", "9100", bytes, "-1/0/1/4096"},
+         std::string("\x02"
+                     "030,0,0\x03\r\n",
+                     11)},
         {"writeFile",
          [](HostApi& h) { return outcome(h.writeFile("/srv/Станок 1", "a.nc", allBytes())); },
          {"writeFile", "/srv/Станок 1", "a.nc", bytes},
@@ -292,6 +318,10 @@ TEST(NativeHost, ServiceFailuresArriveAsFailureWithTheirText)
         {"info", [](HostApi& h) { return outcome(h.info()); }},
         {"printRaw", [](HostApi& h) { return outcome(h.printRaw("Zebra", "^XA^XZ", "t")); }},
         {"tcpSend", [](HostApi& h) { return outcome(h.tcpSend("10.0.0.9", 9100, "x")); }},
+        {"tcpQuery",
+         [](HostApi& h) {
+             return outcome(h.tcpQuery("10.0.0.9", 9100, "x", AnswerEnd{-1, 0, 1}));
+         }},
         {"writeFile", [](HostApi& h) { return outcome(h.writeFile("/srv", "a.nc", "x")); }},
         {"readFile", [](HostApi& h) { return outcome(h.readFile("/srv", "a.nc")); }},
         {"write", [](HostApi& h) { return outcome(h.write("engine", "{}")); }},
@@ -368,7 +398,7 @@ TEST(NativeHost, CommandsRunOneAtATimeInArrivalOrderOnOneHostThread)
     for (const auto& entry : entries) EXPECT_EQ(entry.thread, entries.front().thread);
 }
 
-TEST(NativeHost, TcpSendAndFileDigestOverlapACommandThatIsStillRunning)
+TEST(NativeHost, TcpSendTcpQueryAndFileDigestOverlapACommandThatIsStillRunning)
 {
     // A slow printer or a file hashed on a slow share never holds up the
     // host thread's queue, nor the other way round.
@@ -379,6 +409,13 @@ TEST(NativeHost, TcpSendAndFileDigestOverlapACommandThatIsStillRunning)
     };
     const Case kCases[] = {
         {"tcpSend", [](HostApi& h) { return outcome(h.tcpSend("10.0.0.9", 9100, "^XA^XZ")); }, "done"},
+        {"tcpQuery",
+         [](HostApi& h) {
+             return outcome(h.tcpQuery("10.0.0.9", 9100, "~HS", AnswerEnd{3, 3}));
+         },
+         std::string("\x02"
+                     "030,0,0\x03\r\n",
+                     11)},
         {"fileDigest", [](HostApi& h) { return outcome(h.fileDigest("/srv/cnc", "a.nc")); },
          "some:" + std::string(64, 'a')},
     };

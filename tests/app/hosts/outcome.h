@@ -2,7 +2,8 @@
 // How a HostApi operation ended, as text a test can compare: the result
 // shown, "done" for an operation without one, or the failure with its kind
 // as the engine tells them apart: "PartlySent: {text}" (the printer took part
-// of it), "Stopped: {text}" (the program is stopping), else "Failure: {text}".
+// of it), "Stopped: {text}" (the program is stopping), "NotAnswering: {text}"
+// (a printer that took the connection keeps silent), else "Failure: {text}".
 
 #include <optional>
 #include <stdexcept>
@@ -54,6 +55,8 @@ QCoro::Task<std::string> outcome(QCoro::Task<T> task)
         co_return std::string("PartlySent: ") + failure.what();
     } catch (const Stopped& failure) {
         co_return std::string("Stopped: ") + failure.what();
+    } catch (const NotAnswering& failure) {
+        co_return std::string("NotAnswering: ") + failure.what();
     } catch (const Failure& failure) {
         co_return std::string("Failure: ") + failure.what();
     } catch (const std::exception& other) {
