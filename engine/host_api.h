@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/failure.h"
+#include "printer/printer_status_query.h"
 
 namespace kamuro {
 
@@ -33,16 +34,10 @@ struct DirCheck {
     bool operator==(const DirCheck&) const = default;
 };
 
-// Where a network printer's answer to a question ends: after `count`
-// occurrences of the byte `byte` (0..255), or after `length` bytes (then
-// `byte` stays -1 and `count` 0). An answer that has not ended within
+// tcpQuery's end rule is the printer layer's `AnswerEnd`
+// (printer/printer_status_query.h): the language knows where its answer
+// ends, the host only reads to it. An answer that has not ended within
 // `maxBytes` bytes (at most 65536) is refused.
-struct AnswerEnd {
-    int byte = -1;
-    int count = 0;
-    std::size_t length = 0;
-    std::size_t maxBytes = 4096;
-};
 
 // tcpQuery's failure when the printer took the connection but did not
 // answer in time: it is there, but silent, which a refused or unreachable
