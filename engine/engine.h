@@ -35,6 +35,7 @@
 #include "engine/records.h"
 #include "engine/result_queue.h"
 #include "engine/workshop_config.h"
+#include "printer/printer_status.h"
 #include "render/fonts.h"
 
 namespace kamuro {
@@ -151,6 +152,13 @@ public:
     // window's thread.
     std::string testLabelPreview(const std::string& printerId) const;
 
+    // --- printer status (printer_status_read.cpp) ---
+    // How the configured printer `printerId` is, as it says itself: none for
+    // a kind that has no status (a folder, a PDF); NotAnswering when it keeps
+    // silent or cannot be reached; Unknown for an answer that cannot be
+    // read. Fails only for a printer not in the configuration, or a stop.
+    QCoro::Task<std::optional<PrinterStatus>> printerStatus(std::string printerId);
+
     // --- machine file jobs ---
     QCoro::Task<std::string> filesJob(Json payload, std::optional<MachineEntry> machine);
     QCoro::Task<> replace(std::string jobId);
@@ -250,6 +258,10 @@ private:
     QCoro::Task<> keepPrinterFile(const std::string& jobId, const std::string& bytes);
     QCoro::Task<std::string> sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
                                              const std::string& bytes, const std::string& baseName);
+
+    // Printer status (printer_status_read.cpp).
+    QCoro::Task<std::optional<PrinterStatus>> readPrinterStatus(const PrinterEntry& printer);
+    PrinterStatus statusOfAnswer(const PrinterEntry& printer, const std::string& answer) const;
 
     HostApi& m_host;
     Fetch m_fetch;

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "engine/failure_text.h"
 #include "engine/label_budget.h"
+#include "engine/network_address.h"
 #include "engine/safe_file_name.h"
 #include "printer/ordered_pool.h"
 #include "printer/printer_file.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr const char* kNoPrinterText =
     "Принтер не найден в настройках этого компьютера (KAMURO → Цех → Настройки → Компьютеры цеха)";
 constexpr const char* kNoNetworkHostText = "Не указан адрес принтера в сети";
-constexpr int kDefaultPrinterPort = 9100;
 // Follows the failure of a send that the printer took part of.
 constexpr const char* kPartlySentText =
     " — принтер получил часть задания; проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
@@ -64,44 +64,6 @@ std::vector<LabelLayout> payloadLayouts(const Json& payload)
     layouts.reserve(list.size());
     for (const auto& layout : list) layouts.push_back(layoutFromJson(layout));
     return layouts;
-}
-
-// The leading decimal number of a text, as a port: optional white space,
-// an optional sign, digits; none when there are no digits.
-std::optional<long long> leadingNumber(const std::string& text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    long long value = 0;
-    bool digits = false;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        digits = true;
-        if (value < 1000000000LL) value = value * 10 + (text[at] - '0');
-    }
-    if (!digits) return std::nullopt;
-    return negative ? -value : value;
-}
-
-struct NetworkAddress {
-    std::string host;
-    int port = kDefaultPrinterPort;
-};
-
-// "host", "host:port" or "host:port:anything"; the port is 9100 when it is
-// missing, not a number or 0. A port outside 0 ... 65535 is passed on as
-// written, and the host refuses it naming the number.
-NetworkAddress networkAddress(const std::string& target)
-{
-    NetworkAddress address;
-    const auto colon = target.find(':');
-    address.host = target.substr(0, colon);
-    if (colon == std::string::npos) return address;
-    const auto next = target.find(':', colon + 1);
-    const auto port = leadingNumber(target.substr(colon + 1, next == std::string::npos ? next : next - colon - 1));
-    if (port && *port != 0) address.port = static_cast<int>(std::clamp<long long>(*port, -1000000000LL, 1000000000LL));
-    return address;
 }
 
 std::string upperCase(std::string text)
