@@ -41,6 +41,21 @@ QCoro::Task<> scan(Engine& engine, std::string text)
     say(line);
 }
 
+// The printer's state in words; "—" for a kind that has none (a folder, a
+// PDF). What it answered goes with it, written out, for support.
+QCoro::Task<> status(Engine& engine, std::string printerId)
+{
+    std::string line = "status " + printerId + ": ";
+    try {
+        const std::optional<PrinterStatus> status = co_await engine.printerStatus(printerId);
+        line += status ? statusWords(*status) : "—";
+        if (status && !status->raw.empty()) line += " (" + status->raw + ")";
+    } catch (const std::exception& failure) {
+        line += std::string("failed: ") + failure.what();
+    }
+    say(line);
+}
+
 } // namespace
 
 void runConsoleCommand(Engine& engine, const std::string& input)
@@ -58,10 +73,12 @@ void runConsoleCommand(Engine& engine, const std::string& input)
         report("replace " + argument, [&engine, argument] { return engine.replace(argument); });
     } else if (command == "repeat" && !argument.empty()) {
         report("repeat " + argument, [&engine, argument] { return engine.repeat(argument); });
+    } else if (command == "status" && !argument.empty()) {
+        status(engine, argument);
     } else if (command == "unpair") {
         report("unpair", [&engine] { return engine.unlink(false); });
     } else {
-        say("unknown command: " + line + " (scan TEXT, keep ID, replace ID, repeat ID, unpair)");
+        say("unknown command: " + line + " (scan TEXT, keep ID, replace ID, repeat ID, status PRINTER, unpair)");
     }
 }
 

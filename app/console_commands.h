@@ -5,6 +5,7 @@
 //   keep ID       keep the workshop's files of a job that met foreign files
 //   replace ID    allow those files and ask the portal to send the job again
 //   repeat ID     ask the portal to send a job again
+//   status PRINTER  how the configured printer PRINTER is, as it says itself
 //   unpair        forget the pairing
 // Each answers with one line on standard output.
 

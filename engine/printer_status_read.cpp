@@ -14,10 +14,7 @@ namespace kamuro {
 
 namespace {
 
-PrinterStatus notAnswering(std::string why)
-{
-    return PrinterStatus{{PrinterCondition::NotAnswering}, std::move(why)};
-}
+PrinterStatus notAnswering(std::string why) { return PrinterStatus{{PrinterCondition::NotAnswering}, std::move(why)}; }
 
 } // namespace
 
