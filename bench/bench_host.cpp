@@ -26,6 +26,7 @@ public:
         benchmark::DoNotOptimize(bytes.data());
         return "RAW";
     }
+    SpoolerStatus printerStatus(const std::string&, const std::optional<std::string>&) override { return {}; }
     void tcpSend(const std::string&, int, const std::string&) override {}
     std::string writeFile(const std::string&, const std::string&, const std::string&) override { return ""; }
     std::optional<std::string> readFile(const std::string&, const std::string&) override { return std::nullopt; }

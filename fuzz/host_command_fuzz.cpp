@@ -49,6 +49,11 @@ public:
         printed = {printer, bytes, title};
         return "RAW";
     }
+    host::SpoolerStatus printerStatus(const std::string& printer, const std::optional<std::string>& jobId) override
+    {
+        printed = {printer, jobId.value_or(""), ""};
+        return {"idle", {}, true, jobId};
+    }
     void tcpSend(const std::string& hostName, int port, const std::string& bytes) override
     {
         sent = {hostName, std::to_string(port), bytes};

@@ -10,6 +10,7 @@
 #include "core/base64.h"
 #include "host/files.h"
 #include "host/host_error.h"
+#include "host/spooler_status.h"
 #include "host/system_names.h"
 
 namespace kamuro::host {
@@ -50,8 +51,9 @@ const Json& required(const Call& call, std::string_view key)
 // The text arguments that the services hand to the system as names: a file,
 // a folder, a printer or a host. The system reads a name only up to a NUL,
 // so one holding U+0000 is refused here, before any check on the whole text.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSystemNames = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kSystemNames = {{
     {"print_raw", "printer"},
+    {"printer_status", "printer"},
     {"tcp_send", "host"},
     {"write_file", "dir"},
     {"write_file", "name"},
@@ -161,6 +163,14 @@ Json printRaw(HostServices& services, const Call& call)
     return services.printRaw(printer, dataBytes(data), title);
 }
 
+// {"state","reasons","accepting","job_state"}; `job` may be absent or null.
+Json printerStatus(HostServices& services, const Call& call)
+{
+    const std::string printer = textArgument(call, "printer");
+    const std::optional<std::string> job = optionalTextArgument(call, "job");
+    return spoolerStatusJson(services.printerStatus(printer, job));
+}
+
 Json tcpSend(HostServices& services, const Call& call)
 {
     const std::string host = textArgument(call, "host");
@@ -249,12 +259,13 @@ Json openSupport(HostServices& services, const Call& call)
 
 using Handler = Json (*)(HostServices&, const Call&);
 
-// The fourteen host commands, and file_digest, which compares machine files
-// of any size without reading them whole.
-constexpr std::array<std::pair<std::string_view, Handler>, 15> kCommands = {{
+// The fourteen host commands, file_digest, which compares machine files of
+// any size without reading them whole, and printer_status.
+constexpr std::array<std::pair<std::string_view, Handler>, 16> kCommands = {{
     {"host_info", hostInfo},
     {"list_printers", listPrinters},
     {"print_raw", printRaw},
+    {"printer_status", printerStatus},
     {"tcp_send", tcpSend},
     {"write_file", writeFile},
     {"read_file", readFile},

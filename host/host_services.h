@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_types.h"
+#include "host/spooler_status.h"
 
 namespace kamuro::host {
 
@@ -19,6 +20,8 @@ public:
     virtual std::vector<std::string> listPrinters() = 0; // list_printers
     virtual std::string printRaw(const std::string& printer, const std::string& bytes,
                                  const std::string& title) = 0; // print_raw: "RAW" / "XPS_PASS"
+    virtual SpoolerStatus printerStatus(const std::string& printer,
+                                        const std::optional<std::string>& jobId) = 0;      // printer_status
     virtual void tcpSend(const std::string& host, int port, const std::string& bytes) = 0; // tcp_send
     virtual std::string writeFile(const std::string& dir, const std::string& name,
                                   const std::string& bytes) = 0; // write_file: full path
