@@ -60,8 +60,12 @@ TEST(SpoolerStatusBits, PrinterBitsGiveTheIppStateReasonsAndAcceptance)
         {pb::kWarmingUp, 0, 0, "processing", {}, true},
         {pb::kInitializing, 0, 0, "processing", {}, true},
         {pb::kWaiting | pb::kPowerSave | pb::kPagePunt | pb::kServerUnknown, 0, 0, "idle", {}, true},
-        {pb::kPaused | pb::kPaperJam | pb::kPaperOut | pb::kDoorOpen, 0, 0, "stopped",
-         {"paused", "media-jam", "media-empty", "door-open"}, true},
+        {pb::kPaused | pb::kPaperJam | pb::kPaperOut | pb::kDoorOpen,
+         0,
+         0,
+         "stopped",
+         {"paused", "media-jam", "media-empty", "door-open"},
+         true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.status) + " / " + std::to_string(c.attributes) + " / " + std::to_string(c.jobs));
@@ -110,8 +114,8 @@ TEST(SpoolerStatus, AJobIdIsAWholeNumberFromOne)
         int number; // 0: refused
     };
     const Case kCases[] = {
-        {"1", 1}, {"17", 17}, {"2147483647", 2147483647}, {"0", 0},    {"-3", 0}, {"+3", 0},   {"", 0},
-        {"3a", 0}, {" 3", 0}, {"3 ", 0},                   {"2147483648", 0}, {"0x10", 0}, {"1.0", 0},
+        {"1", 1},  {"17", 17}, {"2147483647", 2147483647}, {"0", 0},    {"-3", 0},  {"+3", 0}, {"", 0}, {"3a", 0},
+        {" 3", 0}, {"3 ", 0},  {"2147483648", 0},          {"0x10", 0}, {"1.0", 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.id);
@@ -123,8 +127,8 @@ TEST(SpoolerStatus, AJobIdIsAWholeNumberFromOne)
             jobNumber(c.id);
             ADD_FAILURE() << "accepted";
         } catch (const HostError& failure) {
-            EXPECT_EQ(std::string(failure.what()), std::string("задание «") + c.id +
-                                                       "» не найдено: номер задания — целое число от 1 до 2147483647");
+            EXPECT_EQ(std::string(failure.what()),
+                      std::string("задание «") + c.id + "» не найдено: номер задания — целое число от 1 до 2147483647");
         }
     }
 }
