@@ -11,6 +11,9 @@
 //   the printer cannot be opened         "принтер «{printer}» не найден: {error}"
 //   the spooler refuses the document     "StartDocPrinter: {error}"
 //   the write fails or is short          "WritePrinter: {written} of {length} bytes"
+//   a job id that is no job number       "задание «{id}» не найдено: номер задания — …"
+//   the status cannot be read            {error} on Linux; "GetPrinter: {error}" or
+//                                        "GetJob: {error}" on Windows
 //   (Linux) no answer within the command's deadline
 //                                        "служба печати (CUPS) не ответила за {N} с ({address})"
 // where {error} is the system's own text (on Linux CUPS's last error text).
