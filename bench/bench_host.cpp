@@ -39,6 +39,7 @@ public:
         benchmark::DoNotOptimize(bytes.data());
         return "RAW";
     }
+    SpoolerStatus printerStatus(const std::string&, const std::optional<std::string>&) override { return {}; }
     void tcpSend(const std::string&, int, const std::string&) override {}
     std::string tcpQuery(const std::string&, int, const std::string&, const AnswerEnd&) override { return {}; }
     std::string writeFile(const std::string&, const std::string&, const std::string&) override { return ""; }

@@ -1,8 +1,8 @@
 #pragma once
 // The engine's and the window's one way to the machine: the fourteen host
-// operations, file_digest and tcp_query, each awaited on the main thread's
-// event loop. A failing operation throws kamuro::Failure carrying the host's
-// text unchanged.
+// operations, file_digest, tcp_query and printer_status, each awaited on
+// the main thread's event loop. A failing operation throws kamuro::Failure
+// carrying the host's text unchanged.
 // Bytes are plain byte strings here; an implementation that crosses a
 // boundary encodes them itself.
 
@@ -47,6 +47,22 @@ public:
     using Failure::Failure;
 };
 
+// What a print service (CUPS, the Windows spooler) says of a printer and,
+// when asked, of a job: in IPP's words on every system. `state` is "idle",
+// "processing" or "stopped"; `reasons` the printer-state-reasons keywords as
+// the service gives them ("media-empty-error", "paused", …), none when all
+// is well; `jobState` "pending", "held", "processing", "stopped",
+// "canceled", "aborted" or "completed", none when no job was asked of or
+// the service no longer knows it.
+struct SpoolerStatus {
+    std::string state;
+    std::vector<std::string> reasons;
+    bool accepting = true;
+    std::optional<std::string> jobState;
+
+    bool operator==(const SpoolerStatus&) const = default;
+};
+
 class HostApi {
 public:
     virtual ~HostApi() = default;
@@ -65,6 +81,10 @@ public:
     // the answer up to and including its end, all within one second; fails
     // with NotAnswering when the printer keeps silent.
     virtual QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) = 0;
+    // A spooler printer's status (the name as for printRaw) and that of the
+    // job `jobId` when given; an unknown printer fails as printRaw does.
+    virtual QCoro::Task<SpoolerStatus> printerStatus(std::string printer,
+                                                     std::optional<std::string> jobId) = 0; // printer_status
     // Completes with the full path written.
     virtual QCoro::Task<std::string> writeFile(std::string dir, std::string name,
                                                std::string bytes) = 0; // write_file

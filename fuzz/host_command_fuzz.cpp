@@ -49,6 +49,10 @@ public:
         printed = {printer, bytes, title};
         return "RAW";
     }
+    host::SpoolerStatus printerStatus(const std::string&, const std::optional<std::string>& jobId) override
+    {
+        return {"idle", {}, true, jobId};
+    }
     void tcpSend(const std::string& hostName, int port, const std::string& bytes) override
     {
         sent = {hostName, std::to_string(port), bytes};
@@ -154,6 +158,9 @@ void checkAnswer(ScratchServices& services, const Command& command, const Json& 
     } else if (name == "print_raw") {
         FUZZ_CHECK(answer == "RAW" && services.printed[1] == base64Decode(argument(command, "data").get<std::string>()),
                    answer.dump());
+    } else if (name == "printer_status") {
+        const Json job = command.arguments.value("job", Json());
+        FUZZ_CHECK(answer.is_object() && answer.size() == 4 && answer["job_state"] == job, answer.dump());
     } else if (name == "tcp_send") {
         FUZZ_CHECK(answer.is_null() && services.sent[2] == base64Decode(argument(command, "data").get<std::string>()),
                    answer.dump());

@@ -10,6 +10,7 @@
 #include "core/base64.h"
 #include "host/files.h"
 #include "host/host_error.h"
+#include "host/spooler_status.h"
 #include "host/system_names.h"
 #include "host/tcp.h"
 
@@ -51,8 +52,9 @@ const Json& required(const Call& call, std::string_view key)
 // The text arguments that the services hand to the system as names: a file,
 // a folder, a printer or a host. The system reads a name only up to a NUL,
 // so one holding U+0000 is refused here, before any check on the whole text.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kSystemNames = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSystemNames = {{
     {"print_raw", "printer"},
+    {"printer_status", "printer"},
     {"tcp_send", "host"},
     {"tcp_query", "host"},
     {"write_file", "dir"},
@@ -163,6 +165,14 @@ Json printRaw(HostServices& services, const Call& call)
     const std::string& data = textArgument(call, "data");
     const std::string title = textArgument(call, "title");
     return services.printRaw(printer, dataBytes(data), title);
+}
+
+// {"state","reasons","accepting","job_state"}; `job` may be absent or null.
+Json printerStatus(HostServices& services, const Call& call)
+{
+    const std::string printer = textArgument(call, "printer");
+    const std::optional<std::string> job = optionalTextArgument(call, "job");
+    return spoolerStatusJson(services.printerStatus(printer, job));
 }
 
 Json tcpSend(HostServices& services, const Call& call)
@@ -300,12 +310,13 @@ Json openSupport(HostServices& services, const Call& call)
 using Handler = Json (*)(HostServices&, const Call&);
 
 // The fourteen host commands, file_digest, which compares machine files of
-// any size without reading them whole, and tcp_query, which asks a network
-// printer for its status.
-constexpr std::array<std::pair<std::string_view, Handler>, 16> kCommands = {{
+// any size without reading them whole, tcp_query, which asks a network
+// printer for its status, and printer_status, which asks the print service.
+constexpr std::array<std::pair<std::string_view, Handler>, 17> kCommands = {{
     {"host_info", hostInfo},
     {"list_printers", listPrinters},
     {"print_raw", printRaw},
+    {"printer_status", printerStatus},
     {"tcp_send", tcpSend},
     {"tcp_query", tcpQuery},
     {"write_file", writeFile},

@@ -12,9 +12,10 @@ using nlohmann::json;
 
 // The step's texts come from CUPS and the scheduler; a byte that is not
 // UTF-8 there must not cost the answer.
-std::string answerLine(const json& answer)
+template <typename Json>
+std::string answerLine(const Json& answer)
 {
-    return answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    return answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 const json& member(const json& head, const char* name, json::value_t type)
@@ -25,17 +26,28 @@ const json& member(const json& head, const char* name, json::value_t type)
     return *found;
 }
 
+const char* opName(CupsStepRequest::Op op)
+{
+    switch (op) {
+    case CupsStepRequest::Op::List: return "list";
+    case CupsStepRequest::Op::Print: return "print";
+    case CupsStepRequest::Op::Status: return "status";
+    }
+    return "list";
+}
+
 } // namespace
 
 std::string cupsStepHead(const CupsStepRequest& request)
 {
     json head = json::object();
-    head["op"] = request.op == CupsStepRequest::Op::List ? "list" : "print";
+    head["op"] = opName(request.op);
+    if (request.op != CupsStepRequest::Op::List) head["printer"] = request.printer;
     if (request.op == CupsStepRequest::Op::Print) {
-        head["printer"] = request.printer;
         head["title"] = request.title;
         head["bytes"] = request.bytes;
     }
+    if (request.op == CupsStepRequest::Op::Status && request.job) head["job"] = *request.job;
     head["limit_ms"] = request.limit.count();
     try {
         return head.dump() + "\n";
@@ -53,9 +65,15 @@ CupsStepRequest parseCupsStepHead(const std::string& line)
     const json& limit = member(head, "limit_ms", json::value_t::number_unsigned);
     request.limit = std::chrono::milliseconds(limit.get<long long>());
     if (op == "list") return request;
-    if (op != "print") throw std::invalid_argument("the request's `op` is neither list nor print");
-    request.op = CupsStepRequest::Op::Print;
+    if (op != "print" && op != "status")
+        throw std::invalid_argument("the request's `op` is none of list, print and status");
     request.printer = member(head, "printer", json::value_t::string).get<std::string>();
+    if (op == "status") {
+        request.op = CupsStepRequest::Op::Status;
+        if (head.contains("job")) request.job = member(head, "job", json::value_t::string).get<std::string>();
+        return request;
+    }
+    request.op = CupsStepRequest::Op::Print;
     request.title = member(head, "title", json::value_t::string).get<std::string>();
     request.bytes = member(head, "bytes", json::value_t::number_unsigned).get<std::size_t>();
     return request;
@@ -83,6 +101,13 @@ std::string cupsStepType(const std::string& type)
 {
     json answer = json::object();
     answer["type"] = type;
+    return answerLine(answer);
+}
+
+std::string cupsStepStatus(const SpoolerStatus& status)
+{
+    nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+    answer["status"] = spoolerStatusJson(status);
     return answerLine(answer);
 }
 

@@ -8,19 +8,24 @@
 // line, then for a document exactly "bytes" raw bytes:
 //   {"op":"list","limit_ms":10000}
 //   {"op":"print","printer":"Zebra","title":"Заказ 12","bytes":6,"limit_ms":30000}^XA^XZ
+//   {"op":"status","printer":"Zebra","job":"17","limit_ms":5000}   ("job" may be absent)
 // ("limit_ms" is the command's deadline, for a document before the allowance
 // for its size). The step answers one JSON line on standard output and
 // exits 0:
 //   {"printers":["A","B"]}   {"type":"RAW"}   {"error":"text"}
+//   {"status":{"state":"idle","reasons":[],"accepting":true,"job_state":null}}
 // where "text" is the failure's text exactly as the command answers it.
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "host/spooler_status.h"
 
 namespace kamuro::host {
 
@@ -31,11 +36,12 @@ inline constexpr const char* kCupsStepProgram = "kamuro-cups-step";
 inline constexpr std::size_t kCupsStepHeadLimit = 64 * 1024;
 
 struct CupsStepRequest {
-    enum class Op { List, Print };
+    enum class Op { List, Print, Status };
     Op op = Op::List;
     std::string printer;
     std::string title;
-    std::size_t bytes = 0; // the document's length, after the head
+    std::optional<std::string> job; // the job asked of, for a status
+    std::size_t bytes = 0;          // the document's length, after the head
     std::chrono::milliseconds limit{0};
 };
 
@@ -61,6 +67,7 @@ inline constexpr const char* kCupsStepUnreadable = "ответила не по �
 std::string cupsStepPrinters(const std::vector<std::string>& names);
 std::string cupsStepType(const std::string& type);
 std::string cupsStepError(const std::string& text);
+std::string cupsStepStatus(const SpoolerStatus& status);
 
 } // namespace kamuro::host
 

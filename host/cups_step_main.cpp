@@ -41,6 +41,8 @@ std::string answer()
     const CupsStepRequest request = parseCupsStepHead(readHead());
     try {
         if (request.op == CupsStepRequest::Op::List) return cupsStepPrinters(listPrintersCups(request.limit));
+        if (request.op == CupsStepRequest::Op::Status)
+            return cupsStepStatus(printerStatusCups(request.printer, request.job, request.limit));
         const std::string bytes = readDocument(request.bytes);
         return cupsStepType(printRawCups(request.printer, bytes, request.title, request.limit));
     } catch (const HostError& failure) {

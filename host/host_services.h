@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_types.h"
+#include "host/spooler_status.h"
 #include "host/tcp.h"
 
 namespace kamuro::host {
@@ -20,6 +21,8 @@ public:
     virtual std::vector<std::string> listPrinters() = 0; // list_printers
     virtual std::string printRaw(const std::string& printer, const std::string& bytes,
                                  const std::string& title) = 0; // print_raw: "RAW" / "XPS_PASS"
+    virtual SpoolerStatus printerStatus(const std::string& printer,
+                                        const std::optional<std::string>& jobId) = 0;      // printer_status
     virtual void tcpSend(const std::string& host, int port, const std::string& bytes) = 0; // tcp_send
     // tcp_query: the answer's bytes up to and including its end
     virtual std::string tcpQuery(const std::string& host, int port, const std::string& query, const AnswerEnd& end) = 0;

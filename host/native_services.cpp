@@ -27,6 +27,11 @@ std::string NativeServices::printRaw(const std::string& printer, const std::stri
     return printRawService(printer, bytes, title);
 }
 
+SpoolerStatus NativeServices::printerStatus(const std::string& printer, const std::optional<std::string>& jobId)
+{
+    return printerStatusService(printer, jobId);
+}
+
 void NativeServices::tcpSend(const std::string& host, int port, const std::string& bytes)
 {
     tcpSendService(host, port, bytes);

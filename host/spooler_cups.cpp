@@ -27,7 +27,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <cups/cups.h>
 
@@ -123,27 +126,104 @@ private:
     std::atomic<bool> m_gaveUp{false};
 };
 
+std::string printerUri(const std::string& printer)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    return uri;
+}
+
+struct IppDelete {
+    void operator()(ipp_t* answer) const { ippDelete(answer); }
+};
+// An IPP answer, deleted with its holder.
+using IppAnswer = std::unique_ptr<ipp_t, IppDelete>;
+
 // Step 1: the printer must be a queue of the scheduler (a printer or a
 // class) under the name as given. Only a null name means "the default
 // printer" to CUPS; an empty one is looked up as it is and is not found.
 // CUPS would read a name only up to a NUL, so a name holding one is not
 // looked up at all. Asked directly (Get-Printer-Attributes) on the command's
 // own connection: libcups's own look-up falls back to a search of the
-// network on the default connection, which has no deadline.
-void openPrinter(const Scheduler& scheduler, const std::string& printer)
+// network on the default connection, which has no deadline. Answers the
+// printer's `attributes` (at least one).
+IppAnswer printerAttributes(const Scheduler& scheduler, const std::string& printer,
+                            const std::vector<const char*>& attributes)
 {
     refuseNulInName(printer);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printer.c_str());
+    const std::string uri = printerUri(printer);
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    ipp_t* answer = cupsDoRequest(scheduler.http(), request, "/"); // frees the request
-    ippDelete(answer);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(attributes.size()), nullptr, attributes.data());
+    IppAnswer answer(cupsDoRequest(scheduler.http(), request, "/")); // frees the request
     scheduler.failIfGaveUp();
     if (!answer || isFailure(cupsLastError()))
         throw HostError("принтер «" + printer + "» не найден: " + lastCupsError());
+    return answer;
+}
+
+void openPrinter(const Scheduler& scheduler, const std::string& printer)
+{
+    printerAttributes(scheduler, printer, {"printer-name"});
+}
+
+// IPP's printer-state and job-state values (RFC 8011 5.4.11, 5.3.7), the
+// job's in the short words printer_status answers.
+std::string printerStateWord(int value)
+{
+    switch (value) {
+    case IPP_PSTATE_IDLE: return kPrinterIdle;
+    case IPP_PSTATE_PROCESSING: return kPrinterProcessing;
+    case IPP_PSTATE_STOPPED: return kPrinterStopped;
+    default: return ippEnumString("printer-state", value);
+    }
+}
+
+std::string jobStateWord(int value)
+{
+    switch (value) {
+    case IPP_JSTATE_PENDING: return "pending";
+    case IPP_JSTATE_HELD: return "held";
+    case IPP_JSTATE_PROCESSING: return "processing";
+    case IPP_JSTATE_STOPPED: return "stopped";
+    case IPP_JSTATE_CANCELED: return "canceled";
+    case IPP_JSTATE_ABORTED: return "aborted";
+    case IPP_JSTATE_COMPLETED: return "completed";
+    default: return ippEnumString("job-state", value);
+    }
+}
+
+// "none" is IPP's way of listing no reasons.
+std::vector<std::string> stateReasons(ipp_t* answer)
+{
+    std::vector<std::string> reasons;
+    ipp_attribute_t* found = ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD);
+    for (int i = 0; found && i < ippGetCount(found); ++i) {
+        const char* reason = ippGetString(found, i, nullptr);
+        if (reason && *reason && std::strcmp(reason, "none") != 0) reasons.emplace_back(reason);
+    }
+    return reasons;
+}
+
+// The job's state, none when the scheduler does not know the job (any
+// more).
+std::optional<std::string> jobState(const Scheduler& scheduler, const std::string& printer, int job)
+{
+    const std::string uri = printerUri(printer);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    const IppAnswer answer(cupsDoRequest(scheduler.http(), request, "/")); // frees the request
+    scheduler.failIfGaveUp();
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return std::nullopt;
+    if (!answer || isFailure(cupsLastError())) throw HostError(lastCupsError());
+    ipp_attribute_t* state = ippFindAttribute(answer.get(), "job-state", IPP_TAG_ENUM);
+    if (!state) return std::nullopt;
+    return jobStateWord(ippGetInteger(state, 0));
 }
 
 // Ends the document and cancels a job that did not receive it whole, so
@@ -230,6 +310,23 @@ std::vector<std::string> listPrintersCups(std::chrono::milliseconds limit)
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+SpoolerStatus printerStatusCups(const std::string& printer, const std::optional<std::string>& jobId,
+                                std::chrono::milliseconds limit)
+{
+    const int job = jobId ? jobNumber(*jobId) : 0; // checked before the scheduler is asked
+    const Scheduler scheduler(limit);
+    const IppAnswer printerAnswer = printerAttributes(
+        scheduler, printer, {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs"});
+    SpoolerStatus status;
+    ipp_attribute_t* state = ippFindAttribute(printerAnswer.get(), "printer-state", IPP_TAG_ENUM);
+    status.state = state ? printerStateWord(ippGetInteger(state, 0)) : std::string(kPrinterIdle);
+    status.reasons = stateReasons(printerAnswer.get());
+    ipp_attribute_t* accepting = ippFindAttribute(printerAnswer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    status.accepting = !accepting || ippGetBoolean(accepting, 0) != 0;
+    if (jobId) status.jobState = jobState(scheduler, printer, job);
+    return status;
 }
 
 std::string printRawCups(const std::string& printer, std::string_view bytes, const std::string& title,

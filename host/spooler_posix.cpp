@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 namespace kamuro::host {
@@ -78,6 +79,23 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds limit)
         names.push_back(name.get<std::string>());
     }
     return names;
+}
+
+SpoolerStatus printerStatusService(const std::string& printer, const std::optional<std::string>& jobId,
+                                   std::chrono::milliseconds limit)
+{
+    CupsStepRequest request;
+    request.op = CupsStepRequest::Op::Status;
+    request.printer = printer;
+    request.job = jobId;
+    request.limit = limit;
+    const std::string program = stepProgram();
+    const nlohmann::json answer = runCupsStep(program, request, {}, limit + kCupsStepStartAllowance);
+    try {
+        return spoolerStatusFromJson(answerMember(answer, "status", nlohmann::json::value_t::object, program));
+    } catch (const std::invalid_argument&) {
+        failUnreadable(answer, program);
+    }
 }
 
 std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title,

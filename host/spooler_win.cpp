@@ -1,11 +1,14 @@
 // Printer output through the Windows print spooler (winspool): the printer
-// list from EnumPrintersW level 4, and a document handed over unchanged as
-// "RAW", or as "XPS_PASS" to a printer with an XPS (version 4) driver.
+// list from EnumPrintersW level 4, a document handed over unchanged as
+// "RAW", or as "XPS_PASS" to a printer with an XPS (version 4) driver, and
+// a printer's status from GetPrinterW level 2 and GetJobW level 1, its bits
+// in IPP's words (host/spooler_status_bits.h).
 
 #include "host/spooler.h"
 
 #include "host/host_error.h"
 #include "host/os_error_win.h"
+#include "host/spooler_status_bits.h"
 #include "host/system_names.h"
 
 #include <windows.h>
@@ -13,6 +16,7 @@
 #include <winspool.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kamuro::host {
@@ -48,6 +52,12 @@ bool isValidUtf16(const wchar_t* name)
     return true;
 }
 
+// A buffer of `needed` bytes aligned for the records the spooler writes.
+std::vector<std::uint64_t> recordBuffer(DWORD needed)
+{
+    return std::vector<std::uint64_t>((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+}
+
 // Step 2 of printing: "XPS_PASS" when the driver says it is an XPS driver,
 // "RAW" in every other case; a failure here is never reported.
 std::string_view chooseDataType(HANDLE printer)
@@ -55,11 +65,100 @@ std::string_view chooseDataType(HANDLE printer)
     DWORD needed = 0;
     ::GetPrinterDriverW(printer, nullptr, 8, nullptr, 0, &needed);
     if (needed == 0) return kRawDataType;
-    std::vector<std::uint64_t> buffer((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    std::vector<std::uint64_t> buffer = recordBuffer(needed);
     auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
     if (!::GetPrinterDriverW(printer, nullptr, 8, bytes, needed, &needed)) return kRawDataType;
     const auto* driver = reinterpret_cast<const DRIVER_INFO_8W*>(bytes);
     return (driver->dwPrinterDriverAttributes & kPrinterDriverXps) != 0 ? kXpsPassDataType : kRawDataType;
+}
+
+// The tables are written from the documented values; the headers agree
+// (mingw-w64 lacks PRINTER_STATUS_SERVER_OFFLINE, JOB_STATUS_RETAINED and
+// JOB_STATUS_RENDERING_LOCALLY).
+static_assert(
+    printer_bits::kPaused == PRINTER_STATUS_PAUSED && printer_bits::kError == PRINTER_STATUS_ERROR &&
+    printer_bits::kPendingDeletion == PRINTER_STATUS_PENDING_DELETION &&
+    printer_bits::kPaperJam == PRINTER_STATUS_PAPER_JAM && printer_bits::kPaperOut == PRINTER_STATUS_PAPER_OUT &&
+    printer_bits::kManualFeed == PRINTER_STATUS_MANUAL_FEED &&
+    printer_bits::kPaperProblem == PRINTER_STATUS_PAPER_PROBLEM && printer_bits::kOffline == PRINTER_STATUS_OFFLINE &&
+    printer_bits::kIoActive == PRINTER_STATUS_IO_ACTIVE && printer_bits::kBusy == PRINTER_STATUS_BUSY &&
+    printer_bits::kPrinting == PRINTER_STATUS_PRINTING &&
+    printer_bits::kOutputBinFull == PRINTER_STATUS_OUTPUT_BIN_FULL &&
+    printer_bits::kNotAvailable == PRINTER_STATUS_NOT_AVAILABLE && printer_bits::kWaiting == PRINTER_STATUS_WAITING &&
+    printer_bits::kProcessing == PRINTER_STATUS_PROCESSING &&
+    printer_bits::kInitializing == PRINTER_STATUS_INITIALIZING &&
+    printer_bits::kWarmingUp == PRINTER_STATUS_WARMING_UP && printer_bits::kTonerLow == PRINTER_STATUS_TONER_LOW &&
+    printer_bits::kNoToner == PRINTER_STATUS_NO_TONER && printer_bits::kPagePunt == PRINTER_STATUS_PAGE_PUNT &&
+    printer_bits::kUserIntervention == PRINTER_STATUS_USER_INTERVENTION &&
+    printer_bits::kOutOfMemory == PRINTER_STATUS_OUT_OF_MEMORY && printer_bits::kDoorOpen == PRINTER_STATUS_DOOR_OPEN &&
+    printer_bits::kServerUnknown == PRINTER_STATUS_SERVER_UNKNOWN &&
+    printer_bits::kPowerSave == PRINTER_STATUS_POWER_SAVE &&
+    printer_bits::kAttributeWorkOffline == PRINTER_ATTRIBUTE_WORK_OFFLINE);
+static_assert(job_bits::kPaused == JOB_STATUS_PAUSED && job_bits::kError == JOB_STATUS_ERROR &&
+              job_bits::kDeleting == JOB_STATUS_DELETING && job_bits::kSpooling == JOB_STATUS_SPOOLING &&
+              job_bits::kPrinting == JOB_STATUS_PRINTING && job_bits::kOffline == JOB_STATUS_OFFLINE &&
+              job_bits::kPaperOut == JOB_STATUS_PAPEROUT && job_bits::kPrinted == JOB_STATUS_PRINTED &&
+              job_bits::kDeleted == JOB_STATUS_DELETED && job_bits::kBlockedDevq == JOB_STATUS_BLOCKED_DEVQ &&
+              job_bits::kUserIntervention == JOB_STATUS_USER_INTERVENTION && job_bits::kRestart == JOB_STATUS_RESTART &&
+              job_bits::kComplete == JOB_STATUS_COMPLETE);
+
+// A printer opened by its name exactly as given, closed with its holder.
+class OpenedPrinter {
+public:
+    explicit OpenedPrinter(const std::string& printer)
+    {
+        // OpenPrinterW would read the name only up to a NUL.
+        refuseNulInName(printer);
+        std::wstring name = toWide(printer);
+        if (!::OpenPrinterW(name.data(), &m_handle, nullptr)) {
+            failIfSpoolerStopped(::GetLastError());
+            const std::string error = lastErrorText();
+            throw HostError("принтер «" + printer + "» не найден: " + error);
+        }
+    }
+    ~OpenedPrinter() { ::ClosePrinter(m_handle); }
+    OpenedPrinter(const OpenedPrinter&) = delete;
+    OpenedPrinter& operator=(const OpenedPrinter&) = delete;
+
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle = nullptr;
+};
+
+SpoolerStatus printerStatusOf(HANDLE printer)
+{
+    DWORD needed = 0;
+    ::GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<std::uint64_t> buffer = recordBuffer(needed);
+    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
+    if (needed == 0 || !::GetPrinterW(printer, 2, bytes, needed, &needed)) {
+        const std::string error = lastErrorText();
+        throw HostError("GetPrinter: " + error);
+    }
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(bytes);
+    SpoolerStatus status;
+    status.state = printerStateOfBits(info->Status, info->cJobs);
+    status.reasons = printerReasonsOfBits(info->Status, info->Attributes);
+    status.accepting = acceptingOfBits(info->Status);
+    return status;
+}
+
+// None when the spooler does not hold the job: it drops a job once printed
+// unless the printer keeps printed documents.
+std::optional<std::string> jobStateOf(HANDLE printer, int job)
+{
+    const auto id = static_cast<DWORD>(job);
+    DWORD needed = 0;
+    if (!::GetJobW(printer, id, 1, nullptr, 0, &needed) && ::GetLastError() == ERROR_INVALID_PARAMETER)
+        return std::nullopt;
+    std::vector<std::uint64_t> buffer = recordBuffer(needed);
+    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
+    if (needed == 0 || !::GetJobW(printer, id, 1, bytes, needed, &needed)) {
+        const std::string error = lastErrorText();
+        throw HostError("GetJob: " + error);
+    }
+    return jobStateOfBits(reinterpret_cast<const JOB_INFO_1W*>(bytes)->Status);
 }
 
 std::string sendDocument(HANDLE printer, std::string_view bytes, const std::string& title)
@@ -99,7 +198,7 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds /*limit*/
     // not the same as having no printers.
     if (!::EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count)) failIfSpoolerStopped(::GetLastError());
     if (needed == 0) return {};
-    std::vector<std::uint64_t> buffer((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    std::vector<std::uint64_t> buffer = recordBuffer(needed);
     auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
     if (!::EnumPrintersW(flags, nullptr, 4, bytes, needed, &needed, &count)) {
         const std::string error = lastErrorText();
@@ -119,23 +218,19 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds /*limit*/
 std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
                             std::chrono::milliseconds /*base*/)
 {
-    // OpenPrinterW would read the name only up to a NUL.
-    refuseNulInName(printer);
-    std::wstring name = toWide(printer);
-    HANDLE handle = nullptr;
-    if (!::OpenPrinterW(name.data(), &handle, nullptr)) {
-        failIfSpoolerStopped(::GetLastError());
-        const std::string error = lastErrorText();
-        throw HostError("принтер «" + printer + "» не найден: " + error);
-    }
-    try {
-        std::string dataType = sendDocument(handle, bytes, title);
-        ::ClosePrinter(handle);
-        return dataType;
-    } catch (...) {
-        ::ClosePrinter(handle);
-        throw;
-    }
+    const OpenedPrinter opened(printer);
+    return sendDocument(opened.get(), bytes, title);
+}
+
+// The spooler's calls take no time-out; `limit` has no part here.
+SpoolerStatus printerStatusService(const std::string& printer, const std::optional<std::string>& jobId,
+                                   std::chrono::milliseconds /*limit*/)
+{
+    const int job = jobId ? jobNumber(*jobId) : 0; // checked before the spooler is asked
+    const OpenedPrinter opened(printer);
+    SpoolerStatus status = printerStatusOf(opened.get());
+    if (jobId) status.jobState = jobStateOf(opened.get(), job);
+    return status;
 }
 
 } // namespace kamuro::host

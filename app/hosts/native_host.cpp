@@ -15,6 +15,7 @@
 #include "engine/limits.h"
 #include "host/commands.h"
 #include "host/files.h"
+#include "host/spooler_status.h"
 
 namespace kamuro {
 namespace {
@@ -128,6 +129,12 @@ DirCheck dirCheckAnswer(const Json& answer)
 
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
+SpoolerStatus spoolerStatusAnswer(const Json& answer)
+{
+    host::SpoolerStatus status = host::spoolerStatusFromJson(answer);
+    return {std::move(status.state), std::move(status.reasons), status.accepting, std::move(status.jobState)};
+}
+
 // The operations that complete with nothing.
 QCoro::Task<> completion(QCoro::Task<Nothing> command) { co_await command; }
 
@@ -164,6 +171,12 @@ QCoro::Task<std::string> NativeHost::printRaw(std::string printer, std::string b
 {
     Json arguments{{"printer", std::move(printer)}, {"data", base64Encode(bytes)}, {"title", std::move(title)}};
     return runOn(m_hostThread, m_services, "print_raw", std::move(arguments), textAnswer);
+}
+
+QCoro::Task<SpoolerStatus> NativeHost::printerStatus(std::string printer, std::optional<std::string> jobId)
+{
+    Json arguments{{"printer", std::move(printer)}, {"job", optionalText(jobId)}};
+    return runOn(m_hostThread, m_services, "printer_status", std::move(arguments), spoolerStatusAnswer);
 }
 
 QCoro::Task<> NativeHost::tcpSend(std::string host, int port, std::string bytes)

@@ -36,6 +36,7 @@ public:
     QCoro::Task<std::string> printRaw(std::string printer, std::string bytes, std::string title) override;
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
     QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override;
+    QCoro::Task<SpoolerStatus> printerStatus(std::string printer, std::optional<std::string> jobId) override;
     QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
     QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
     QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override;

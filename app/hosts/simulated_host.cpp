@@ -122,6 +122,16 @@ QCoro::Task<std::string> SimulatedHost::printRaw(std::string printer, std::strin
     co_return "RAW";
 }
 
+// Its printers print everything at once and keep no jobs: idle, nothing
+// wrong, no job known.
+QCoro::Task<SpoolerStatus> SimulatedHost::printerStatus(std::string printer, std::optional<std::string> /*jobId*/)
+{
+    if (std::find(kPrinters.begin(), kPrinters.end(), printer) == kPrinters.end())
+        throw Failure("принтер «" + printer + "» не найден");
+    SpoolerStatus status{"idle", {}, true, std::nullopt};
+    co_return status;
+}
+
 QCoro::Task<> SimulatedHost::tcpSend(std::string host, int port, std::string bytes)
 {
     m_sent.push_back(Json{{"host", host}, {"port", port}, {"data", base64Encode(bytes)}});

@@ -35,6 +35,7 @@ public:
     // Its network printers take every send and answer no question: each
     // fails as the machine's does for a printer that keeps silent.
     QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override;
+    QCoro::Task<SpoolerStatus> printerStatus(std::string printer, std::optional<std::string> jobId) override;
     QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
     QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
     QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override;

@@ -70,6 +70,18 @@ QCoro::Task<std::string> FakeHost::printRaw(std::string printer, std::string byt
     co_return "RAW";
 }
 
+QCoro::Task<SpoolerStatus> FakeHost::printerStatus(std::string printer, std::optional<std::string> jobId)
+{
+    statusQueries.emplace_back(printer, jobId);
+    failIf("printerStatus");
+    if (std::find(printerNames.begin(), printerNames.end(), printer) == printerNames.end())
+        throw Failure("принтер «" + printer + "» не найден");
+    const auto found = printerStatuses.find(printer);
+    SpoolerStatus answer = found == printerStatuses.end() ? SpoolerStatus{"idle", {}, true, std::nullopt}
+                                                          : found->second;
+    co_return answer;
+}
+
 QCoro::Task<> FakeHost::tcpSend(std::string host, int port, std::string bytes)
 {
     failIf("tcpSend");

@@ -32,6 +32,7 @@ public:
     QCoro::Task<std::string> printRaw(std::string printer, std::string bytes, std::string title) override;
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
     QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override;
+    QCoro::Task<SpoolerStatus> printerStatus(std::string printer, std::optional<std::string> jobId) override;
     QCoro::Task<std::string> writeFile(std::string dir, std::string name, std::string bytes) override;
     QCoro::Task<std::optional<std::string>> readFile(std::string dir, std::string name) override;
     QCoro::Task<std::optional<std::string>> fileDigest(std::string dir, std::string name) override;
@@ -94,6 +95,11 @@ public:
     // Operations whose failure above is a PartlySent, or a Stopped, as the
     // native host reports a send the printer took part of, or a stop.
     std::set<std::string> partlySent, stopped;
+    // printerStatus's answer per printer of printerNames; one without an
+    // entry is idle with nothing wrong and knows no job. Every query is kept
+    // (printer, job) in order.
+    std::map<std::string, SpoolerStatus> printerStatuses;
+    std::vector<std::pair<std::string, std::optional<std::string>>> statusQueries;
     // Runs inside `printers()`, while the engine waits for the list.
     std::function<void()> onPrinters;
     // Runs inside `printRaw()`, once the document is recorded.

@@ -30,12 +30,17 @@ public:
     std::optional<std::string> stateText = "{\"a\":1}";
     std::optional<std::string> secret = "s3cret";
     std::string queryAnswer = std::string("\x00\x80", 2);
+    SpoolerStatus spoolerStatus{"stopped", {"paused", "media-empty-error"}, false, "held"};
 
     HostInfo info() override { return record({"info"}), hostInfo; }
     std::vector<std::string> listPrinters() override { return record({"listPrinters"}), printers; }
     std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
     {
         return record({"printRaw", printer, bytes, title}), "RAW";
+    }
+    SpoolerStatus printerStatus(const std::string& printer, const std::optional<std::string>& jobId) override
+    {
+        return record({"printerStatus", printer, jobId.value_or("(none)")}), spoolerStatus;
     }
     void tcpSend(const std::string& host, int port, const std::string& bytes) override
     {
@@ -116,6 +121,12 @@ TEST(Commands, DecodeArgumentsAndEncodeAnswers)
         {"list_printers", "{}", "listPrinters", R"(["Xprinter XP-365B","Microsoft Print to PDF"])"},
         {"print_raw", R"({"printer":"Xprinter XP-365B","data":"XlhB","title":"Деталь 1"})",
          "printRaw|Xprinter XP-365B|^XA|Деталь 1", R"("RAW")"},
+        {"printer_status", R"({"printer":"Zebra ZD421","job":"17"})", "printerStatus|Zebra ZD421|17",
+         R"({"state":"stopped","reasons":["paused","media-empty-error"],"accepting":false,"job_state":"held"})"},
+        {"printer_status", R"({"printer":"Zebra","job":null})", "printerStatus|Zebra|(none)",
+         R"({"state":"stopped","reasons":["paused","media-empty-error"],"accepting":false,"job_state":"held"})"},
+        {"printer_status", R"({"printer":"Zebra"})", "printerStatus|Zebra|(none)",
+         R"({"state":"stopped","reasons":["paused","media-empty-error"],"accepting":false,"job_state":"held"})"},
         {"tcp_send", R"({"host":"10.0.0.5","port":9100,"data":"XlhB"})", "tcpSend|10.0.0.5|9100|^XA", "null"},
         {"tcp_send", R"({"host":"h","port":0,"data":"XlhB"})", "tcpSend|h|0|^XA", "null"},
         {"tcp_send", R"({"host":"h","port":65535,"data":"XlhB"})", "tcpSend|h|65535|^XA", "null"},
@@ -286,6 +297,12 @@ TEST(Commands, RefuseMissingOrMistypedArgumentsWithoutCallingTheService)
          "invalid args `dir` for command `check_dir`: a name cannot hold the character U+0000"},
         {"print_raw", R"({"printer":"Xprinter\u0000x","data":"XlhB","title":"t"})",
          "invalid args `printer` for command `print_raw`: a name cannot hold the character U+0000"},
+        {"printer_status", R"({"printer":"Xprinter\u0000x"})",
+         "invalid args `printer` for command `printer_status`: a name cannot hold the character U+0000"},
+        {"printer_status", R"({"job":"3"})",
+         "invalid args `printer` for command `printer_status`: missing field `printer`"},
+        {"printer_status", R"({"printer":"p","job":3})",
+         "invalid args `job` for command `printer_status`: expected a string or null, found 3"},
         {"tcp_send", R"({"host":"127.0.0.1\u0000.evil","port":9100,"data":"XlhB"})",
          "invalid args `host` for command `tcp_send`: a name cannot hold the character U+0000"},
         {"state_read", R"({"name":"settings\u0000"})",
@@ -357,6 +374,7 @@ TEST(Commands, PassAServicesErrorTextThroughUnchanged)
     };
     const Case kCases[] = {
         {"print_raw", R"({"printer":"Nope","data":"XlhB","title":"t"})", "printRaw|Nope|^XA|t"},
+        {"printer_status", R"({"printer":"Nope","job":"x"})", "printerStatus|Nope|x"},
         {"write_file", R"({"dir":"/нет","name":"a.nc","data":""})", "writeFile|/нет|a.nc|"},
         {"tcp_send", R"({"host":"h","port":9100,"data":"XlhB"})", "tcpSend|h|9100|^XA"},
         {"tcp_query", R"({"host":"h","port":9100,"data":"XlhB","end":{"length":1}})",

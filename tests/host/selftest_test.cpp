@@ -70,6 +70,7 @@ public:
 
     // The run uses none of these.
     HostInfo info() override { throw unused(); }
+    SpoolerStatus printerStatus(const std::string&, const std::optional<std::string>&) override { throw unused(); }
     void tcpSend(const std::string&, int, const std::string&) override { throw unused(); }
     std::string tcpQuery(const std::string&, int, const std::string&, const AnswerEnd&) override { throw unused(); }
     std::optional<std::string> readFile(const std::string&, const std::string&) override { throw unused(); }

@@ -166,8 +166,97 @@ TEST_F(SpoolerTest, PrintRawOfNoBytesIsRefusedAndLeavesNoJob)
     EXPECT_EQ(runCommand("lpstat -o " + s_queue).output, "");
 }
 
+// The status of a queue of its own, as the scheduler's own tools change it
+// step after step: the printer's state, its reasons as CUPS keeps them
+// (setting them replaces "paused") and whether it takes jobs.
+TEST_F(SpoolerTest, PrinterStatusSaysWhatTheSchedulerSaysOfTheQueue)
+{
+    const test::RawQueue queue("kamuro-status-" + std::to_string(::getpid()), s_listener->port());
+    ASSERT_EQ(queue.error(), "");
+    const std::string& q = queue.name();
+    struct Case {
+        std::string command;
+        SpoolerStatus status;
+    };
+    const Case kCases[] = {
+        {"true", {"idle", {}, true, std::nullopt}},
+        {"cupsdisable -r 'kamuro test' " + q, {"stopped", {"paused"}, true, std::nullopt}},
+        {"lpadmin -p " + q + " -o printer-state-reasons=media-empty-error",
+         {"stopped", {"media-empty-error"}, true, std::nullopt}},
+        {"lpadmin -p " + q + " -o printer-state-reasons=media-jam-error,door-open-report",
+         {"stopped", {"media-jam-error", "door-open-report"}, true, std::nullopt}},
+        {"cupsreject " + q, {"stopped", {"media-jam-error", "door-open-report"}, false, std::nullopt}},
+        {"cupsenable " + q + " && cupsaccept " + q + " && lpadmin -p " + q + " -o printer-state-reasons=none",
+         {"idle", {}, true, std::nullopt}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.command);
+        const test::CommandResult changed = runCommand(c.command);
+        ASSERT_EQ(changed.status, 0) << changed.output;
+        EXPECT_EQ(printerStatusService(q, std::nullopt), c.status);
+    }
+}
+
+// A job of ours followed through the states the scheduler gives it: held
+// back by a stopped queue, held by hand, cancelled; a job it does not know
+// has no state.
+TEST_F(SpoolerTest, PrinterStatusFollowsTheJob)
+{
+    const test::RawQueue queue("kamuro-job-" + std::to_string(::getpid()), s_listener->port());
+    ASSERT_EQ(queue.error(), "");
+    const std::string& q = queue.name();
+    ASSERT_EQ(runCommand("cupsdisable " + q).status, 0);
+    const test::CommandResult submitted = runCommand("printf '^XA^XZ' | lp -d " + q);
+    const std::string prefix = "request id is " + q + "-";
+    const std::size_t at = submitted.output.find(prefix);
+    ASSERT_NE(at, std::string::npos) << submitted.output;
+    const std::string job = std::to_string(std::atoi(submitted.output.c_str() + at + prefix.size()));
+    struct Case {
+        std::string command;
+        std::optional<std::string> jobState;
+    };
+    const Case kCases[] = {
+        {"true", "pending"},
+        {"lp -i " + job + " -H hold", "held"},
+        {"cancel " + q + "-" + job, "canceled"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(runCommand(c.command).status, 0);
+        const SpoolerStatus status = printerStatusService(q, job);
+        EXPECT_EQ(status.state, "stopped");
+        EXPECT_EQ(status.jobState, c.jobState);
+    }
+    EXPECT_EQ(printerStatusService(q, "2147483647").jobState, std::nullopt);
+}
+
+TEST_F(SpoolerTest, PrinterStatusFailsForAnUnknownPrinterOrABadJobId)
+{
+    struct Case {
+        std::string printer;
+        std::optional<std::string> job;
+        std::string prefix;
+    };
+    const Case kCases[] = {
+        {"no-such-printer", std::nullopt, "принтер «no-such-printer» не найден: "},
+        {"", std::nullopt, "принтер «» не найден: "},
+        {s_queue, "12a", "задание «12a» не найдено: номер задания — целое число от 1 до 2147483647"},
+        {s_queue + std::string(1, '\0') + "-other", std::nullopt, "Invalid argument (os error 22)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.printer);
+        std::string text = "(no failure)";
+        try {
+            printerStatusService(c.printer, c.job);
+        } catch (const HostError& failure) {
+            text = failure.what();
+        }
+        EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+    }
+}
+
 // CUPS looked for where no scheduler listens (a loopback port nobody
-// holds, a socket file that is not there): both commands say that the
+// holds, a socket file that is not there): every command says that the
 // print service is not running and where it was looked for, never the
 // socket call's "Bad file descriptor" alone.
 TEST(SpoolerWithoutScheduler, NamesThePrintService)
@@ -195,6 +284,13 @@ TEST(SpoolerWithoutScheduler, NamesThePrintService)
             printFailure = failure.what();
         }
         EXPECT_EQ(printFailure.rfind(expected, 0), 0u) << printFailure;
+        std::string statusFailure;
+        try {
+            printerStatusService("Zebra", "3");
+        } catch (const HostError& failure) {
+            statusFailure = failure.what();
+        }
+        EXPECT_EQ(statusFailure.rfind(expected, 0), 0u) << statusFailure;
     }
     if (previous) {
         ::setenv("CUPS_SERVER", previous->c_str(), 1);

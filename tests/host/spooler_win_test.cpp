@@ -15,6 +15,7 @@
 #include <winspool.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kamuro::host {
@@ -59,6 +60,29 @@ TEST(SpoolerWin, PrintRawToUnknownPrinterNamesItWithTheSystemText)
         EXPECT_EQ(error.rfind(head, 0), 0u) << error;
         EXPECT_TRUE(endsWith(error, " (0x80070709)")) << error;
         EXPECT_EQ(error, head + hresultErrorText(ERROR_INVALID_PRINTER_NAME));
+    }
+}
+
+// Wine's spooler has no printer: what can be seen there is that a status is
+// looked up as a document is, and that a bad job id is refused before.
+TEST(SpoolerWin, PrinterStatusOfAnUnknownPrinterNamesItWithTheSystemText)
+{
+    struct Case {
+        std::string printer;
+        std::optional<std::string> job;
+        std::string error;
+    };
+    const std::string nul = std::string("Microsoft Print to PDF", 22) + '\0' + "x";
+    const Case cases[] = {
+        {"no-such-printer", std::nullopt,
+         "принтер «no-such-printer» не найден: " + hresultErrorText(ERROR_INVALID_PRINTER_NAME)},
+        {"Этикетки Цех 3", "5", "принтер «Этикетки Цех 3» не найден: " + hresultErrorText(ERROR_INVALID_PRINTER_NAME)},
+        {nul, std::nullopt, invalidNameText()},
+        {"no-such-printer", "0", "задание «0» не найдено: номер задания — целое число от 1 до 2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        EXPECT_EQ(errorOf([&] { (void)printerStatusService(c.printer, c.job); }), c.error);
     }
 }
 

@@ -261,6 +261,22 @@ private:
     test::FakeHost m_host;
 };
 
+// The fake answers what an engine test scripts for a printer and keeps
+// every query, so that a test can count them.
+TEST(FakeHost, AnswersTheScriptedPrinterStatusAndKeepsTheQueries)
+{
+    test::FakeHost host;
+    host.printerNames = {"Xprinter", "Zebra"};
+    host.printerStatuses["Zebra"] = {"stopped", {"paused", "media-empty-error"}, false, "held"};
+    EXPECT_EQ(ending(host.printerStatus("Zebra", "4")), "stopped [paused|media-empty-error] accepting=0 job=some:held");
+    EXPECT_EQ(ending(host.printerStatus("Xprinter", std::nullopt)), "idle [] accepting=1 job=none");
+    host.failures["printerStatus"] = "служба печати не отвечает";
+    EXPECT_EQ(ending(host.printerStatus("Zebra", std::nullopt)), "Failure: служба печати не отвечает");
+    using Query = std::pair<std::string, std::optional<std::string>>;
+    EXPECT_EQ(host.statusQueries,
+              (std::vector<Query>{{"Zebra", "4"}, {"Xprinter", std::nullopt}, {"Zebra", std::nullopt}}));
+}
+
 // ---- The suite ---------------------------------------------------------------------
 
 struct Implementation {
@@ -312,6 +328,7 @@ TEST_P(HostContract, EveryCallResumesTheCallerOnItsThread)
         {"info", resumedOnTheCallersThread(host().info())},
         {"printers", resumedOnTheCallersThread(host().printers())},
         {"printRaw", resumedOnTheCallersThread(host().printRaw(kUnknownPrinter, "^XA^XZ", "t"))},
+        {"printerStatus", resumedOnTheCallersThread(host().printerStatus(kUnknownPrinter, std::nullopt))},
         {"tcpSend", resumedOnTheCallersThread(host().tcpSend(address, port, "^XA^XZ"))},
         {"tcpQuery", resumedOnTheCallersThread(host().tcpQuery(address, port, "~HS", AnswerEnd{3, 3}))},
         {"writeFile", resumedOnTheCallersThread(host().writeFile(folder, "a.nc", "G0"))},
@@ -370,6 +387,33 @@ TEST_P(HostContract, PrintRawRefusesAnUnknownPrinter)
     const std::string refused = ending(host().printRaw(kUnknownPrinter, "^XA^XZ", "Заказ 12"));
     EXPECT_EQ(refused.rfind("Failure: ", 0), 0u) << refused;
     EXPECT_GT(refused.size(), std::string("Failure: ").size());
+}
+
+TEST_P(HostContract, PrinterStatusRefusesAnUnknownPrinterAsPrintRawDoes)
+{
+    struct Case {
+        std::optional<std::string> job;
+    };
+    const Case kCases[] = {{std::nullopt}, {"7"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.job.value_or("no job"));
+        const std::string refused = ending(host().printerStatus(kUnknownPrinter, c.job));
+        EXPECT_EQ(refused.rfind("Failure: ", 0), 0u) << refused;
+        EXPECT_GT(refused.size(), std::string("Failure: ").size());
+    }
+}
+
+TEST_P(HostContract, PrinterStatusOfAPrinterIsInIppWords)
+{
+    if (subject().printer().empty()) GTEST_SKIP() << subject().noPrinter();
+    const SpoolerStatus status = QCoro::waitFor(host().printerStatus(subject().printer(), std::nullopt));
+    const std::set<std::string> states{"idle", "processing", "stopped"};
+    EXPECT_EQ(states.count(status.state), 1u) << status.state;
+    for (const std::string& reason : status.reasons) {
+        EXPECT_FALSE(reason.empty());
+        EXPECT_NE(reason, "none");
+    }
+    EXPECT_EQ(status.jobState, std::nullopt);
 }
 
 TEST_P(HostContract, PrintRawHandsTheDocumentToAPrinterAndNamesItsDataType)

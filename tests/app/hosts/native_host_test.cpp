@@ -58,6 +58,7 @@ public:
     std::string queryAnswer = std::string("\x02"
                                           "030,0,0\x03\r\n",
                                           11);
+    host::SpoolerStatus statusAnswer{"processing", {"media-jam", "door-open"}, true, "stopped"};
     std::optional<std::string> hostError;    // every member throws HostError with this text
     std::optional<std::string> otherError;   // every member throws std::runtime_error with this text
     std::chrono::milliseconds hold{0};       // how long each call stays busy
@@ -89,6 +90,10 @@ public:
     std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
     {
         return serve({"printRaw", printer, bytes, title}, std::string("XPS_PASS"));
+    }
+    host::SpoolerStatus printerStatus(const std::string& printer, const std::optional<std::string>& jobId) override
+    {
+        return serve({"printerStatus", printer, jobId.value_or("(none)")}, statusAnswer);
     }
     void tcpSend(const std::string& host, int port, const std::string& bytes) override
     {
@@ -211,6 +216,14 @@ TEST(NativeHost, EachOperationCallsItsServiceWithItsArgumentsAndDecodesTheAnswer
          [](HostApi& h) { return outcome(h.printRaw("Xprinter XP-365B", allBytes(), "Деталь №1")); },
          {"printRaw", "Xprinter XP-365B", bytes, "Деталь №1"},
          "XPS_PASS"},
+        {"printerStatus",
+         [](HostApi& h) { return outcome(h.printerStatus("Zebra ZD421", "42")); },
+         {"printerStatus", "Zebra ZD421", "42"},
+         "processing [media-jam|door-open] accepting=1 job=some:stopped"},
+        {"printerStatus without a job",
+         [](HostApi& h) { return outcome(h.printerStatus("Склад «А»", std::nullopt)); },
+         {"printerStatus", "Склад «А»", "(none)"},
+         "processing [media-jam|door-open] accepting=1 job=some:stopped"},
         {"tcpSend",
          [](HostApi& h) { return outcome(h.tcpSend("192.168.0.7", 9100, allBytes())); },
          {"tcpSend", "192.168.0.7", "9100", bytes},
@@ -317,6 +330,7 @@ TEST(NativeHost, ServiceFailuresArriveAsFailureWithTheirText)
     const Case kCases[] = {
         {"info", [](HostApi& h) { return outcome(h.info()); }},
         {"printRaw", [](HostApi& h) { return outcome(h.printRaw("Zebra", "^XA^XZ", "t")); }},
+        {"printerStatus", [](HostApi& h) { return outcome(h.printerStatus("Zebra", "3")); }},
         {"tcpSend", [](HostApi& h) { return outcome(h.tcpSend("10.0.0.9", 9100, "x")); }},
         {"tcpQuery",
          [](HostApi& h) {

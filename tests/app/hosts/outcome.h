@@ -38,6 +38,13 @@ inline std::string show(const DirCheck& check)
            " error=" + show(check.error);
 }
 
+// "stopped [paused,media-empty-error] accepting=0 job=some:held"
+inline std::string show(const SpoolerStatus& status)
+{
+    return status.state + " [" + show(status.reasons) + "] accepting=" + (status.accepting ? "1" : "0") +
+           " job=" + show(status.jobState);
+}
+
 // How an operation ended: its result shown as text, or its failure.
 // Exceptions are caught in here: one escaping a task run by QCoro::waitFor
 // would leave its event loop running for ever.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -87,6 +88,25 @@ TEST_F(SimulatedHostTest, PrintsOnlyToItsTwoPrinters)
         EXPECT_EQ(ending(host.printRaw(c.printer, "^XA^XZ", "t")), c.result);
     }
     EXPECT_EQ(host.record()["printed"].size(), 2u);
+}
+
+TEST_F(SimulatedHostTest, ItsPrintersAreIdleWithNothingWrongAndKeepNoJobs)
+{
+    struct Case {
+        std::string printer;
+        std::optional<std::string> job;
+        std::string result;
+    };
+    const Case kCases[] = {
+        {"Xprinter XP-365B", std::nullopt, "idle [] accepting=1 job=none"},
+        {"Microsoft Print to PDF", "12", "idle [] accepting=1 job=none"},
+        {"Zebra ZD421", std::nullopt, "Failure: принтер «Zebra ZD421» не найден"},
+    };
+    SimulatedHost host(storagePath());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.printer);
+        EXPECT_EQ(ending(host.printerStatus(c.printer, c.job)), c.result);
+    }
 }
 
 // ---- Folders and files ----------------------------------------------------------
