@@ -155,7 +155,7 @@ public:
     // --- printer status (printer_status_read.cpp) ---
     // How the configured printer `printerId` is, as it says itself: none for
     // a kind that has no status (a folder, a PDF); NotAnswering when it keeps
-    // silent or cannot be reached; Unknown for an answer that cannot be
+    // silent or cannot be reached (or the print service cannot tell); Unknown for an answer that cannot be
     // read. Fails only for a printer not in the configuration, or a stop.
     QCoro::Task<std::optional<PrinterStatus>> printerStatus(std::string printerId);
 
@@ -261,6 +261,7 @@ private:
 
     // Printer status (printer_status_read.cpp).
     QCoro::Task<std::optional<PrinterStatus>> readPrinterStatus(const PrinterEntry& printer);
+    QCoro::Task<std::optional<PrinterStatus>> readSpoolerStatus(const PrinterEntry& printer);
     PrinterStatus statusOfAnswer(const PrinterEntry& printer, const std::string& answer) const;
 
     HostApi& m_host;

@@ -16,6 +16,7 @@
 #include "engine/safe_file_name.h"
 #include "printer/ordered_pool.h"
 #include "printer/printer_file.h"
+#include "printer/printer_status.h"
 #include "render/label_layout.h"
 #include "render/pdf_writer.h"
 
@@ -29,6 +30,16 @@ constexpr const char* kNoNetworkHostText = "Не указан адрес при�
 // Follows the failure of a send that the printer took part of.
 constexpr const char* kPartlySentText =
     " — принтер получил часть задания; проверьте, напечатано ли; если нет — «Напечатать ещё раз»";
+// Follows the result of a job sent to a printer that did not say how it is.
+constexpr const char* kStatusUnknownText = " — принтер не ответил, в каком он состоянии; проверьте, вышли ли этикетки";
+
+// Whether a status is one the printer did not really give: silence, no
+// connection, or an answer that could not be read.
+bool unknown(const std::optional<PrinterStatus>& status)
+{
+    return status && (status->conditions.has(PrinterCondition::NotAnswering) ||
+                      status->conditions.has(PrinterCondition::Unknown));
+}
 
 // Copies of each label: a missing value or one below 1 counts as 1; the
 // count is rounded and capped as the printer file does, so the journal
@@ -111,6 +122,15 @@ QCoro::Task<std::string> Engine::printLabels(const PortalJob& job, const Printer
     const std::string countText = countOf(layouts.size() * copies, kLabels) + " (" +
                                   upperCase(std::string(enumText(printer.profile.lang))) + ", " +
                                   std::to_string(printer.profile.dpi) + " dpi)";
+    // A printer that says it cannot print (out of labels, head open,
+    // paused, …) gets nothing: the job fails naming the cause, and its file
+    // is kept for "Посмотреть" and a repeat.
+    const std::optional<PrinterStatus> before = co_await readPrinterStatus(printer);
+    if (before && !canPrint(*before)) {
+        m_log("job " + job.id + ": not sent, the printer says: " + before->raw);
+        co_await keepPrinterFile(job.id, bytes);
+        throw Failure(faultSentence(*before));
+    }
     // Sent first: a data folder too full for the copy must not cost the
     // print. The copy is kept whatever the send did, so the preview is there
     // also when sending failed; the send's outcome is the job's.
@@ -123,7 +143,16 @@ QCoro::Task<std::string> Engine::printLabels(const PortalJob& job, const Printer
     }
     co_await keepPrinterFile(job.id, bytes);
     if (sendFailure) std::rethrow_exception(sendFailure);
-    co_return countText + destination;
+    // Asked once more: a fault that came while the labels were printing
+    // (the roll ran out, the head was opened) is the job's outcome.
+    std::optional<PrinterStatus> after;
+    if (before) after = co_await readPrinterStatus(printer);
+    if (after && !canPrint(*after)) {
+        m_log("job " + job.id + ": sent, then the printer said: " + after->raw);
+        throw Failure(faultSentence(*after));
+    }
+    const bool told = before && after && !unknown(before) && !unknown(after);
+    co_return countText + destination + (before && !told ? kStatusUnknownText : "");
 }
 
 QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEntry& printer,

@@ -1,5 +1,6 @@
 // Asking a configured printer how it is. A network printer is asked in its
-// own language on a connection of its own; a folder or a PDF has no status.
+// own language on a connection of its own, a spooler printer through the
+// print service; a folder or a PDF has no status.
 // Silence and an address that cannot be reached both read as "not
 // answering": the card and the job say the state is not known, never that
 // the printer is ready.
@@ -9,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/network_address.h"
 #include "printer/printer_status_query.h"
+#include "printer/spooler_reasons.h"
 
 namespace kamuro {
 
@@ -28,6 +30,10 @@ QCoro::Task<std::optional<PrinterStatus>> Engine::printerStatus(std::string prin
 
 QCoro::Task<std::optional<PrinterStatus>> Engine::readPrinterStatus(const PrinterEntry& printer)
 {
+    if (printer.conn.kind == ConnectionKind::Windows) {
+        std::optional<PrinterStatus> status = co_await readSpoolerStatus(printer);
+        co_return status;
+    }
     if (printer.conn.kind != ConnectionKind::Tcp) co_return std::nullopt;
     const NetworkAddress address = networkAddress(printer.conn.target);
     if (address.host.empty()) co_return notAnswering("no address");
@@ -44,6 +50,26 @@ QCoro::Task<std::optional<PrinterStatus>> Engine::readPrinterStatus(const Printe
     }
     if (unanswered) co_return notAnswering(*unanswered);
     co_return statusOfAnswer(printer, answer);
+}
+
+QCoro::Task<std::optional<PrinterStatus>> Engine::readSpoolerStatus(const PrinterEntry& printer)
+{
+    SpoolerStatus said;
+    std::optional<std::string> unanswered;
+    try {
+        said = co_await m_host.printerStatus(printer.conn.target, std::nullopt);
+    } catch (const Stopped&) {
+        throw;
+    } catch (const Failure& failure) {
+        unanswered = failure.what();
+    }
+    if (unanswered) co_return notAnswering(*unanswered);
+    try {
+        co_return spoolerStatus(said.state, said.reasons, said.jobState);
+    } catch (const Failure& failure) {
+        m_log("printer " + printer.id + ": " + failure.what());
+    }
+    co_return PrinterStatus{{PrinterCondition::Unknown}, said.state};
 }
 
 PrinterStatus Engine::statusOfAnswer(const PrinterEntry& printer, const std::string& answer) const

@@ -8,6 +8,7 @@
 #include "core/base64.h"
 #include "tests/e2e/stand.h"
 #include "tests/support/print_peers.h"
+#include "tools/printer_sim/printer_sim.h"
 
 namespace kamuro::test {
 namespace {
@@ -88,7 +89,8 @@ TEST(AgentEndToEnd, PairsPollsAndReportsResults)
 TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
 {
     Stand stand;
-    LoopbackListener network;
+    printer_sim::PrinterSim network(PrinterLanguage::Tspl, printer_sim::PrinterState::Ready);
+    const int networkPort = network.start();
     LoopbackListener spooled;
     RawQueue queue("kamuro-e2e-" + std::to_string(::getpid()), spooled.port());
     ChildProcess& agent = stand.startAgent();
@@ -100,7 +102,7 @@ TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
          {"profile", {{"lang", "zpl"}}}},
         {{"id", "net"},
          {"name", "Сеть"},
-         {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(network.port())}}},
+         {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(networkPort)}}},
          {"profile", {{"lang", "tspl"}, {"dpi", 300}}}},
         {{"id", "pdf"}, {"name", "PDF"}, {"conn", {{"kind", "pdf"}, {"target", stand.folder("pdf").string()}}}},
         {{"id", "cups"},
@@ -116,11 +118,23 @@ TEST(AgentEndToEnd, LabelJobsReachEveryKindOfPrinter)
     EXPECT_EQ(stand.waitForResult("L-dir")["result"]["detail"], "2 этикетки (ZPL, 203 dpi) → файл " + file.string());
 
     stand.addJob(labelJob("L-net", "net"));
-    const auto received = network.receiveOne(30s);
-    ASSERT_TRUE(received);
     const Json net = stand.waitForResult("L-net");
-    EXPECT_EQ(net["result"]["detail"], "2 этикетки (TSPL, 300 dpi) → 127.0.0.1:" + std::to_string(network.port()));
-    EXPECT_EQ(*received, keptPrinterFile(stand, "L-net")) << "the bytes sent are the file kept for preview";
+    EXPECT_EQ(net["result"]["detail"], "2 этикетки (TSPL, 300 dpi) → 127.0.0.1:" + std::to_string(networkPort));
+    // Asked how it is before and after; the job came on a connection of its
+    // own, read to its end.
+    const auto jobRead = [](const printer_sim::SimSnapshot& sim) {
+        for (const auto& connection : sim.connections)
+            if (connection.statusQueries == 0 && connection.end == printer_sim::ConnectionEnd::ClosedByPeer)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(network.waitUntil(jobRead, 30s));
+    const printer_sim::SimSnapshot seen = network.snapshot();
+    EXPECT_EQ(seen.statusQueries, 2);
+    std::string received;
+    for (const auto& connection : seen.connections)
+        if (connection.statusQueries == 0) received += connection.bytes;
+    EXPECT_EQ(received, keptPrinterFile(stand, "L-net")) << "the bytes sent are the file kept for preview";
 
     stand.addJob(labelJob("L-pdf", "pdf"));
     const Json pdf = stand.waitForResult("L-pdf");

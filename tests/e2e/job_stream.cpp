@@ -15,46 +15,31 @@
 
 #include "core/base64.h"
 #include "tests/support/print_peers.h"
+#include "tools/printer_sim/printer_sim.h"
 
 namespace kamuro::test {
 
 using namespace std::chrono_literals;
 
-// A network printer that keeps every connection's bytes, one connection
-// after another, until it is destroyed.
+// A ready network printer that answers its status questions and keeps
+// every connection's bytes until it is destroyed.
 class JobStream::Printer {
 public:
-    Printer()
-        : m_thread([this] {
-              while (!m_stop) {
-                  if (auto bytes = m_listener.receiveOne(1s)) {
-                      std::lock_guard lock(m_mutex);
-                      m_connections.push_back(std::move(*bytes));
-                  }
-              }
-          })
-    {
-    }
-    ~Printer()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    int port() const { return m_listener.port(); }
+    Printer() : m_sim(PrinterLanguage::Zpl, printer_sim::PrinterState::Ready) { m_port = m_sim.start(); }
+    int port() const { return m_port; }
+    // The jobs' bytes, one connection after another; status questions are
+    // connections of their own and are left out.
     std::string everything() const
     {
-        std::lock_guard lock(m_mutex);
         std::string all;
-        for (const auto& bytes : m_connections) all += bytes;
+        for (const auto& connection : m_sim.snapshot().connections)
+            if (connection.statusQueries == 0) all += connection.bytes;
         return all;
     }
 
 private:
-    LoopbackListener m_listener;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_connections;
-    std::thread m_thread; // last: starts once the members it uses exist
+    printer_sim::PrinterSim m_sim;
+    int m_port = 0;
 };
 
 // Counts the files renamed into place in a folder, by name: every completed

@@ -95,5 +95,72 @@ TEST(PrinterStatusConsole, EachLanguageAndStateOfTheStandInIsToldInWords)
     EXPECT_EQ(agent.wait(10s), 0);
 }
 
+Json labelJob(const std::string& id, const std::string& target)
+{
+    const Json layout = {
+        {"w", 58}, {"h", 40}, {"prims", {{{"t", "text"}, {"x", 2}, {"y", 30}, {"s", "Деталь " + id}, {"size", 4}}}}};
+    return {{"id", id},         {"kind", "labels"},
+            {"target", target}, {"title", "Заказ 12"},
+            {"by", "e2e"},      {"payload", {{"layouts", Json::array({layout, layout, layout})}, {"copies", 1}}}};
+}
+
+// The jobs' bytes a stand-in took: every connection but the status questions.
+std::size_t jobBytes(const PrinterSim& printer)
+{
+    std::size_t bytes = 0;
+    for (const auto& connection : printer.snapshot().connections)
+        if (connection.statusQueries == 0) bytes += connection.bytes.size();
+    return bytes;
+}
+
+// A label job to a printer that is paused gets nothing sent; one whose head
+// is opened while it prints fails after sending, naming it; one that keeps
+// silent gets the job, and its outcome says the state is not known.
+TEST(PrinterStatusJobs, TheStandInsStateDecidesTheOutcome)
+{
+    Stand stand;
+    PrinterSim paused(PrinterLanguage::Tspl, PrinterState::Paused);
+    PrinterSim opened(PrinterLanguage::Zpl, PrinterState::Ready);
+    opened.planFault({200, PrinterState::HeadOpen, printer_sim::FaultAction::KeepReading});
+    PrinterSim silent(PrinterLanguage::Tspl, PrinterState::Silent);
+    const auto entry = [](const std::string& id, PrinterSim& printer, const char* lang) {
+        const int port = printer.start();
+        return Json{{"id", id},
+                    {"name", id},
+                    {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(port)}}},
+                    {"profile", {{"lang", lang}, {"dpi", 203}}}};
+    };
+    const Json printers = Json::array(
+        {entry("paused", paused, "tspl"), entry("opened", opened, "zpl"), entry("silent", silent, "tspl")});
+
+    ChildProcess& agent = stand.startAgent();
+    ASSERT_TRUE(agent.waitForLine("connection: online"));
+    stand.post("/admin/devices/" + stand.deviceId(), {{"config", {{"printers", printers}}}});
+
+    stand.addJob(labelJob("J-paused", "paused"));
+    const Json notSent = stand.waitForResult("J-paused")["result"];
+    EXPECT_EQ(notSent["ok"], false);
+    EXPECT_EQ(notSent["detail"], "Принтер на паузе — снимите с паузы и нажмите «Напечатать ещё раз»");
+    EXPECT_EQ(jobBytes(paused), 0u) << "nothing sent to a paused printer";
+
+    stand.addJob(labelJob("J-opened", "opened"));
+    const Json opening = stand.waitForResult("J-opened")["result"];
+    EXPECT_EQ(opening["ok"], false);
+    EXPECT_EQ(opening["detail"], "Открыта крышка или печатающая головка — закройте их и нажмите «Напечатать ещё раз»");
+    EXPECT_GT(jobBytes(opened), 200u) << "the job was sent before the head was opened";
+
+    stand.addJob(labelJob("J-silent", "silent"));
+    const Json unknown = stand.waitForResult("J-silent")["result"];
+    EXPECT_EQ(unknown["ok"], true);
+    const std::string detail = unknown["detail"];
+    EXPECT_NE(detail.find("— принтер не ответил, в каком он состоянии; проверьте, вышли ли этикетки"),
+              std::string::npos)
+        << detail;
+    EXPECT_TRUE(silent.waitUntil([](const printer_sim::SimSnapshot& sim) { return sim.statusQueries == 2; }, 5s));
+
+    agent.signal(SIGTERM);
+    EXPECT_EQ(agent.wait(10s), 0);
+}
+
 } // namespace
 } // namespace kamuro::test

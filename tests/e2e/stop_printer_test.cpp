@@ -62,13 +62,37 @@ public:
     }
 
 private:
+    // The next connection that is no status question: the agent asks how the
+    // printer is on a connection of its own first, and this printer answers
+    // none (it closes them), as a printer that does not speak its language's
+    // status does.
+    int acceptJob()
+    {
+        while (true) {
+            const int connection = ::accept(m_fd, nullptr, nullptr);
+            char first[32];
+            pollfd readable{connection, POLLIN, 0};
+            const bool sent = ::poll(&readable, 1, 2000) > 0;
+            const ssize_t n = sent ? ::recv(connection, first, sizeof first, MSG_PEEK) : 0;
+            if (n > 0 && isStatusQuestion(std::string_view(first, static_cast<std::size_t>(n)))) {
+                ::close(connection);
+                continue;
+            }
+            return connection;
+        }
+    }
+    static bool isStatusQuestion(std::string_view bytes)
+    {
+        return bytes.starts_with("\x1b!?") || bytes.starts_with("~HS") || bytes.starts_with("^XSET,IMMEDIATE,1");
+    }
+
     void serve(std::size_t takes, bool resets)
     {
         pollfd entry{m_fd, POLLIN, 0};
         while (!m_done && ::poll(&entry, 1, 50) == 0) {
         }
         if (m_done) return;
-        m_connection = ::accept(m_fd, nullptr, nullptr);
+        m_connection = acceptJob();
         char buffer[16384];
         std::size_t taken = 0;
         while (!m_done && taken < takes) {

@@ -4,9 +4,11 @@
 
 #include "core/text.h"
 #include "engine/label_budget.h"
+#include "engine/network_address.h"
 #include "engine/safe_file_name.h"
 #include "host/files.h"
 #include "printer/printer_reader.h"
+#include "printer/printer_status_query.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace kamuro::test {
@@ -30,6 +32,9 @@ struct Rig : EngineRig {
         config["printers"][1]["conn"]["target"] = netTarget;
         host.state["config"] = Json{{"config", config}}.dump();
         load();
+        // The network printer answers its status question: ready.
+        const NetworkAddress address = networkAddress(netTarget);
+        host.answers[{address.host, address.port}][statusQuery(PrinterLanguage::Tspl).bytes] = std::string(1, '\0');
     }
     std::optional<PrinterEntry> printer(const std::string& id) const
     {
@@ -486,6 +491,92 @@ TEST(LabelJob, LongCyrillicTitleStillWritesItsFile)
     const std::string name = rig.host.files.begin()->first.substr(rig.host.files.begin()->first.rfind('\\') + 1);
     EXPECT_TRUE(host::isAcceptedFileName(name)) << name;
     EXPECT_TRUE(name.ends_with("-J7.prn")) << name;
+}
+
+} // namespace
+} // namespace kamuro::test
+
+namespace kamuro::test {
+namespace {
+
+const std::string kTsplQuestion = statusQuery(PrinterLanguage::Tspl).bytes;
+
+// The text of the failure `print` ends with; "" when it ends without one.
+template <typename Print>
+std::string failureOf(Print print)
+{
+    try {
+        print();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
+// A printer that says it cannot print gets nothing: the job fails naming the
+// cause in Russian, and its file is kept for the preview and a repeat.
+TEST(LabelJobStatus, APrinterThatCannotPrintGetsNothing)
+{
+    struct Case {
+        const char* why;
+        const char* printer;
+        std::string tsplByte;  // the network printer's status byte
+        SpoolerStatus spooler; // what the print service says of "Xprinter"
+        const char* failure;
+    };
+    const SpoolerStatus idle{"idle", {}, true, std::nullopt};
+    const Case kCases[] = {
+        {"network printer out of labels", "net", "\x04", idle,
+         "В принтере кончились наклейки — вставьте рулон и нажмите «Напечатать ещё раз»"},
+        {"network printer paused", "net", "\x10", idle,
+         "Принтер на паузе — снимите с паузы и нажмите «Напечатать ещё раз»"},
+        {"spooler printer without media", "win", std::string(1, '\0'),
+         SpoolerStatus{"idle", {"media-empty-error"}, true, std::nullopt},
+         "В принтере кончились наклейки — вставьте рулон и нажмите «Напечатать ещё раз»"},
+        {"spooler queue stopped", "win", std::string(1, '\0'), SpoolerStatus{"stopped", {"paused"}, true, std::nullopt},
+         "Принтер на паузе — снимите с паузы и нажмите «Напечатать ещё раз»"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Rig rig;
+        rig.host.answers[{"10.0.0.5", 9100}][kTsplQuestion] = c.tsplByte;
+        rig.host.printerStatuses["Xprinter"] = c.spooler;
+        EXPECT_EQ(failureOf([&] { rig.print(job("S1", c.printer, 1, 1), c.printer); }), c.failure);
+        EXPECT_TRUE(rig.host.sent.empty());
+        EXPECT_TRUE(rig.host.printed.empty());
+        EXPECT_TRUE(rig.engine->printed("S1")) << "kept for the preview";
+    }
+}
+
+TEST(LabelJobStatus, AFaultThatCameWhilePrintingIsTheOutcome)
+{
+    Rig rig;
+    rig.host.onPrintRaw = [&] { rig.host.printerStatuses["Xprinter"] = {"stopped", {"door-open"}, true, "stopped"}; };
+    EXPECT_EQ(failureOf([&] { rig.print(job("S2", "win", 1, 1), "win"); }),
+              "Открыта крышка или печатающая головка — закройте их и нажмите «Напечатать ещё раз»");
+    EXPECT_EQ(rig.host.printed.size(), 1u) << "the job was sent";
+    EXPECT_EQ(rig.engine->printed("S2"), rig.host.printed[0].bytes);
+    EXPECT_EQ(rig.host.statusQueries.size(), 2u) << "asked before and after";
+}
+
+TEST(LabelJobStatus, ASilentPrinterGetsTheJobAndTheOutcomeSaysItsStateIsNotKnown)
+{
+    Rig rig;
+    rig.host.answers.clear();
+    EXPECT_EQ(rig.print(job("S3", "net", 1, 1), "net"),
+              "1 этикетка (TSPL, 300 dpi) → 10.0.0.5:9100 — принтер не ответил, в каком он состоянии; проверьте, вышли "
+              "ли этикетки");
+    EXPECT_EQ(rig.host.sent.size(), 1u);
+    EXPECT_EQ(rig.host.queries.size(), 2u);
+
+    // A healthy one is asked twice and its outcome is plain; a folder is
+    // never asked.
+    Rig healthy;
+    EXPECT_EQ(healthy.print(job("S4", "net", 1, 1), "net"), "1 этикетка (TSPL, 300 dpi) → 10.0.0.5:9100");
+    EXPECT_EQ(healthy.host.queries.size(), 2u);
+    healthy.print(job("S5", "dir", 1, 1), "dir");
+    EXPECT_EQ(healthy.host.queries.size(), 2u);
+    EXPECT_TRUE(healthy.host.statusQueries.empty());
 }
 
 } // namespace

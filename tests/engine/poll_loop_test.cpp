@@ -542,7 +542,8 @@ TEST(PollLoop, JobsAreRecordedInTheJournal)
     EXPECT_EQ(
         toJson(journal[2]).dump(),
         R"({"id":"L1","kind":"labels","target":"net","targetName":"Сеть","title":"Заказ 12","by":"Мастер",)"
-        R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 этикеток (TSPL, 300 dpi) → 10.0.0.5:9100",)"
+        R"("sentAt":"2026-12-13T09:00:00.000Z","status":"done","detail":"6 этикеток (TSPL, 300 dpi) → 10.0.0.5:9100 — принтер не ответил, в каком он состоянии; )"
+        R"(проверьте, вышли ли этикетки",)"
         R"("at":"2026-12-13T10:00:00.000Z","test":false,"lang":"tspl","dpi":300,"uncertain":false})");
     EXPECT_EQ(journal[1].targetName, "nowhere");
     EXPECT_EQ(journal[1].status, JobStatus::Failed);
