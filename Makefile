@@ -40,7 +40,7 @@ dev: deps
 # The stand-in portal in demo mode and the agent paired to it; results land
 # in demo-out/. Ctrl-C stops both.
 # Only what it runs is built: the window program (with the agent it starts)
-# and the stand-in portal, not the tests and benchmarks.
+# and the stand-in portal and printers, not the tests and benchmarks.
 run: run-build
 	scripts/run-demo $(BUILD_DIR) demo-out
 

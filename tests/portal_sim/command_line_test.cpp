@@ -42,6 +42,23 @@ TEST(PortalCommandLine, Options)
     }
 }
 
+// The demo's network printers join its folders in the configuration, ZPL
+// on 127.0.0.1 at the ports given.
+TEST(PortalCommandLine, DemoPrintersJoinTheDemoWorkshop)
+{
+    const SimOptions options = parseCommandLine(
+        {"--demo", "demo", "--demo-printer", "Zebra @ склад@9101", "--demo-printer", "Пустой@9102"});
+    ASSERT_EQ(options.demoPrinters.size(), 2u);
+    EXPECT_EQ(options.demoPrinters[0].name, "Zebra @ склад");
+    EXPECT_EQ(options.demoPrinters[1].port, 9102);
+    const Json printers = demoConfig("/d", options.demoPrinters).at("printers");
+    ASSERT_EQ(printers.size(), 4u);
+    EXPECT_EQ(printers[2].at("id"), "net-1");
+    EXPECT_EQ(printers[2].at("name"), "Zebra @ склад");
+    EXPECT_EQ(printers[3].at("conn"), (Json{{"kind", "tcp"}, {"target", "127.0.0.1:9102"}}));
+    EXPECT_EQ(printers[3].at("profile").at("lang"), "zpl");
+}
+
 TEST(PortalCommandLine, Refusals)
 {
     struct Case {
@@ -49,9 +66,14 @@ TEST(PortalCommandLine, Refusals)
         const char* message;
     };
     const Case kCases[] = {
-        {{"--port", "65536"}, "--port needs a number 0...65535"}, {{"--port", "-1"}, "--port needs a number 0...65535"},
-        {{"--code", "12345"}, "--code needs six digits"},         {{"--code", "12345a"}, "--code needs six digits"},
-        {{"--port"}, "unknown option or missing value: --port"},  {{"--colour", "red"}, "unknown option: --colour"},
+        {{"--port", "65536"}, "--port needs a number 0...65535"},
+        {{"--port", "-1"}, "--port needs a number 0...65535"},
+        {{"--code", "12345"}, "--code needs six digits"},
+        {{"--code", "12345a"}, "--code needs six digits"},
+        {{"--port"}, "unknown option or missing value: --port"},
+        {{"--colour", "red"}, "unknown option: --colour"},
+        {{"--demo-printer", "9101"}, "--demo-printer needs NAME@PORT"},
+        {{"--demo-printer", "Zebra@x"}, "--port needs a number 0...65535"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.message);

@@ -20,6 +20,14 @@ std::string codeOf(const std::string& text)
     return text;
 }
 
+// "NAME@PORT": a network printer on 127.0.0.1.
+DemoPrinter demoPrinterOf(const std::string& text)
+{
+    const auto at = text.rfind('@');
+    if (at == std::string::npos || at == 0) throw std::invalid_argument("--demo-printer needs NAME@PORT");
+    return DemoPrinter{text.substr(0, at), sim_support::portOption(text.substr(at + 1))};
+}
+
 } // namespace
 
 SimOptions parseCommandLine(const std::vector<std::string>& args)
@@ -36,6 +44,8 @@ SimOptions parseCommandLine(const std::vector<std::string>& args)
             options.code = codeOf(value);
         } else if (option == "--port-file") {
             options.portFile = value;
+        } else if (option == "--demo-printer") {
+            options.demoPrinters.push_back(demoPrinterOf(value));
         } else if (option == "--updates") {
             options.updatesDir = std::filesystem::absolute(value).lexically_normal();
         } else {
@@ -48,10 +58,11 @@ SimOptions parseCommandLine(const std::vector<std::string>& args)
 std::string usageText()
 {
     return "usage: portal-sim [--port N] [--base /kamuro/app/] [--demo DIR] [--code 123456] [--port-file FILE]\n"
-           "                  [--updates DIR]\n"
+           "                  [--updates DIR] [--demo-printer NAME@PORT ...]\n"
            "  --port N        listen on 127.0.0.1:N (default 0: a free port)\n"
            "  --base PATH     path of the device endpoints (default /kamuro/app/)\n"
            "  --demo DIR      demo: configure each paired device with folders under DIR and send it jobs\n"
+           "  --demo-printer NAME@PORT  the demo workshop also has a ZPL network printer on 127.0.0.1:PORT\n"
            "  --code CODE     issue this pairing code at start (six digits)\n"
            "  --port-file F   write the port number into F once listening\n"
            "  --updates DIR   serve DIR/latest.json and the installers in DIR under BASE download/cex/\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/portal_sim/demo_content.h"
+
 namespace kamuro::portal_sim {
 
 struct SimOptions {
@@ -15,6 +17,9 @@ struct SimOptions {
     std::optional<std::string> code; // six digits
     std::optional<std::filesystem::path> portFile;
     std::optional<std::filesystem::path> updatesDir; // served under {base}download/cex/
+    // --demo-printer NAME@PORT: network printers (ZPL, on 127.0.0.1) the demo
+    // workshop has beside its folders, such as the stand-in printer-sim.
+    std::vector<DemoPrinter> demoPrinters;
     bool help = false;
 };
 

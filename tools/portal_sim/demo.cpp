@@ -5,8 +5,8 @@
 
 namespace kamuro::portal_sim {
 
-Demo::Demo(Portal& portal, std::filesystem::path dir, EventPrinter& printer)
-    : m_portal(portal), m_dir(std::move(dir)), m_printer(printer)
+Demo::Demo(Portal& portal, std::filesystem::path dir, EventPrinter& printer, std::vector<DemoPrinter> networkPrinters)
+    : m_portal(portal), m_dir(std::move(dir)), m_networkPrinters(std::move(networkPrinters)), m_printer(printer)
 {
 }
 
@@ -33,14 +33,19 @@ void Demo::welcome(const std::string& deviceId)
 bool Demo::configure(const std::string& deviceId)
 {
     try {
-        m_portal.updateDevice(deviceId, Json{{"config", demoConfig(m_dir)}});
+        m_portal.updateDevice(deviceId, Json{{"config", demoConfig(m_dir, m_networkPrinters)}});
     } catch (const AdminError& refusal) {
         // The device went away (revoke, reset) before the demo reached it.
         m_printer.line("demo: " + deviceId + " not configured: " + refusal.what());
         return false;
     }
+    std::string network;
+    for (std::size_t i = 0; i < m_networkPrinters.size(); ++i)
+        network += ", \"net-" + std::to_string(i + 1) + "\" (127.0.0.1:" + std::to_string(m_networkPrinters[i].port) +
+                   ")";
     m_printer.line("demo: " + deviceId + " gets printers \"labels\" (" + (m_dir / "labels").string() + "), \"pdf\" (" +
-                   (m_dir / "pdf").string() + "), machine \"cnc\" (" + (m_dir / "cnc").string() + "), station \"saw\"");
+                   (m_dir / "pdf").string() + ")" + network + ", machine \"cnc\" (" + (m_dir / "cnc").string() +
+                   "), station \"saw\"");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "tools/portal_sim/demo_content.h"
 #include "tools/portal_sim/event_printer.h"
 #include "tools/portal_sim/portal.h"
 
@@ -15,7 +16,8 @@ namespace kamuro::portal_sim {
 class Demo {
 public:
     // `dir` absolute; nothing happens before prepare().
-    Demo(Portal& portal, std::filesystem::path dir, EventPrinter& printer);
+    Demo(Portal& portal, std::filesystem::path dir, EventPrinter& printer,
+         std::vector<DemoPrinter> networkPrinters = {});
 
     // Creates the folders and sets the demo workspace as the default of new
     // devices; `serverUrl` (the device base URL) goes into the labels' QR.
@@ -32,6 +34,7 @@ private:
 
     Portal& m_portal;
     std::filesystem::path m_dir;
+    std::vector<DemoPrinter> m_networkPrinters;
     EventPrinter& m_printer;
     std::mutex m_mutex;
     std::string m_serverUrl;

@@ -110,7 +110,7 @@ std::vector<std::filesystem::path> demoFolders(const std::filesystem::path& dir)
     return {dir / "labels", dir / "pdf", dir / "cnc"};
 }
 
-Json demoConfig(const std::filesystem::path& dir)
+Json demoConfig(const std::filesystem::path& dir, const std::vector<DemoPrinter>& networkPrinters)
 {
     const Json profile{{"lang", "zpl"}, {"dpi", 203}};
     Json labels{{"id", "labels"},
@@ -126,7 +126,16 @@ Json demoConfig(const std::filesystem::path& dir)
              {"name", "ЧПУ (папка)"},
              {"folder", (dir / "cnc").string()},
              {"types", Json::array({"mpr", "nc"})}};
-    return Json{{"printers", Json::array({labels, pdf})}, {"machines", Json::array({cnc})}, {"station", "saw"}};
+    Json printers = Json::array({labels, pdf});
+    for (std::size_t i = 0; i < networkPrinters.size(); ++i) {
+        const DemoPrinter& printer = networkPrinters[i];
+        printers.push_back(
+            Json{{"id", "net-" + std::to_string(i + 1)},
+                 {"name", printer.name},
+                 {"conn", Json{{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port)}}},
+                 {"profile", profile}});
+    }
+    return Json{{"printers", printers}, {"machines", Json::array({cnc})}, {"station", "saw"}};
 }
 
 std::vector<Json> demoJobs(const std::string& serverUrl)

@@ -19,7 +19,12 @@ std::vector<std::filesystem::path> demoFolders(const std::filesystem::path& dir)
 
 // The raw workshop configuration: printers "labels" (ZPL files into
 // dir/labels) and "pdf" (PDF into dir/pdf), machine "cnc" (dir/cnc), station "saw".
-Json demoConfig(const std::filesystem::path& dir);
+// A network printer of the demo workshop: ZPL at 203 dpi on 127.0.0.1.
+struct DemoPrinter {
+    std::string name;
+    int port = 0;
+};
+Json demoConfig(const std::filesystem::path& dir, const std::vector<DemoPrinter>& networkPrinters = {});
 
 // The jobs, without ids, in the order they are to be carried out: three part
 // labels to "labels", one to "pdf", two CNC programs to "cnc". The labels'

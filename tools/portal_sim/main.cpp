@@ -31,7 +31,7 @@ int run(const SimOptions& options)
     Portal portal(PortalOptions{options.base});
     EventPrinter printer(std::cout);
     std::unique_ptr<Demo> demo;
-    if (options.demoDir) demo = std::make_unique<Demo>(portal, *options.demoDir, printer);
+    if (options.demoDir) demo = std::make_unique<Demo>(portal, *options.demoDir, printer, options.demoPrinters);
     portal.setListener([&printer, demoPtr = demo.get()](const PortalEvent& event) {
         printer.print(event);
         if (demoPtr) demoPtr->onEvent(event);
