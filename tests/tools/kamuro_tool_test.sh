@@ -138,6 +138,25 @@ run host no_such_command
 check "host unknown" "1|error: unknown command \`no_such_command\`" "$rc|$err"
 unset KAMURO_DATA_DIR
 
+# status: a stand-in network printer of each language in a state, asked
+# through this machine's services; silence and refusal read as not answering
+for case in "tspl paper-out Кончились наклейки" "zpl ready Готов" "ezpl head-open Открыта крышка или печатающая головка" "zpl silent Не отвечает"; do
+    read -r lang state words <<<"$case"
+    rm -f "$work/printer.port"
+    "$PRINTER_SIM" --language "$lang" --state "$state" --port-file "$work/printer.port" </dev/null >/dev/null 2>&1 &
+    sim=$!
+    for _ in $(seq 100); do [ -s "$work/printer.port" ] && break; sleep 0.05; done
+    run status --tcp "127.0.0.1:$(cat "$work/printer.port")" --lang "$lang"
+    check "status $lang $state" "0|$words" "$rc|${out%% (*}"
+    kill "$sim"; wait "$sim" 2>/dev/null || true
+done
+run status --tcp "127.0.0.1:1" --lang zpl
+check "status refused" "0|Не отвечает" "$rc|${out%% (*}"
+run status --tcp "127.0.0.1:x"
+check "status bad address" "1|error: --tcp needs HOST[:PORT]" "$rc|$err"
+run status
+check "status usage" "1|error: usage: kamuro-tool status --tcp HOST[:PORT] [--lang zpl|tspl|ezpl] | --spooler NAME" "$rc|$err"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

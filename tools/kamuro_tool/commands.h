@@ -15,5 +15,6 @@ int printCommand(const std::vector<std::string>& args);
 int pdfCommand(const std::vector<std::string>& args);
 int previewCommand(const std::vector<std::string>& args);
 int hostCommand(const std::vector<std::string>& args);
+int statusCommand(const std::vector<std::string>& args);
 
 } // namespace kamuro::tool

@@ -23,6 +23,7 @@ const char* const kUsage = "usage: kamuro-tool COMMAND ...\n"
                            "  pdf LAYOUTS.json [--pages label|a4] [--title TEXT] -o OUT.pdf\n"
                            "  preview FILE [--dpi 203|300] [-o DIR]\n"
                            "  host COMMAND ['JSON' | -]      (-: the JSON from standard input)\n"
+                           "  status --tcp HOST[:PORT] [--lang zpl|tspl|ezpl] | --spooler NAME\n"
                            "-- ends the options: what follows is a value even if it begins with -\n";
 
 const std::map<std::string, Command> kCommands = {
@@ -30,6 +31,7 @@ const std::map<std::string, Command> kCommands = {
     {"measure", kamuro::tool::measureCommand}, {"test-label", kamuro::tool::testLabelCommand},
     {"print", kamuro::tool::printCommand},     {"pdf", kamuro::tool::pdfCommand},
     {"preview", kamuro::tool::previewCommand}, {"host", kamuro::tool::hostCommand},
+    {"status", kamuro::tool::statusCommand},
 };
 
 } // namespace
