@@ -8,8 +8,8 @@
 
 #include <iostream>
 
-#include "commands.h"
 #include "cli.h"
+#include "commands.h"
 #include "core/enum_text.h"
 #include "core/failure.h"
 #include "core/text.h"
@@ -74,7 +74,8 @@ int statusCommand(const std::vector<std::string>& args)
     const std::optional<std::string> tcp = arguments.value("--tcp");
     const std::optional<std::string> spooler = arguments.value("--spooler");
     if (tcp.has_value() == spooler.has_value()) throw Failure(std::string("usage: ") + kUsage);
-    const std::optional<PrinterLanguage> lang = enumFromText<PrinterLanguage>(arguments.value("--lang").value_or("zpl"));
+    const std::optional<PrinterLanguage> lang = enumFromText<PrinterLanguage>(
+        arguments.value("--lang").value_or("zpl"));
     if (!lang) throw Failure("--lang is zpl, tspl or ezpl");
     host::NativeServices services;
     const PrinterStatus status = tcp ? networkStatus(services, *tcp, *lang) : spoolerPrinterStatus(services, *spooler);
