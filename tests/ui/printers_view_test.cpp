@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include "app/hosts/native_host.h"
+#include "async/async_event.h"
 #include "engine/engine.h"
 #include "host/native_services.h"
 #include "printer/printer_status_query.h"
@@ -226,6 +228,60 @@ TEST(PrintersView, StateIsReadAgainAfterATestLabel)
     EXPECT_EQ(stateOf(*r.view, "xp"), QStringLiteral("Кончились наклейки"));
     EXPECT_EQ(child<QLabel>(card(*r.view, "xp"), "printerState")->property("tone").toString(),
               QStringLiteral("danger"));
+}
+
+// A host whose network printers answer only once `release` fires.
+struct HeldHost : FakeHost {
+    AsyncEvent release;
+    int started = 0; // questions begun, answered or not
+    QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override
+    {
+        ++started;
+        AsyncEvent held = release;
+        co_await held;
+        std::string answer = co_await FakeHost::tcpQuery(host, port, query, end);
+        co_return answer;
+    }
+};
+
+// A printer still being asked is not asked again, and a view gone before
+// the answer came is not called with it.
+TEST(PrintersView, AReadInFlightIsNeverDoubledNorOutlivedByItsView)
+{
+    HeldHost host;
+    scriptStates(host);
+    host.state["config"] = storedConfig(
+        R"([{"id":"ready","name":"Готовый","conn":{"kind":"tcp","target":"10.0.0.5:9100"},"profile":{"lang":"tspl"}}])");
+    Engine engine(EngineDeps{host, {}, {}, {}, {}});
+    ASSERT_TRUE(finish(engine.load()));
+    EngineLink link(engine);
+    auto view = std::make_unique<ui::PrintersView>(link);
+    view->show();
+    view->entered();
+    drainEvents();
+    view->refreshStates();
+    view->left();
+    view->entered(); // a new showing, the old read still unanswered
+    drainEvents();
+    EXPECT_EQ(host.started, 1);
+    EXPECT_EQ(stateOf(*view, "ready"), QString());
+
+    host.release.fire();
+    drainEvents();
+    EXPECT_EQ(stateOf(*view, "ready"), QString()) << "the answer belongs to the showing that was left";
+    view->refreshStates();
+    drainEvents();
+    EXPECT_EQ(host.started, 2);
+    EXPECT_EQ(stateOf(*view, "ready"), QStringLiteral("Готов"));
+
+    host.release = AsyncEvent();
+    view->refreshStates();
+    drainEvents();
+    EXPECT_EQ(host.started, 3);
+    view.reset();
+    host.release.fire();
+    drainEvents(); // the answer finds no view, and nothing is called
+    EXPECT_EQ(host.queries.size(), 3u) << "the last read was answered after the view was gone";
 }
 
 TEST(PrintersView, NamesTheLabelSizeAndTheEmptyList)
