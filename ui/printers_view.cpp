@@ -159,10 +159,11 @@ void PrintersView::showEvent(QShowEvent* event)
     if (!m_stateTimer.isActive()) followStates();
 }
 
+// Stops at any hide, a minimised window's too (it stays "visible").
 void PrintersView::hideEvent(QHideEvent* event)
 {
     TabView::hideEvent(event);
-    followStates();
+    m_stateTimer.stop();
 }
 
 void PrintersView::followStates()

@@ -67,7 +67,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    bool polling() const { return m_inTab && isVisible(); }
+    bool polling() const { return m_inTab && isVisible() && !window()->isMinimized(); }
     // Starts reading at once and every kStateRefreshMs while polling, stops otherwise.
     void followStates();
     void readState(const std::string& printerId);

@@ -194,9 +194,16 @@ TEST(PrintersView, StatesAreReadOnlyWhileTheTabIsShown)
         {"window hidden", [](PrintersRig& rig) { rig.window.hide(); }, 6, 2, false},
         {"a tick while hidden", tick, 6, 2, false},
         {"window shown again", [](PrintersRig& rig) { rig.window.show(); }, 9, 3, true},
-        {"tab left", [](PrintersRig& rig) { rig.view->left(); }, 9, 3, false},
-        {"a tick after leaving", tick, 9, 3, false},
-        {"entered again", [](PrintersRig& rig) { rig.view->entered(); }, 12, 4, true},
+        {"a tick while minimised",
+         [](PrintersRig& rig) {
+             rig.window.showMinimized();
+             rig.view->refreshStates();
+         },
+         9, 3, false},
+        {"window restored", [](PrintersRig& rig) { rig.window.showNormal(); }, 12, 4, true},
+        {"tab left", [](PrintersRig& rig) { rig.view->left(); }, 12, 4, false},
+        {"a tick after leaving", tick, 12, 4, false},
+        {"entered again", [](PrintersRig& rig) { rig.view->entered(); }, 15, 5, true},
     };
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.why);
