@@ -17,6 +17,9 @@ namespace {
 
 const char* const kTestPrint = "Пробная этикетка";
 const char* const kPreview = "Предпросмотр";
+const char* const kNoState = "—";
+const char* const kNoStateNote = "нет состояния для этого вида подключения";
+const char* const kStateName = "Состояние: ";
 
 // How each kind of connection is named; a Windows printer is the system's spooler.
 QString kindName(ConnectionKind kind)
@@ -88,6 +91,14 @@ QString missingPrinterWarning(const PrinterEntry& printer, const std::vector<std
            QStringLiteral("». Есть: ") + names.join(QStringLiteral(", "));
 }
 
+const char* stateTone(const PrinterStatus& status)
+{
+    if (!canPrint(status)) return "danger";
+    const bool readyOrPrinting = status.conditions.none() ||
+                                 status.conditions == PrinterConditions{PrinterCondition::Printing};
+    return readyOrPrinting ? "ok" : "warn";
+}
+
 PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::string>& systemPrinters, QWidget* parent)
     : QFrame(parent), m_printer(printer)
 {
@@ -103,6 +114,17 @@ PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::str
     QLabel* line = wrapped(printerLine(printer));
     line->setObjectName(QStringLiteral("printerLine"));
     layout->addWidget(line);
+    auto* stateRow = new QHBoxLayout;
+    stateRow->setSpacing(8);
+    m_state = wrapped(QString(), "state");
+    m_state->setObjectName(QStringLiteral("printerState"));
+    m_stateNote = wrapped(QString::fromUtf8(kNoStateNote), "hint");
+    m_stateNote->setObjectName(QStringLiteral("printerStateNote"));
+    stateRow->addWidget(m_state);
+    stateRow->addWidget(m_stateNote, 1);
+    m_state->hide();
+    m_stateNote->hide();
+    layout->addLayout(stateRow);
     if (QString warning = missingPrinterWarning(printer, systemPrinters); !warning.isEmpty()) {
         QLabel* box = wrapped(warning, "warning");
         box->setObjectName(QStringLiteral("printerWarning"));
@@ -128,6 +150,17 @@ PrinterCard::PrinterCard(const PrinterEntry& printer, const std::vector<std::str
     m_status->setObjectName(QStringLiteral("printerStatus"));
     m_status->hide();
     layout->addWidget(m_status);
+}
+
+void PrinterCard::setState(const std::optional<PrinterStatus>& status)
+{
+    const QString words = status ? QString::fromStdString(statusWords(*status)) : QString::fromUtf8(kNoState);
+    m_state->setText(words);
+    setStyleProperty(m_state, "tone", QString::fromLatin1(status ? stateTone(*status) : "muted"));
+    // Read out as a sentence: the colour is never the only sign.
+    m_state->setAccessibleName(QString::fromUtf8(kStateName) + (status ? words : QString::fromUtf8(kNoStateNote)));
+    m_state->show();
+    m_stateNote->setVisible(!status);
 }
 
 void PrinterCard::setStatus(const QString& text)

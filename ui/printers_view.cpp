@@ -116,6 +116,8 @@ PrintersView::PrintersView(EngineLink& link, QWidget* parent) : TabView(parent),
     layout->addStretch(1);
 
     m_systemLine->setText(systemLine(m_systemPrinters));
+    m_stateTimer.setInterval(kStateRefreshMs);
+    connect(&m_stateTimer, &QTimer::timeout, this, &PrintersView::refreshStates);
     link.follow(this, [this](const EngineState& state) { redraw(state); });
 }
 
@@ -124,6 +126,8 @@ std::string PrintersView::labelSize() const { return m_labelSize; }
 void PrintersView::entered()
 {
     const int showing = ++m_showing;
+    m_inTab = true;
+    followStates();
     using Names = std::vector<std::string>;
     QCoro::connect(outcomeOf(m_engine.host().printers()), this, [this, showing](const Outcome<Names>& asked) {
         if (showing != m_showing) return; // the tab was left meanwhile
@@ -138,12 +142,63 @@ void PrintersView::entered()
 void PrintersView::left()
 {
     ++m_showing;
+    m_inTab = false;
+    followStates();
+    m_states.clear();
     if (m_dialog) m_dialog->dismiss();
     m_systemPrinters.clear();
     m_status.clear();
     m_systemLine->setText(systemLine(m_systemPrinters));
     showSpoolerFailure(QString());
     rebuildCards();
+}
+
+void PrintersView::showEvent(QShowEvent* event)
+{
+    TabView::showEvent(event);
+    if (!m_stateTimer.isActive()) followStates();
+}
+
+// Stops at any hide, a minimised window's too (it stays "visible").
+void PrintersView::hideEvent(QHideEvent* event)
+{
+    TabView::hideEvent(event);
+    m_stateTimer.stop();
+}
+
+void PrintersView::followStates()
+{
+    if (!polling()) {
+        m_stateTimer.stop();
+        return;
+    }
+    m_stateTimer.start();
+    refreshStates();
+}
+
+void PrintersView::refreshStates()
+{
+    for (const PrinterEntry& printer : m_printers) readState(printer.id);
+}
+
+void PrintersView::readState(const std::string& printerId)
+{
+    if (!polling()) return;
+    if (!m_reading.insert(printerId).second) return; // the last read has not ended
+    const int showing = m_showing;
+    QCoro::connect(outcomeOf(m_engine.printerStatus(printerId)), this,
+                   [this, showing, printerId](const Outcome<std::optional<PrinterStatus>>& read) {
+                       m_reading.erase(printerId);
+                       // A printer gone from the configuration, or a stop, leaves the card as it was.
+                       if (showing == m_showing && read.ok()) setState(printerId, *read.value);
+                   });
+}
+
+void PrintersView::setState(const std::string& printerId, const std::optional<PrinterStatus>& status)
+{
+    m_states[printerId] = status;
+    for (PrinterCard* card : m_cardWidgets)
+        if (card->printer().id == printerId) card->setState(status);
 }
 
 void PrintersView::showSpoolerFailure(const QString& text)
@@ -174,6 +229,7 @@ void PrintersView::rebuildCards()
     for (const PrinterEntry& printer : m_printers) {
         auto* card = new PrinterCard(printer, m_systemPrinters);
         if (auto found = m_status.find(printer.id); found != m_status.end()) card->setStatus(found->second);
+        if (auto found = m_states.find(printer.id); found != m_states.end()) card->setState(found->second);
         connect(card, &PrinterCard::testPrintAsked, this, [this, card] { testPrint(card->printer()); });
         connect(card, &PrinterCard::previewAsked, this, [this, card] { preview(card->printer()); });
         m_cards->addWidget(card);
@@ -199,7 +255,9 @@ void PrintersView::testPrint(const PrinterEntry& printer)
     QCoro::connect(outcomeOf(m_engine.printTestLabel(id)), this,
                    [this, showing, id, before](const Outcome<std::string>& printed) {
                        // Without a label there was nothing to test: the card shows what it did.
-                       if (showing == m_showing) setStatus(id, testStatus(printed).value_or(before));
+                       if (showing != m_showing) return;
+                       setStatus(id, testStatus(printed).value_or(before));
+                       readState(id); // what the label left the printer in, unless hidden meanwhile
                    });
 }
 

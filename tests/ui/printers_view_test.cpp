@@ -2,6 +2,8 @@
 // spooler's names, and test labels printed and previewed for real.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,8 +15,10 @@
 #include <QTest>
 
 #include "app/hosts/native_host.h"
+#include "async/async_event.h"
 #include "engine/engine.h"
 #include "host/native_services.h"
+#include "printer/printer_status_query.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/dialog_box.h"
@@ -30,6 +34,17 @@ const char* const kPrinters = R"([
   {"id":"xp","name":"Xprinter","conn":{"kind":"windows","target":"Xprinter"},"profile":{"lang":"tspl","dpi":300}},
   {"id":"net","name":"Сеть","conn":{"kind":"tcp","target":"10.0.0.7:9100"},
    "profile":{"lang":"ezpl","darkness":12,"speed":4,"rotate90":true,"rotate180":true,"raster":true}},
+  {"id":"pdf","name":"Офис","conn":{"kind":"pdf","target":""}}
+])";
+
+// Printers in each kind of state: the spooler's Xprinter is idle unless
+// told otherwise, the network printers answer as scripted by StateRig.
+const char* const kStatePrinters = R"([
+  {"id":"xp","name":"Xprinter","conn":{"kind":"windows","target":"Xprinter"},"profile":{"lang":"tspl"}},
+  {"id":"ready","name":"Готовый","conn":{"kind":"tcp","target":"10.0.0.5:9100"},"profile":{"lang":"tspl"}},
+  {"id":"empty","name":"Пустой","conn":{"kind":"tcp","target":"10.0.0.6:9100"},"profile":{"lang":"tspl"}},
+  {"id":"silent","name":"Молчун","conn":{"kind":"tcp","target":"10.0.0.8:9100"},"profile":{"lang":"tspl"}},
+  {"id":"dir","name":"Папка","conn":{"kind":"file","target":"/labels"},"profile":{"lang":"zpl"}},
   {"id":"pdf","name":"Офис","conn":{"kind":"pdf","target":""}}
 ])";
 
@@ -62,6 +77,18 @@ QString textIn(const QWidget* root, const char* name)
     return label && !label->isHidden() ? shownText(label) : QString();
 }
 
+// The card's state words, "" while hidden.
+QString stateOf(const ui::PrintersView& view, const std::string& id) { return textIn(card(view, id), "printerState"); }
+
+// The network printers of kStatePrinters as they answer the TSPL status
+// question: one ready, one out of paper; 10.0.0.8 keeps silent.
+void scriptStates(FakeHost& host)
+{
+    const std::string question = statusQuery(PrinterLanguage::Tspl).bytes;
+    host.answers[{"10.0.0.5", 9100}][question] = std::string(1, '\0');
+    host.answers[{"10.0.0.6", 9100}][question] = "\x04";
+}
+
 struct PrintersRig {
     EngineRig rig;
     ui::PrintersView* view = nullptr;
@@ -69,6 +96,7 @@ struct PrintersRig {
 
     explicit PrintersRig(const std::string& printers = kPrinters, const std::string& labelSize = "")
     {
+        scriptStates(rig.host);
         rig.host.state["config"] = storedConfig(printers, labelSize);
         rig.load();
         window.resize(900, 800);
@@ -111,6 +139,156 @@ TEST(PrintersView, ShowsOneCardPerConfiguredPrinter)
     }
     EXPECT_EQ(textIn(r.view, "systemPrinters"), system + " видит принтеры: Xprinter");
     EXPECT_EQ(textIn(r.view, "printersEmpty"), QString());
+}
+
+TEST(PrintersView, EachCardShowsItsPrintersStateInWordsAndTone)
+{
+    struct Case {
+        const char* id;
+        const char* words;
+        const char* tone;
+        const char* accessible;
+        bool note; // "нет состояния…" shown beside the words
+    };
+    const Case kCases[] = {
+        {"xp", "Готов", "ok", "Состояние: Готов", false},
+        {"ready", "Готов", "ok", "Состояние: Готов", false},
+        {"empty", "Кончились наклейки", "danger", "Состояние: Кончились наклейки", false},
+        {"silent", "Не отвечает", "warn", "Состояние: Не отвечает", false},
+        {"dir", "—", "muted", "Состояние: нет состояния для этого вида подключения", true},
+        {"pdf", "—", "muted", "Состояние: нет состояния для этого вида подключения", true},
+    };
+    PrintersRig r(kStatePrinters);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        const QLabel* state = child<QLabel>(card(*r.view, c.id), "printerState");
+        EXPECT_EQ(stateOf(*r.view, c.id), QString::fromUtf8(c.words));
+        EXPECT_EQ(state->property("tone").toString(), QString::fromLatin1(c.tone));
+        EXPECT_EQ(state->accessibleName(), QString::fromUtf8(c.accessible));
+        EXPECT_EQ(textIn(card(*r.view, c.id), "printerStateNote"),
+                  c.note ? QStringLiteral("нет состояния для этого вида подключения") : QString());
+    }
+    // A state that holds a fault and silence together is the fault.
+    EXPECT_STREQ(ui::stateTone(PrinterStatus{{PrinterCondition::HeadOpen, PrinterCondition::Unknown}, ""}), "danger");
+    EXPECT_STREQ(ui::stateTone(PrinterStatus{{PrinterCondition::Printing}, ""}), "ok");
+    EXPECT_STREQ(ui::stateTone(PrinterStatus{{PrinterCondition::Overheated}, ""}), "warn");
+}
+
+// Printers are asked only while the tab is shown in a visible window: at
+// once when it becomes so, then at each tick of the refresh timer, which
+// runs only then.
+TEST(PrintersView, StatesAreReadOnlyWhileTheTabIsShown)
+{
+    PrintersRig r(kStatePrinters);
+    struct Step {
+        const char* why;
+        std::function<void(PrintersRig&)> act;
+        std::size_t questions;      // to network printers, in all
+        std::size_t spoolerQueries; // in all
+        bool timer;
+    };
+    const auto tick = [](PrintersRig& rig) { rig.view->refreshStates(); };
+    const Step kSteps[] = {
+        {"entered", [](PrintersRig&) {}, 3, 1, true},
+        {"a tick", tick, 6, 2, true},
+        {"window hidden", [](PrintersRig& rig) { rig.window.hide(); }, 6, 2, false},
+        {"a tick while hidden", tick, 6, 2, false},
+        {"window shown again", [](PrintersRig& rig) { rig.window.show(); }, 9, 3, true},
+        {"a tick while minimised",
+         [](PrintersRig& rig) {
+             rig.window.showMinimized();
+             rig.view->refreshStates();
+         },
+         9, 3, false},
+        {"window restored", [](PrintersRig& rig) { rig.window.showNormal(); }, 12, 4, true},
+        {"tab left", [](PrintersRig& rig) { rig.view->left(); }, 12, 4, false},
+        {"a tick after leaving", tick, 12, 4, false},
+        {"entered again", [](PrintersRig& rig) { rig.view->entered(); }, 15, 5, true},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.why);
+        step.act(r);
+        drainEvents();
+        EXPECT_EQ(r.rig.host.queries.size(), step.questions);
+        EXPECT_EQ(r.rig.host.statusQueries.size(), step.spoolerQueries);
+        EXPECT_EQ(r.view->stateTimer().isActive(), step.timer);
+        EXPECT_EQ(r.view->stateTimer().interval(), ui::PrintersView::kStateRefreshMs);
+    }
+    // Leaving forgets the states; coming back reads them again.
+    EXPECT_EQ(stateOf(*r.view, "empty"), QStringLiteral("Кончились наклейки"));
+    r.view->left();
+    EXPECT_EQ(stateOf(*r.view, "empty"), QString());
+}
+
+// The state after a test label is read at once, without waiting for the
+// timer: a roll that ran out while printing shows on the card.
+TEST(PrintersView, StateIsReadAgainAfterATestLabel)
+{
+    PrintersRig r(kStatePrinters);
+    ASSERT_EQ(stateOf(*r.view, "xp"), QStringLiteral("Готов"));
+    r.rig.host.onPrintRaw = [&] { r.rig.host.printerStatuses["Xprinter"] = {"idle", {"media-empty-error"}, true, {}}; };
+    const std::size_t asked = r.rig.host.statusQueries.size();
+    child<QPushButton>(card(*r.view, "xp"), "testPrint")->click();
+    ASSERT_TRUE(eventually([&] { return !statusOf(*r.view, "xp").startsWith(QStringLiteral("Печатаю")); }));
+    drainEvents();
+    EXPECT_EQ(r.rig.host.statusQueries.size(), asked + 3) << "the job's two questions, then the card's";
+    EXPECT_EQ(stateOf(*r.view, "xp"), QStringLiteral("Кончились наклейки"));
+    EXPECT_EQ(child<QLabel>(card(*r.view, "xp"), "printerState")->property("tone").toString(),
+              QStringLiteral("danger"));
+}
+
+// A host whose network printers answer only once `release` fires.
+struct HeldHost : FakeHost {
+    AsyncEvent release;
+    int started = 0; // questions begun, answered or not
+    QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override
+    {
+        ++started;
+        AsyncEvent held = release;
+        co_await held;
+        std::string answer = co_await FakeHost::tcpQuery(host, port, query, end);
+        co_return answer;
+    }
+};
+
+// A printer still being asked is not asked again, and a view gone before
+// the answer came is not called with it.
+TEST(PrintersView, AReadInFlightIsNeverDoubledNorOutlivedByItsView)
+{
+    HeldHost host;
+    scriptStates(host);
+    host.state["config"] = storedConfig(
+        R"([{"id":"ready","name":"Готовый","conn":{"kind":"tcp","target":"10.0.0.5:9100"},"profile":{"lang":"tspl"}}])");
+    Engine engine(EngineDeps{host, {}, {}, {}, {}});
+    ASSERT_TRUE(finish(engine.load()));
+    EngineLink link(engine);
+    auto view = std::make_unique<ui::PrintersView>(link);
+    view->show();
+    view->entered();
+    drainEvents();
+    view->refreshStates();
+    view->left();
+    view->entered(); // a new showing, the old read still unanswered
+    drainEvents();
+    EXPECT_EQ(host.started, 1);
+    EXPECT_EQ(stateOf(*view, "ready"), QString());
+
+    host.release.fire();
+    drainEvents();
+    EXPECT_EQ(stateOf(*view, "ready"), QString()) << "the answer belongs to the showing that was left";
+    view->refreshStates();
+    drainEvents();
+    EXPECT_EQ(host.started, 2);
+    EXPECT_EQ(stateOf(*view, "ready"), QStringLiteral("Готов"));
+
+    host.release = AsyncEvent();
+    view->refreshStates();
+    drainEvents();
+    EXPECT_EQ(host.started, 3);
+    view.reset();
+    host.release.fire();
+    drainEvents(); // the answer finds no view, and nothing is called
+    EXPECT_EQ(host.queries.size(), 3u) << "the last read was answered after the view was gone";
 }
 
 TEST(PrintersView, NamesTheLabelSizeAndTheEmptyList)
