@@ -262,7 +262,6 @@ private:
     // Printer status (printer_status_read.cpp).
     QCoro::Task<std::optional<PrinterStatus>> readPrinterStatus(const PrinterEntry& printer);
     QCoro::Task<std::optional<PrinterStatus>> readSpoolerStatus(const PrinterEntry& printer);
-    PrinterStatus statusOfAnswer(const PrinterEntry& printer, const std::string& answer) const;
 
     HostApi& m_host;
     Fetch m_fetch;

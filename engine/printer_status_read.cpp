@@ -14,12 +14,6 @@
 
 namespace kamuro {
 
-namespace {
-
-PrinterStatus notAnswering(std::string why) { return PrinterStatus{{PrinterCondition::NotAnswering}, std::move(why)}; }
-
-} // namespace
-
 QCoro::Task<std::optional<PrinterStatus>> Engine::printerStatus(std::string printerId)
 {
     // A copy: the configuration may change while the printer is asked.
@@ -49,7 +43,12 @@ QCoro::Task<std::optional<PrinterStatus>> Engine::readPrinterStatus(const Printe
         unanswered = failure.what();
     }
     if (unanswered) co_return notAnswering(*unanswered);
-    co_return statusOfAnswer(printer, answer);
+    // An answer we cannot read says nothing of the printer: unknown, with
+    // the reason in the log for support.
+    std::string refusal;
+    PrinterStatus status = statusOfAnswer(lang, answer, &refusal);
+    if (!refusal.empty()) m_log("printer " + printer.id + ": " + refusal);
+    co_return status;
 }
 
 QCoro::Task<std::optional<PrinterStatus>> Engine::readSpoolerStatus(const PrinterEntry& printer)
@@ -64,24 +63,10 @@ QCoro::Task<std::optional<PrinterStatus>> Engine::readSpoolerStatus(const Printe
         unanswered = failure.what();
     }
     if (unanswered) co_return notAnswering(*unanswered);
-    try {
-        co_return spoolerStatus(said.state, said.reasons, said.jobState);
-    } catch (const Failure& failure) {
-        m_log("printer " + printer.id + ": " + failure.what());
-    }
-    co_return PrinterStatus{{PrinterCondition::Unknown}, said.state};
-}
-
-PrinterStatus Engine::statusOfAnswer(const PrinterEntry& printer, const std::string& answer) const
-{
-    try {
-        return readStatusAnswer(printer.profile.lang, answer);
-    } catch (const Failure& failure) {
-        // An answer we cannot read says nothing of the printer: unknown,
-        // with the reason in the log for support.
-        m_log("printer " + printer.id + ": " + failure.what());
-        return PrinterStatus{{PrinterCondition::Unknown}, answer};
-    }
+    std::string refusal;
+    PrinterStatus status = spoolerStatusOrUnknown(said.state, said.reasons, said.jobState, &refusal);
+    if (!refusal.empty()) m_log("printer " + printer.id + ": " + refusal);
+    co_return status;
 }
 
 } // namespace kamuro

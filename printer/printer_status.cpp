@@ -56,6 +56,8 @@ void append(std::string& list, std::string_view item)
 
 } // namespace
 
+PrinterStatus notAnswering(std::string why) { return PrinterStatus{{PrinterCondition::NotAnswering}, std::move(why)}; }
+
 bool canPrint(const PrinterStatus& status)
 {
     for (const PrinterCondition blocking :

@@ -59,6 +59,10 @@ struct PrinterStatus {
 // labels or ribbon, has its head or cover open, has a jam or is paused.
 bool canPrint(const PrinterStatus& status);
 
+// A printer that kept silent or could not be reached; `why` is kept as its
+// raw text for the log.
+PrinterStatus notAnswering(std::string why);
+
 // The state in words for a printer's card: "Готов" when nothing is held,
 // else each held condition's word, in the order of PrinterCondition,
 // joined with ", ".

@@ -55,4 +55,14 @@ PrinterStatus readStatusAnswer(PrinterLanguage lang, std::string_view answer)
     status_answer::refuse(answer, "неизвестный язык принтера");
 }
 
+PrinterStatus statusOfAnswer(PrinterLanguage lang, std::string_view answer, std::string* refusal)
+{
+    try {
+        return readStatusAnswer(lang, answer);
+    } catch (const Failure& failure) {
+        if (refusal) *refusal = failure.what();
+        return PrinterStatus{{PrinterCondition::Unknown}, std::string(answer)};
+    }
+}
+
 } // namespace kamuro

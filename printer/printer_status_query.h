@@ -51,4 +51,9 @@ std::optional<StatusQuery> detailedStatusQuery(PrinterLanguage lang);
 // answer is kept in the result.
 PrinterStatus readStatusAnswer(PrinterLanguage lang, std::string_view answer);
 
+// readStatusAnswer for a caller that goes on whatever came: an answer it
+// refuses reads as Unknown, the answer kept; `refusal`, when given, is told
+// why.
+PrinterStatus statusOfAnswer(PrinterLanguage lang, std::string_view answer, std::string* refusal = nullptr);
+
 } // namespace kamuro

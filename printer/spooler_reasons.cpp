@@ -85,4 +85,15 @@ PrinterStatus spoolerStatus(std::string_view printerState, const std::vector<std
     return status;
 }
 
+PrinterStatus spoolerStatusOrUnknown(std::string_view printerState, const std::vector<std::string>& reasons,
+                                     std::optional<std::string_view> jobState, std::string* refusal)
+{
+    try {
+        return spoolerStatus(printerState, reasons, jobState);
+    } catch (const Failure& failure) {
+        if (refusal) *refusal = failure.what();
+        return PrinterStatus{{PrinterCondition::Unknown}, std::string(printerState)};
+    }
+}
+
 } // namespace kamuro

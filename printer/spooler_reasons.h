@@ -69,4 +69,10 @@ inline constexpr std::array<StateReason, 20> kStateReasons{{
 PrinterStatus spoolerStatus(std::string_view printerState, const std::vector<std::string>& reasons,
                             std::optional<std::string_view> jobState);
 
+// spoolerStatus for a caller that goes on whatever the service said: words
+// outside IPP's read as Unknown, the printer state kept; `refusal`, when
+// given, is told why.
+PrinterStatus spoolerStatusOrUnknown(std::string_view printerState, const std::vector<std::string>& reasons,
+                                     std::optional<std::string_view> jobState, std::string* refusal = nullptr);
+
 } // namespace kamuro

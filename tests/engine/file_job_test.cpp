@@ -11,6 +11,7 @@
 #include "core/sha256.h"
 #include "host/files.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/bytes_read.h"
 
 namespace kamuro::test {
 namespace {
@@ -324,18 +325,6 @@ struct FolderRig : RealFolder, Rig {
         load();
     }
 };
-
-// Bytes this process has read through read(2) so far (the kernel's count).
-std::uint64_t bytesReadSoFar()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    return 0;
-}
 
 TEST(FileJobOnAFolder, WhatIsOursAndWhatIsForeign)
 {

@@ -3,6 +3,7 @@
 #include "host/os_error.h"
 #include "host/stop_request.h"
 #include "tests/host/host_test_support.h"
+#include "tests/support/bytes_read.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using namespace kamuro::host;
+using kamuro::test::bytesReadSoFar;
 
 namespace {
 
@@ -552,18 +554,6 @@ TEST(FilesDigest, AnyFileIsDigestedWithoutTheReadLimit)
         EXPECT_EQ(fileDigestService(" " + dir.str() + " ", name), expected);
     }
     EXPECT_EQ(failureOf([&] { readFileService(dir.str(), "big.nc"); }), "too big: " + big);
-}
-
-// Bytes this process has read through read(2) so far (the kernel's count).
-std::uint64_t bytesReadSoFar()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    return 0;
 }
 
 TEST(FilesDigest, AFileBeyondTheLargestTheAgentWritesIsNamedBySizeUnread)

@@ -420,3 +420,27 @@ TEST(PrinterStatus, WordsSentencesAndWhetherItCanPrint)
 
 } // namespace
 } // namespace kamuro
+
+namespace kamuro {
+namespace {
+
+// For callers that go on whatever came: what cannot be read is Unknown,
+// never ready, with the reason handed back for the log.
+TEST(PrinterStatus, WhatCannotBeReadIsUnknownWithItsReason)
+{
+    std::string why;
+    const PrinterStatus answer = statusOfAnswer(PrinterLanguage::Zpl, "OK\r\n", &why);
+    EXPECT_TRUE(answer.conditions == PrinterConditions{PrinterCondition::Unknown});
+    EXPECT_EQ(answer.raw, "OK\r\n");
+    EXPECT_TRUE(why.starts_with("Непонятный ответ принтера о состоянии: ")) << why;
+
+    std::string refused;
+    const PrinterStatus spooler = spoolerStatusOrUnknown("sleeping", {}, std::nullopt, &refused);
+    EXPECT_TRUE(spooler.conditions == PrinterConditions{PrinterCondition::Unknown});
+    EXPECT_EQ(spooler.raw, "sleeping");
+    EXPECT_FALSE(refused.empty());
+    EXPECT_TRUE(spoolerStatusOrUnknown("idle", {}, std::nullopt).conditions.none());
+}
+
+} // namespace
+} // namespace kamuro

@@ -24,8 +24,6 @@ namespace {
 
 const char* const kUsage = "kamuro-tool status --tcp HOST[:PORT] [--lang zpl|tspl|ezpl] | --spooler NAME";
 
-PrinterStatus notAnswering(const std::string& why) { return PrinterStatus{{PrinterCondition::NotAnswering}, why}; }
-
 PrinterStatus networkStatus(host::HostServices& services, const std::string& address, PrinterLanguage lang)
 {
     const auto colon = address.rfind(':');
@@ -43,11 +41,7 @@ PrinterStatus networkStatus(host::HostServices& services, const std::string& add
     } catch (const host::HostError& failure) {
         return notAnswering(failure.what());
     }
-    try {
-        return readStatusAnswer(lang, answer);
-    } catch (const Failure& failure) {
-        return PrinterStatus{{PrinterCondition::Unknown}, failure.what()};
-    }
+    return statusOfAnswer(lang, answer);
 }
 
 PrinterStatus spoolerPrinterStatus(host::HostServices& services, const std::string& name)
@@ -58,11 +52,7 @@ PrinterStatus spoolerPrinterStatus(host::HostServices& services, const std::stri
     } catch (const host::HostError& failure) {
         return notAnswering(failure.what());
     }
-    try {
-        return spoolerStatus(said.state, said.reasons, said.jobState);
-    } catch (const Failure& failure) {
-        return PrinterStatus{{PrinterCondition::Unknown}, failure.what()};
-    }
+    return spoolerStatusOrUnknown(said.state, said.reasons, said.jobState);
 }
 
 } // namespace
