@@ -34,10 +34,10 @@ class IdleServices : public HostServices {
 public:
     HostInfo info() override { return {}; }
     std::vector<std::string> listPrinters() override { return {}; }
-    std::string printRaw(const std::string&, const std::string& bytes, const std::string&) override
+    SpooledDocument printRaw(const std::string&, const std::string& bytes, const std::string&) override
     {
         benchmark::DoNotOptimize(bytes.data());
-        return "RAW";
+        return {"RAW", "1"};
     }
     SpoolerStatus printerStatus(const std::string&, const std::optional<std::string>&) override { return {}; }
     void tcpSend(const std::string&, int, const std::string&) override {}

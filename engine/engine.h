@@ -256,12 +256,21 @@ private:
     QCoro::Task<std::string> printPdf(const PortalJob& job, const PrinterEntry& printer,
                                       const std::vector<LabelLayout>& layouts, int copies, const std::string& baseName);
     QCoro::Task<> keepPrinterFile(const std::string& jobId, const std::string& bytes);
-    QCoro::Task<std::string> sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
-                                             const std::string& bytes, const std::string& baseName);
+    // Where a printer file went, for the job's result text, and the print
+    // service's number for its job when a spooler took it.
+    struct SentFile {
+        std::string destination;
+        std::optional<std::string> spoolerJob;
+    };
+    QCoro::Task<SentFile> sendPrinterFile(const PortalJob& job, const PrinterEntry& printer, const std::string& bytes,
+                                          const std::string& baseName);
 
-    // Printer status (printer_status_read.cpp).
-    QCoro::Task<std::optional<PrinterStatus>> readPrinterStatus(const PrinterEntry& printer);
-    QCoro::Task<std::optional<PrinterStatus>> readSpoolerStatus(const PrinterEntry& printer);
+    // Printer status (printer_status_read.cpp). A spooler printer is asked
+    // also of `spoolerJob`, our job there, when given.
+    QCoro::Task<std::optional<PrinterStatus>> readPrinterStatus(const PrinterEntry& printer,
+                                                                std::optional<std::string> spoolerJob = {});
+    QCoro::Task<std::optional<PrinterStatus>> readSpoolerStatus(const PrinterEntry& printer,
+                                                                std::optional<std::string> spoolerJob);
 
     HostApi& m_host;
     Fetch m_fetch;

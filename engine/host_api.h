@@ -63,6 +63,16 @@ struct SpoolerStatus {
     bool operator==(const SpoolerStatus&) const = default;
 };
 
+// A document a print service took: the data type it was sent under ("RAW"
+// or "XPS_PASS") and the service's number for its job, which printerStatus
+// can be asked of.
+struct SpooledDocument {
+    std::string dataType;
+    std::string jobId;
+
+    bool operator==(const SpooledDocument&) const = default;
+};
+
 class HostApi {
 public:
     virtual ~HostApi() = default;
@@ -73,9 +83,8 @@ public:
 
     virtual QCoro::Task<HostInfo> info() = 0;                     // host_info
     virtual QCoro::Task<std::vector<std::string>> printers() = 0; // list_printers
-    // Completes with the spooler data type used: "RAW" or "XPS_PASS".
-    virtual QCoro::Task<std::string> printRaw(std::string printer, std::string bytes,
-                                              std::string title) = 0;                 // print_raw
+    virtual QCoro::Task<SpooledDocument> printRaw(std::string printer, std::string bytes,
+                                                  std::string title) = 0;             // print_raw
     virtual QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) = 0; // tcp_send
     // tcp_query: sends `query` on a connection of its own and completes with
     // the answer up to and including its end, all within one second; fails

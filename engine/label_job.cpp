@@ -135,24 +135,25 @@ QCoro::Task<std::string> Engine::printLabels(const PortalJob& job, const Printer
     // print. The copy is kept whatever the send did, so the preview is there
     // also when sending failed; the send's outcome is the job's.
     std::exception_ptr sendFailure;
-    std::string destination;
+    SentFile sent;
     try {
-        destination = co_await sendPrinterFile(job, printer, bytes, baseName);
+        sent = co_await sendPrinterFile(job, printer, bytes, baseName);
     } catch (...) {
         sendFailure = std::current_exception();
     }
     co_await keepPrinterFile(job.id, bytes);
     if (sendFailure) std::rethrow_exception(sendFailure);
     // Asked once more: a fault that came while the labels were printing
-    // (the roll ran out, the head was opened) is the job's outcome.
+    // (the roll ran out, the head was opened), or a print service that
+    // canceled or holds our job, is the job's outcome.
     std::optional<PrinterStatus> after;
-    if (before) after = co_await readPrinterStatus(printer);
+    if (before) after = co_await readPrinterStatus(printer, sent.spoolerJob);
     if (after && !canPrint(*after)) {
         m_log("job " + job.id + ": sent, then the printer said: " + after->raw);
         throw Failure(faultSentence(*after));
     }
     const bool told = before && after && !unknown(before) && !unknown(after);
-    co_return countText + destination + (before && !told ? kStatusUnknownText : "");
+    co_return countText + sent.destination + (before && !told ? kStatusUnknownText : "");
 }
 
 QCoro::Task<std::string> Engine::printPdf(const PortalJob& job, const PrinterEntry& printer,
@@ -197,8 +198,8 @@ QCoro::Task<> Engine::keepPrinterFile(const std::string& jobId, const std::strin
     m_log("job " + jobId + ": the printer file could not be kept for the preview: " + *notKept);
 }
 
-QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
-                                                 const std::string& bytes, const std::string& baseName)
+QCoro::Task<Engine::SentFile> Engine::sendPrinterFile(const PortalJob& job, const PrinterEntry& printer,
+                                                      const std::string& bytes, const std::string& baseName)
 {
     const ConnectionKind kind = printer.conn.kind;
     if (kind == ConnectionKind::Tcp) {
@@ -214,19 +215,19 @@ QCoro::Task<std::string> Engine::sendPrinterFile(const PortalJob& job, const Pri
             // The socket's own words, told as a worker understands them.
             throw Failure(explainedFailure(failure.what(), Peer::Printer));
         }
-        co_return " → " + address.host + ":" + std::to_string(address.port);
+        co_return SentFile{" → " + address.host + ":" + std::to_string(address.port), std::nullopt};
     }
     if (kind == ConnectionKind::File) {
         const std::string name = baseName + "-" + safeFileName(job.id) + "." +
                                  printerFileExtension(printer.profile.lang);
         const std::string path = co_await m_host.writeFile(printer.conn.target, name, bytes);
-        co_return " → файл " + path;
+        co_return SentFile{" → файл " + path, std::nullopt};
     }
     // A Windows printer: a raw spooler document named after the job (its file base
     // name when it has no title).
     const std::string document = job.title && !job.title->empty() ? *job.title : baseName;
-    const std::string dataType = co_await m_host.printRaw(printer.conn.target, bytes, document);
-    co_return " → «" + printer.conn.target + "» (" + dataType + ")";
+    const SpooledDocument spooled = co_await m_host.printRaw(printer.conn.target, bytes, document);
+    co_return SentFile{" → «" + printer.conn.target + "» (" + spooled.dataType + ")", spooled.jobId};
 }
 
 } // namespace kamuro

@@ -22,10 +22,11 @@ QCoro::Task<std::optional<PrinterStatus>> Engine::printerStatus(std::string prin
     co_return status;
 }
 
-QCoro::Task<std::optional<PrinterStatus>> Engine::readPrinterStatus(const PrinterEntry& printer)
+QCoro::Task<std::optional<PrinterStatus>> Engine::readPrinterStatus(const PrinterEntry& printer,
+                                                                    std::optional<std::string> spoolerJob)
 {
     if (printer.conn.kind == ConnectionKind::Windows) {
-        std::optional<PrinterStatus> status = co_await readSpoolerStatus(printer);
+        std::optional<PrinterStatus> status = co_await readSpoolerStatus(printer, std::move(spoolerJob));
         co_return status;
     }
     if (printer.conn.kind != ConnectionKind::Tcp) co_return std::nullopt;
@@ -51,12 +52,13 @@ QCoro::Task<std::optional<PrinterStatus>> Engine::readPrinterStatus(const Printe
     co_return status;
 }
 
-QCoro::Task<std::optional<PrinterStatus>> Engine::readSpoolerStatus(const PrinterEntry& printer)
+QCoro::Task<std::optional<PrinterStatus>> Engine::readSpoolerStatus(const PrinterEntry& printer,
+                                                                    std::optional<std::string> spoolerJob)
 {
     SpoolerStatus said;
     std::optional<std::string> unanswered;
     try {
-        said = co_await m_host.printerStatus(printer.conn.target, std::nullopt);
+        said = co_await m_host.printerStatus(printer.conn.target, std::move(spoolerJob));
     } catch (const Stopped&) {
         throw;
     } catch (const Failure& failure) {

@@ -44,10 +44,11 @@ class ScratchServices : public host::HostServices {
 public:
     host::HostInfo info() override { return host::hostInfoService(); }
     std::vector<std::string> listPrinters() override { return {"Склад", "Xprinter"}; }
-    std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
+    host::SpooledDocument printRaw(const std::string& printer, const std::string& bytes,
+                                   const std::string& title) override
     {
         printed = {printer, bytes, title};
-        return "RAW";
+        return {"RAW", "1"};
     }
     host::SpoolerStatus printerStatus(const std::string&, const std::optional<std::string>& jobId) override
     {
@@ -156,7 +157,9 @@ void checkAnswer(ScratchServices& services, const Command& command, const Json& 
     } else if (name == "list_printers") {
         FUZZ_CHECK(answer.is_array(), answer.dump());
     } else if (name == "print_raw") {
-        FUZZ_CHECK(answer == "RAW" && services.printed[1] == base64Decode(argument(command, "data").get<std::string>()),
+        const Json document = {{"type", "RAW"}, {"job", "1"}};
+        FUZZ_CHECK(answer == document &&
+                       services.printed[1] == base64Decode(argument(command, "data").get<std::string>()),
                    answer.dump());
     } else if (name == "printer_status") {
         const Json job = command.arguments.value("job", Json());

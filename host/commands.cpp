@@ -164,7 +164,7 @@ Json printRaw(HostServices& services, const Call& call)
     const std::string printer = textArgument(call, "printer");
     const std::string& data = textArgument(call, "data");
     const std::string title = textArgument(call, "title");
-    return services.printRaw(printer, dataBytes(data), title);
+    return spooledDocumentJson(services.printRaw(printer, dataBytes(data), title));
 }
 
 // {"state","reasons","accepting","job_state"}; `job` may be absent or null.

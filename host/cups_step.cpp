@@ -97,12 +97,7 @@ std::string cupsStepPrinters(const std::vector<std::string>& names)
     return answerLine(answer);
 }
 
-std::string cupsStepType(const std::string& type)
-{
-    json answer = json::object();
-    answer["type"] = type;
-    return answerLine(answer);
-}
+std::string cupsStepDocument(const SpooledDocument& document) { return answerLine(spooledDocumentJson(document)); }
 
 std::string cupsStepStatus(const SpoolerStatus& status)
 {

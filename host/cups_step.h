@@ -12,7 +12,7 @@
 // ("limit_ms" is the command's deadline, for a document before the allowance
 // for its size). The step answers one JSON line on standard output and
 // exits 0:
-//   {"printers":["A","B"]}   {"type":"RAW"}   {"error":"text"}
+//   {"printers":["A","B"]}   {"type":"RAW","job":"17"}   {"error":"text"}
 //   {"status":{"state":"idle","reasons":[],"accepting":true,"job_state":null}}
 // where "text" is the failure's text exactly as the command answers it.
 
@@ -65,7 +65,7 @@ inline constexpr const char* kCupsStepUnreadable = "ответила не по �
 
 // The answer lines, newline included.
 std::string cupsStepPrinters(const std::vector<std::string>& names);
-std::string cupsStepType(const std::string& type);
+std::string cupsStepDocument(const SpooledDocument& document);
 std::string cupsStepError(const std::string& text);
 std::string cupsStepStatus(const SpoolerStatus& status);
 

@@ -44,7 +44,7 @@ std::string answer()
         if (request.op == CupsStepRequest::Op::Status)
             return cupsStepStatus(printerStatusCups(request.printer, request.job, request.limit));
         const std::string bytes = readDocument(request.bytes);
-        return cupsStepType(printRawCups(request.printer, bytes, request.title, request.limit));
+        return cupsStepDocument(printRawCups(request.printer, bytes, request.title, request.limit));
     } catch (const HostError& failure) {
         return cupsStepError(failure.what());
     }

@@ -19,8 +19,8 @@ public:
 
     virtual HostInfo info() = 0;                         // host_info
     virtual std::vector<std::string> listPrinters() = 0; // list_printers
-    virtual std::string printRaw(const std::string& printer, const std::string& bytes,
-                                 const std::string& title) = 0; // print_raw: "RAW" / "XPS_PASS"
+    virtual SpooledDocument printRaw(const std::string& printer, const std::string& bytes,
+                                     const std::string& title) = 0; // print_raw
     virtual SpoolerStatus printerStatus(const std::string& printer,
                                         const std::optional<std::string>& jobId) = 0;      // printer_status
     virtual void tcpSend(const std::string& host, int port, const std::string& bytes) = 0; // tcp_send

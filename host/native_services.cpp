@@ -22,7 +22,7 @@ HostInfo NativeServices::info() { return hostInfoService(); }
 
 std::vector<std::string> NativeServices::listPrinters() { return listPrintersService(); }
 
-std::string NativeServices::printRaw(const std::string& printer, const std::string& bytes, const std::string& title)
+SpooledDocument NativeServices::printRaw(const std::string& printer, const std::string& bytes, const std::string& title)
 {
     return printRawService(printer, bytes, title);
 }

@@ -18,7 +18,7 @@ public:
 
     HostInfo info() override;
     std::vector<std::string> listPrinters() override;
-    std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override;
+    SpooledDocument printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override;
     SpoolerStatus printerStatus(const std::string& printer, const std::optional<std::string>& jobId) override;
     void tcpSend(const std::string& host, int port, const std::string& bytes) override;
     std::string tcpQuery(const std::string& host, int port, const std::string& query, const AnswerEnd& end) override;

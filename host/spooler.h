@@ -1,7 +1,7 @@
 #pragma once
 // The printer services behind list_printers, print_raw and printer_status. On Windows they
 // talk to the print spooler; on Linux to the CUPS scheduler, where a document
-// is always sent as a raw job and the answer is "RAW".
+// is always sent as a raw job and its data type is "RAW".
 //
 // Every failure is a HostError whose message is the exact text the command
 // answers:
@@ -63,10 +63,10 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds limit = k
 
 // Sends `bytes` unchanged as one document named `title` to `printer` (the
 // name exactly as given: no trimming, never the default printer) and answers
-// the data type it was sent under.
+// the data type it was sent under and its job's number.
 // `base` is the deadline before the allowance for the size, on Linux.
-std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
-                            std::chrono::milliseconds base = kPrintServiceJobLimit);
+SpooledDocument printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
+                                std::chrono::milliseconds base = kPrintServiceJobLimit);
 
 // What the print service says of `printer` (the name exactly as given, as
 // for a document) and, when `jobId` is given, of that job of ours

@@ -329,8 +329,8 @@ SpoolerStatus printerStatusCups(const std::string& printer, const std::optional<
     return status;
 }
 
-std::string printRawCups(const std::string& printer, std::string_view bytes, const std::string& title,
-                         std::chrono::milliseconds base)
+SpooledDocument printRawCups(const std::string& printer, std::string_view bytes, const std::string& title,
+                             std::chrono::milliseconds base)
 {
     TransferLimits limits;
     limits.base = base;
@@ -345,7 +345,7 @@ std::string printRawCups(const std::string& printer, std::string_view bytes, con
     writer.start(title);
     const std::size_t written = writer.write(bytes);
     writer.finish(written, bytes.size());
-    return std::string(kRawDataType);
+    return {std::string(kRawDataType), std::to_string(job)};
 }
 
 } // namespace kamuro::host

@@ -15,8 +15,8 @@ namespace kamuro::host {
 
 // listPrintersService and printRawService as they run inside the step.
 std::vector<std::string> listPrintersCups(std::chrono::milliseconds limit);
-std::string printRawCups(const std::string& printer, std::string_view bytes, const std::string& title,
-                         std::chrono::milliseconds base);
+SpooledDocument printRawCups(const std::string& printer, std::string_view bytes, const std::string& title,
+                             std::chrono::milliseconds base);
 
 // printerStatusService as it runs inside the step.
 SpoolerStatus printerStatusCups(const std::string& printer, const std::optional<std::string>& jobId,

@@ -98,8 +98,8 @@ SpoolerStatus printerStatusService(const std::string& printer, const std::option
     }
 }
 
-std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
-                            std::chrono::milliseconds base)
+SpooledDocument printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
+                                std::chrono::milliseconds base)
 {
     CupsStepRequest request;
     request.op = CupsStepRequest::Op::Print;
@@ -112,7 +112,10 @@ std::string printRawService(const std::string& printer, std::string_view bytes, 
     const std::string program = stepProgram();
     const nlohmann::json answer = runCupsStep(program, request, bytes,
                                               transferAllowance(bytes.size(), limits) + kCupsStepStartAllowance);
-    return answerMember(answer, "type", nlohmann::json::value_t::string, program).get<std::string>();
+    SpooledDocument document;
+    document.dataType = answerMember(answer, "type", nlohmann::json::value_t::string, program).get<std::string>();
+    document.jobId = answerMember(answer, "job", nlohmann::json::value_t::string, program).get<std::string>();
+    return document;
 }
 
 } // namespace kamuro::host

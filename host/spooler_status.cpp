@@ -18,6 +18,14 @@ int jobNumber(const std::string& id)
     return number;
 }
 
+nlohmann::ordered_json spooledDocumentJson(const SpooledDocument& document)
+{
+    nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+    answer["type"] = document.dataType;
+    answer["job"] = document.jobId;
+    return answer;
+}
+
 nlohmann::ordered_json spoolerStatusJson(const SpoolerStatus& status)
 {
     nlohmann::ordered_json answer = nlohmann::ordered_json::object();

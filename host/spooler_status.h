@@ -31,6 +31,20 @@ struct SpoolerStatus {
     bool operator==(const SpoolerStatus&) const = default;
 };
 
+// A document the print service took: the data type it was sent under
+// ("RAW" or "XPS_PASS") and the number the service gave its job, as a text,
+// so that printer_status can be asked of that job afterwards.
+struct SpooledDocument {
+    std::string dataType;
+    std::string jobId;
+
+    bool operator==(const SpooledDocument&) const = default;
+};
+
+// print_raw's answer as it crosses the command layer and the print step:
+// {"type":…,"job":…}.
+nlohmann::ordered_json spooledDocumentJson(const SpooledDocument& document);
+
 inline constexpr const char* kPrinterIdle = "idle";
 inline constexpr const char* kPrinterProcessing = "processing";
 inline constexpr const char* kPrinterStopped = "stopped";

@@ -161,7 +161,7 @@ std::optional<std::string> jobStateOf(HANDLE printer, int job)
     return jobStateOfBits(reinterpret_cast<const JOB_INFO_1W*>(bytes)->Status);
 }
 
-std::string sendDocument(HANDLE printer, std::string_view bytes, const std::string& title)
+SpooledDocument sendDocument(HANDLE printer, std::string_view bytes, const std::string& title)
 {
     const std::string dataType(chooseDataType(printer));
     std::wstring documentName = toWide(title);
@@ -170,7 +170,8 @@ std::string sendDocument(HANDLE printer, std::string_view bytes, const std::stri
     document.pDocName = documentName.data();
     document.pOutputFile = nullptr;
     document.pDatatype = wideDataType.data();
-    if (::StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&document)) == 0) {
+    const DWORD job = ::StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&document));
+    if (job == 0) {
         const std::string error = lastErrorText();
         throw HostError("StartDocPrinter: " + error);
     }
@@ -181,7 +182,7 @@ std::string sendDocument(HANDLE printer, std::string_view bytes, const std::stri
     const BOOL wrote = ::WritePrinter(printer, const_cast<char*>(bytes.data()), length, &written);
     ::EndPagePrinter(printer);
     ::EndDocPrinter(printer);
-    if (wrote && written == bytes.size()) return dataType;
+    if (wrote && written == bytes.size()) return {dataType, std::to_string(job)};
     throw HostError("WritePrinter: " + std::to_string(written) + " of " + std::to_string(bytes.size()) + " bytes");
 }
 
@@ -215,8 +216,8 @@ std::vector<std::string> listPrintersService(std::chrono::milliseconds /*limit*/
     return names;
 }
 
-std::string printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
-                            std::chrono::milliseconds /*base*/)
+SpooledDocument printRawService(const std::string& printer, std::string_view bytes, const std::string& title,
+                                std::chrono::milliseconds /*base*/)
 {
     const OpenedPrinter opened(printer);
     return sendDocument(opened.get(), bytes, title);

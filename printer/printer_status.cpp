@@ -26,6 +26,7 @@ constexpr std::array<ConditionTexts, kPrinterConditionCount> kTexts{{
     {PrinterCondition::PaperJam, "Замялась наклейка", "в принтере замялась наклейка", "уберите замятую наклейку"},
     {PrinterCondition::Overheated, "Перегрев головки", "перегрелась печатающая головка", "дайте головке остыть"},
     {PrinterCondition::BufferFull, "Буфер заполнен", "буфер принтера заполнен", "подождите немного"},
+    {PrinterCondition::JobCanceled, "Задание отменено", "служба печати отменила задание", "посмотрите очередь печати"},
     {PrinterCondition::NotAnswering, "Не отвечает", "принтер не отвечает", "включите принтер или проверьте кабель"},
     {PrinterCondition::Unknown, "Состояние неизвестно", "принтер сообщил о неисправности, которую не назвал",
      "посмотрите на экран принтера"},
@@ -62,7 +63,7 @@ bool canPrint(const PrinterStatus& status)
 {
     for (const PrinterCondition blocking :
          {PrinterCondition::OutOfLabels, PrinterCondition::OutOfRibbon, PrinterCondition::HeadOpen,
-          PrinterCondition::PaperJam, PrinterCondition::Paused})
+          PrinterCondition::PaperJam, PrinterCondition::Paused, PrinterCondition::JobCanceled})
         if (status.conditions.has(blocking)) return false;
     return true;
 }

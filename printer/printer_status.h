@@ -20,10 +20,11 @@ enum class PrinterCondition : std::uint8_t {
     PaperJam,
     Overheated,
     BufferFull,
+    JobCanceled,  // the print service canceled or aborted the job we sent
     NotAnswering, // offline, or silent after a good connection
     Unknown,      // the printer reports a fault it does not name
 };
-inline constexpr int kPrinterConditionCount = 10;
+inline constexpr int kPrinterConditionCount = 11;
 
 // A set of conditions, one bit each.
 class PrinterConditions {
@@ -56,7 +57,8 @@ struct PrinterStatus {
 };
 
 // Whether a job sent now would come out: false while the printer is out of
-// labels or ribbon, has its head or cover open, has a jam or is paused.
+// labels or ribbon, has its head or cover open, has a jam or is paused; and
+// of the job asked about, once the print service has canceled it.
 bool canPrint(const PrinterStatus& status);
 
 // A printer that kept silent or could not be reached; `why` is kept as its

@@ -79,7 +79,7 @@ PrinterStatus spoolerStatus(std::string_view printerState, const std::vector<std
     PrinterConditions& held = status.conditions;
     for (const std::string& reason : reasons) addReason(held, reason);
     if (printerState == "processing" || job == "processing") held.add(PrinterCondition::Printing);
-    if (job == "canceled" || job == "aborted") held.add(PrinterCondition::Unknown);
+    if (job == "canceled" || job == "aborted") held.add(PrinterCondition::JobCanceled);
     const bool stopped = printerState == "stopped" || job == "stopped" || job == "held";
     if (stopped && canPrint(status)) held.add(PrinterCondition::Paused);
     return status;

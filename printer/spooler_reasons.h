@@ -64,7 +64,7 @@ inline constexpr std::array<StateReason, 20> kStateReasons{{
 // `job-state`. "processing" reads as Printing. A stopped printer, or a
 // stopped or held job, holds the job as a pause does, so it reads as Paused
 // unless a reason says what stopped it; a canceled or aborted job is
-// Unknown. A state word outside the lists is refused (Failure); `raw` keeps
+// JobCanceled: its labels will not come out. A state word outside the lists is refused (Failure); `raw` keeps
 // the words for the log.
 PrinterStatus spoolerStatus(std::string_view printerState, const std::vector<std::string>& reasons,
                             std::optional<std::string_view> jobState);

@@ -65,9 +65,10 @@ constexpr std::array<Message, 10> kMessages{{
 }};
 
 constexpr std::array<Bit, 1> kWarnings{{{0x08, PrinterCondition::BufferFull}}};
-constexpr std::array<Bit, 4> kErrors3{{
+constexpr std::array<Bit, 5> kErrors3{{
     {0x01, PrinterCondition::Overheated},
     {0x02, PrinterCondition::Overheated},
+    {0x04, PrinterCondition::Unknown}, // a print head error: the printer's screen tells more
     {0x08, PrinterCondition::PaperJam},
     {0x10, PrinterCondition::BufferFull},
 }};

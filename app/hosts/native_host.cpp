@@ -135,6 +135,11 @@ SpoolerStatus spoolerStatusAnswer(const Json& answer)
     return {std::move(status.state), std::move(status.reasons), status.accepting, std::move(status.jobState)};
 }
 
+SpooledDocument spooledDocumentAnswer(const Json& answer)
+{
+    return {answer.at("type").get<std::string>(), answer.at("job").get<std::string>()};
+}
+
 // The operations that complete with nothing.
 QCoro::Task<> completion(QCoro::Task<Nothing> command) { co_await command; }
 
@@ -167,10 +172,10 @@ QCoro::Task<std::vector<std::string>> NativeHost::printers()
     return runOn(m_hostThread, m_services, "list_printers", Json::object(), textListAnswer);
 }
 
-QCoro::Task<std::string> NativeHost::printRaw(std::string printer, std::string bytes, std::string title)
+QCoro::Task<SpooledDocument> NativeHost::printRaw(std::string printer, std::string bytes, std::string title)
 {
     Json arguments{{"printer", std::move(printer)}, {"data", base64Encode(bytes)}, {"title", std::move(title)}};
-    return runOn(m_hostThread, m_services, "print_raw", std::move(arguments), textAnswer);
+    return runOn(m_hostThread, m_services, "print_raw", std::move(arguments), spooledDocumentAnswer);
 }
 
 QCoro::Task<SpoolerStatus> NativeHost::printerStatus(std::string printer, std::optional<std::string> jobId)

@@ -114,12 +114,13 @@ QCoro::Task<std::vector<std::string>> SimulatedHost::printers()
     co_return std::vector<std::string>(kPrinters.begin(), kPrinters.end());
 }
 
-QCoro::Task<std::string> SimulatedHost::printRaw(std::string printer, std::string bytes, std::string title)
+QCoro::Task<SpooledDocument> SimulatedHost::printRaw(std::string printer, std::string bytes, std::string title)
 {
     if (std::find(kPrinters.begin(), kPrinters.end(), printer) == kPrinters.end())
         throw Failure("принтер «" + printer + "» не найден");
     m_printed.push_back(Json{{"printer", printer}, {"data", base64Encode(bytes)}, {"title", title}});
-    co_return "RAW";
+    SpooledDocument document{"RAW", std::to_string(m_printed.size())};
+    co_return document;
 }
 
 // Its printers print everything at once and keep no jobs: idle, nothing

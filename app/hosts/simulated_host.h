@@ -30,7 +30,7 @@ public:
 
     QCoro::Task<HostInfo> info() override;
     QCoro::Task<std::vector<std::string>> printers() override;
-    QCoro::Task<std::string> printRaw(std::string printer, std::string bytes, std::string title) override;
+    QCoro::Task<SpooledDocument> printRaw(std::string printer, std::string bytes, std::string title) override;
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
     // Its network printers take every send and answer no question: each
     // fails as the machine's does for a printer that keeps silent.

@@ -59,7 +59,7 @@ QCoro::Task<std::vector<std::string>> FakeHost::printers()
     co_return answer;
 }
 
-QCoro::Task<std::string> FakeHost::printRaw(std::string printer, std::string bytes, std::string title)
+QCoro::Task<SpooledDocument> FakeHost::printRaw(std::string printer, std::string bytes, std::string title)
 {
     if (onPrintRawStart) onPrintRawStart();
     failIf("printRaw");
@@ -67,7 +67,8 @@ QCoro::Task<std::string> FakeHost::printRaw(std::string printer, std::string byt
         throw Failure("принтер «" + printer + "» не найден");
     printed.push_back({printer, bytes, title});
     if (onPrintRaw) onPrintRaw();
-    co_return "RAW";
+    SpooledDocument document{"RAW", std::to_string(printed.size())};
+    co_return document;
 }
 
 QCoro::Task<SpoolerStatus> FakeHost::printerStatus(std::string printer, std::optional<std::string> jobId)

@@ -29,7 +29,7 @@ public:
     bool native() const override { return false; }
     QCoro::Task<HostInfo> info() override;
     QCoro::Task<std::vector<std::string>> printers() override;
-    QCoro::Task<std::string> printRaw(std::string printer, std::string bytes, std::string title) override;
+    QCoro::Task<SpooledDocument> printRaw(std::string printer, std::string bytes, std::string title) override;
     QCoro::Task<> tcpSend(std::string host, int port, std::string bytes) override;
     QCoro::Task<std::string> tcpQuery(std::string host, int port, std::string query, AnswerEnd end) override;
     QCoro::Task<SpoolerStatus> printerStatus(std::string printer, std::optional<std::string> jobId) override;

@@ -559,6 +559,30 @@ TEST(LabelJobStatus, AFaultThatCameWhilePrintingIsTheOutcome)
     EXPECT_EQ(rig.host.statusQueries.size(), 2u) << "asked before and after";
 }
 
+// After sending, the print service is asked of our job by the number it
+// gave the document: a job it canceled or holds did not print.
+TEST(LabelJobStatus, ThePrintServicesWordOnOurJobIsTheOutcome)
+{
+    struct Case {
+        const char* jobState;
+        const char* failure; // "" for none
+    };
+    const Case kCases[] = {
+        {"completed", ""},
+        {"canceled", "Служба печати отменила задание — посмотрите очередь печати и нажмите «Напечатать ещё раз»"},
+        {"aborted", "Служба печати отменила задание — посмотрите очередь печати и нажмите «Напечатать ещё раз»"},
+        {"pending-held", "Принтер на паузе — снимите с паузы и нажмите «Напечатать ещё раз»"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.jobState);
+        Rig rig;
+        rig.host.onPrintRaw = [&] { rig.host.printerStatuses["Xprinter"] = {"idle", {}, true, c.jobState}; };
+        EXPECT_EQ(failureOf([&] { rig.print(job("S6", "win", 1, 1), "win"); }), c.failure);
+        using Query = std::pair<std::string, std::optional<std::string>>;
+        EXPECT_EQ(rig.host.statusQueries, (std::vector<Query>{{"Xprinter", std::nullopt}, {"Xprinter", "1"}}));
+    }
+}
+
 TEST(LabelJobStatus, ASilentPrinterGetsTheJobAndTheOutcomeSaysItsStateIsNotKnown)
 {
     Rig rig;

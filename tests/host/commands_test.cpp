@@ -34,9 +34,9 @@ public:
 
     HostInfo info() override { return record({"info"}), hostInfo; }
     std::vector<std::string> listPrinters() override { return record({"listPrinters"}), printers; }
-    std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
+    SpooledDocument printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
     {
-        return record({"printRaw", printer, bytes, title}), "RAW";
+        return record({"printRaw", printer, bytes, title}), SpooledDocument{"RAW", "31"};
     }
     SpoolerStatus printerStatus(const std::string& printer, const std::optional<std::string>& jobId) override
     {
@@ -120,7 +120,7 @@ TEST(Commands, DecodeArgumentsAndEncodeAnswers)
         {"host_info", "null", "info", R"({"host":"WS-7","os":"linux","version":"1.2.3","docs":"/home/u/Documents"})"},
         {"list_printers", "{}", "listPrinters", R"(["Xprinter XP-365B","Microsoft Print to PDF"])"},
         {"print_raw", R"({"printer":"Xprinter XP-365B","data":"XlhB","title":"Деталь 1"})",
-         "printRaw|Xprinter XP-365B|^XA|Деталь 1", R"("RAW")"},
+         "printRaw|Xprinter XP-365B|^XA|Деталь 1", R"({"type":"RAW","job":"31"})"},
         {"printer_status", R"({"printer":"Zebra ZD421","job":"17"})", "printerStatus|Zebra ZD421|17",
          R"({"state":"stopped","reasons":["paused","media-empty-error"],"accepting":false,"job_state":"held"})"},
         {"printer_status", R"({"printer":"Zebra","job":null})", "printerStatus|Zebra|(none)",
@@ -161,7 +161,8 @@ TEST(Commands, DecodeArgumentsAndEncodeAnswers)
         {"reveal", R"({"path":"/srv/cnc/a.nc"})", "reveal|/srv/cnc/a.nc", "null"},
         {"open_support", R"({"wa":"79990000000","text":"Помогите"})", "openSupport|79990000000|Помогите", "null"},
         // U+0000 is refused only in names; other texts carry it through.
-        {"print_raw", R"({"printer":"p","data":"XlhB","title":"a\u0000b"})", "printRaw|p|^XA|a\\0b", R"("RAW")"},
+        {"print_raw", R"({"printer":"p","data":"XlhB","title":"a\u0000b"})", "printRaw|p|^XA|a\\0b",
+         R"({"type":"RAW","job":"31"})"},
         {"state_write", R"({"name":"s","text":"\"a\u0000b\""})", "stateWrite|s|\"a\\0b\"", "null"},
         {"secret_set", R"({"value":"k\u0000"})", "secretSet|text k\\0", "null"},
         {"open_support", R"({"wa":"7999","text":"a\u0000b"})", "openSupport|7999|a\\0b", "null"},

@@ -61,11 +61,11 @@ public:
         if (printersError) throw HostError(*printersError);
         return printers;
     }
-    std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
+    SpooledDocument printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
     {
         prints.push_back({printer, bytes, title});
         if (printError) throw HostError(*printError);
-        return "RAW";
+        return {"RAW", "1"};
     }
 
     // The run uses none of these.

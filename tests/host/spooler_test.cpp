@@ -111,7 +111,7 @@ TEST_F(SpoolerTest, PrintRawDeliversEveryByteUnchanged)
     ASSERT_GT(payload.size(), 6000u);
     ASSERT_NE(payload.find('\0'), std::string::npos);
 
-    EXPECT_EQ(printRawService(s_queue, payload, "KAMURO raw test «этикетка»"), "RAW");
+    EXPECT_EQ(printRawService(s_queue, payload, "KAMURO raw test «этикетка»").dataType, "RAW");
 
     const std::optional<std::string> received = s_listener->receiveOne(kDeliveryLimit);
     ASSERT_TRUE(received.has_value()) << "nothing arrived at 127.0.0.1:" << s_listener->port() << " within 60 s";
@@ -197,20 +197,18 @@ TEST_F(SpoolerTest, PrinterStatusSaysWhatTheSchedulerSaysOfTheQueue)
     }
 }
 
-// A job of ours followed through the states the scheduler gives it: held
-// back by a stopped queue, held by hand, cancelled; a job it does not know
-// has no state.
+// A job of ours, by the number the document was given, followed through
+// the states the scheduler gives it: held back by a stopped queue, held by
+// hand, cancelled; a job it does not know has no state.
 TEST_F(SpoolerTest, PrinterStatusFollowsTheJob)
 {
     const test::RawQueue queue("kamuro-job-" + std::to_string(::getpid()), s_listener->port());
     ASSERT_EQ(queue.error(), "");
     const std::string& q = queue.name();
     ASSERT_EQ(runCommand("cupsdisable " + q).status, 0);
-    const test::CommandResult submitted = runCommand("printf '^XA^XZ' | lp -d " + q);
-    const std::string prefix = "request id is " + q + "-";
-    const std::size_t at = submitted.output.find(prefix);
-    ASSERT_NE(at, std::string::npos) << submitted.output;
-    const std::string job = std::to_string(std::atoi(submitted.output.c_str() + at + prefix.size()));
+    const std::string job = printRawService(q, "^XA^XZ", "kamuro job").jobId;
+    const test::CommandResult listed = runCommand("lpstat -o " + q);
+    EXPECT_NE(listed.output.find(q + "-" + job + " "), std::string::npos) << listed.output;
     struct Case {
         std::string command;
         std::optional<std::string> jobState;

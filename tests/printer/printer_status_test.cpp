@@ -173,6 +173,7 @@ TEST(PrinterStatus, TsplDetailedStatusBytes)
                     {"head overheat", detailed("E@A@"), {C::Overheated}},
                     {"motor overheat", detailed("E@B@"), {C::Overheated}},
                     {"cutter jam", detailed("E@H@"), {C::PaperJam}},
+                    {"print head error", detailed("E@D@"), {C::Unknown}},
                     {"paper empty", detailed("E@@A"), {C::OutOfLabels}},
                     {"paper jam", detailed("E@@B"), {C::PaperJam}},
                     {"ribbon empty", detailed("E@@D"), {C::OutOfRibbon}},
@@ -315,8 +316,8 @@ TEST(PrinterStatus, SpoolerWords)
         {"idle", {}, "stopped", {C::Paused}},
         {"idle", {}, "processing-stopped", {C::Paused}},
         {"stopped", {"media-empty-error"}, "stopped", {C::OutOfLabels}},
-        {"idle", {}, "canceled", {C::Unknown}},
-        {"idle", {}, "aborted", {C::Unknown}},
+        {"idle", {}, "canceled", {C::JobCanceled}},
+        {"idle", {}, "aborted", {C::JobCanceled}},
         {"idle", {}, "completed", {}},
     };
     for (const Case& c : kCases) {

@@ -1,4 +1,4 @@
-// Pictures of the printers view (cards, a missing spooler printer, a test
+// Pictures of the printers view (cards in every state, a missing spooler printer, a test
 // print's outcome, the test label's preview) and of the file viewer with a
 // three-label ZPL file, at the window's usual size and at 640 x 480.
 
@@ -38,6 +38,18 @@ const char* const kPrinters = R"json([
    "profile":{"lang":"tspl","dpi":300,"speed":4,"raster":true}},
   {"id":"pdf","name":"Офисный принтер","conn":{"kind":"pdf","target":""}}
 ])json";
+
+// The simulated host whose network printer answers its status question
+// "out of paper" (TSPL's status byte 0x04), so one card shows a fault.
+class RollOutHost : public kamuro::SimulatedHost {
+public:
+    using SimulatedHost::SimulatedHost;
+
+    QCoro::Task<std::string> tcpQuery(std::string, int, std::string, kamuro::AnswerEnd) override
+    {
+        co_return std::string("\x04");
+    }
+};
 
 // A paired PC with the printers above, as a previous run stored it.
 QString storage(const QTemporaryDir& work)
@@ -82,7 +94,7 @@ QString threeLabelZpl(const QTemporaryDir& work)
 
 void viewsAPictures(const QString& folder, Scheme scheme, const QTemporaryDir& work)
 {
-    kamuro::SimulatedHost host(storage(work));
+    RollOutHost host(storage(work));
     kamuro::Engine engine(kamuro::EngineDeps{host, {}, {}, {}, {}});
     QCoro::waitFor(engine.load());
     kamuro::ui::WindowContent window(engine, scheme);

@@ -25,10 +25,10 @@ class FailingServices : public host::NativeServices {
 public:
     std::function<void()> fail;
 
-    std::string printRaw(const std::string&, const std::string&, const std::string&) override
+    host::SpooledDocument printRaw(const std::string&, const std::string&, const std::string&) override
     {
         fail();
-        return "RAW";
+        return {};
     }
     void tcpSend(const std::string&, int, const std::string&) override { fail(); }
     std::string tcpQuery(const std::string&, int, const std::string&, const host::AnswerEnd&) override

@@ -416,13 +416,19 @@ TEST_P(HostContract, PrinterStatusOfAPrinterIsInIppWords)
     EXPECT_EQ(status.jobState, std::nullopt);
 }
 
-TEST_P(HostContract, PrintRawHandsTheDocumentToAPrinterAndNamesItsDataType)
+// The job's number is one the print service can be asked of afterwards.
+TEST_P(HostContract, PrintRawHandsTheDocumentToAPrinterAndNamesItsDataTypeAndJob)
 {
     if (subject().printer().empty()) GTEST_SKIP() << subject().noPrinter();
     const std::string document("^XA\0\xff^XZ", 8);
-    const std::string dataType = ending(host().printRaw(subject().printer(), document, "Заказ 12"));
+    const std::string shown = ending(host().printRaw(subject().printer(), document, "Заказ 12"));
+    const std::size_t job = shown.find(" job=");
+    ASSERT_NE(job, std::string::npos) << shown;
+    const std::string dataType = shown.substr(0, job);
     EXPECT_TRUE(dataType == "RAW" || dataType == "XPS_PASS") << dataType;
     EXPECT_EQ(subject().printedDocument(), document);
+    const std::string status = ending(host().printerStatus(subject().printer(), shown.substr(job + 5)));
+    EXPECT_EQ(status.find("Failure"), std::string::npos) << status;
 }
 
 TEST_P(HostContract, TcpSendCompletesOnceThePrinterHasEveryByte)

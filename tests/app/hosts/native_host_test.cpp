@@ -87,9 +87,10 @@ public:
 
     host::HostInfo info() override { return serve({"info"}, infoAnswer); }
     std::vector<std::string> listPrinters() override { return serve({"listPrinters"}, printerAnswer); }
-    std::string printRaw(const std::string& printer, const std::string& bytes, const std::string& title) override
+    host::SpooledDocument printRaw(const std::string& printer, const std::string& bytes,
+                                   const std::string& title) override
     {
-        return serve({"printRaw", printer, bytes, title}, std::string("XPS_PASS"));
+        return serve({"printRaw", printer, bytes, title}, host::SpooledDocument{"XPS_PASS", "42"});
     }
     host::SpoolerStatus printerStatus(const std::string& printer, const std::optional<std::string>& jobId) override
     {
@@ -215,7 +216,7 @@ TEST(NativeHost, EachOperationCallsItsServiceWithItsArgumentsAndDecodesTheAnswer
         {"printRaw",
          [](HostApi& h) { return outcome(h.printRaw("Xprinter XP-365B", allBytes(), "Деталь №1")); },
          {"printRaw", "Xprinter XP-365B", bytes, "Деталь №1"},
-         "XPS_PASS"},
+         "XPS_PASS job=42"},
         {"printerStatus",
          [](HostApi& h) { return outcome(h.printerStatus("Zebra ZD421", "42")); },
          {"printerStatus", "Zebra ZD421", "42"},
@@ -447,7 +448,7 @@ TEST(NativeHost, TcpSendTcpQueryAndFileDigestOverlapACommandThatIsStillRunning)
         auto print = outcome(host.printRaw("Xprinter XP-365B", "^XA^XZ", "t"));
         auto other = c.call(host);
         EXPECT_EQ(QCoro::waitFor(other), c.answer);
-        EXPECT_EQ(QCoro::waitFor(print), "XPS_PASS");
+        EXPECT_EQ(QCoro::waitFor(print), "XPS_PASS job=42");
 
         EXPECT_TRUE(printSawOther);
         const auto entries = services.entries();

@@ -45,6 +45,9 @@ inline std::string show(const SpoolerStatus& status)
            " job=" + show(status.jobState);
 }
 
+// "RAW job=12"
+inline std::string show(const SpooledDocument& document) { return document.dataType + " job=" + document.jobId; }
+
 // How an operation ended: its result shown as text, or its failure.
 // Exceptions are caught in here: one escaping a task run by QCoro::waitFor
 // would leave its event loop running for ever.

@@ -76,8 +76,8 @@ TEST_F(SimulatedHostTest, PrintsOnlyToItsTwoPrinters)
         std::string result;
     };
     const Case kCases[] = {
-        {"Xprinter XP-365B", "RAW"},
-        {"Microsoft Print to PDF", "RAW"},
+        {"Xprinter XP-365B", "RAW job=1"},
+        {"Microsoft Print to PDF", "RAW job=2"},
         {"Zebra ZD421", "Failure: принтер «Zebra ZD421» не найден"},
         {"xprinter xp-365b", "Failure: принтер «xprinter xp-365b» не найден"},
         {"", "Failure: принтер «» не найден"},
@@ -182,7 +182,7 @@ TEST_F(SimulatedHostTest, RecordsPrintsFilesSendsAndTheSupportRequest)
     SimulatedHost host(storagePath());
     EXPECT_EQ(host.record().dump(), R"({"printed":[],"files":{},"sent":[]})");
 
-    EXPECT_EQ(ending(host.printRaw("Xprinter XP-365B", std::string("\0\xff", 2), "Деталь")), "RAW");
+    EXPECT_EQ(ending(host.printRaw("Xprinter XP-365B", std::string("\0\xff", 2), "Деталь")), "RAW job=1");
     EXPECT_EQ(ending(host.printRaw("Zebra", "x", "lost")), "Failure: принтер «Zebra» не найден");
     EXPECT_EQ(ending(host.tcpSend("10.0.0.5", 9100, "abc")), "done");
     EXPECT_EQ(ending(host.writeFile("D:\\cnc\\", "a.nc", "old")), "D:\\cnc\\a.nc");
