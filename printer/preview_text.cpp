@@ -58,6 +58,14 @@ std::string previewSummary(const PrinterFileContents& contents, int dpi)
     return text;
 }
 
+std::string previewLeftOutText(const std::vector<LeftOutCommand>& leftOut)
+{
+    std::string text;
+    for (const LeftOutCommand& command : leftOut)
+        text += (text.empty() ? "не показано: " : ", ") + command.name + " ×" + std::to_string(command.count);
+    return text;
+}
+
 std::string previewMoreText(std::size_t labelCount)
 {
     if (labelCount <= kPreviewMaxLabels) return "";

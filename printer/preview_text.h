@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "printer/printer_reader.h"
 
@@ -14,6 +15,9 @@ inline constexpr std::size_t kPreviewMaxLabels = 30;
 // "ZPL · 2 этикетки · копий: 1, 3 · 464×320 точек (58×40 мм)", the count of
 // labels with its noun by Russian plural rules.
 std::string previewSummary(const PrinterFileContents& contents, int dpi);
+// "не показано: ^BZ ×3, ~DY ×1": what the reader could not draw, in the
+// order first met; "" when it drew everything.
+std::string previewLeftOutText(const std::vector<LeftOutCommand>& leftOut);
 // "…и ещё N" when there are more labels than are shown, else "".
 std::string previewMoreText(std::size_t labelCount);
 // "Не получилось прочитать файл: " and the failure in the user's words: never

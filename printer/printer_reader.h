@@ -15,11 +15,22 @@
 
 namespace kamuro {
 
+// A command the reader met and could not draw, with how many times it came:
+// the preview says what it leaves out rather than showing less in silence.
+// `name` is the command as the file spells it ("^BZ", "~DY", "PDF417").
+struct LeftOutCommand {
+    std::string name;
+    int count = 0;
+
+    bool operator==(const LeftOutCommand&) const = default;
+};
+
 struct PrinterFileContents {
     PrinterLanguage lang = PrinterLanguage::Zpl; // the language read
     std::vector<MonoBitmap> labels;              // file order; set bit = black
     std::vector<int> copies;                     // one per label
     std::vector<std::string> warnings;           // ZPL: "no ^PW/^LL" per skipped block
+    std::vector<LeftOutCommand> leftOut;         // in the order first met
 };
 
 // Reads a whole file. Throws Failure("not_a_printer_file") when no language
@@ -44,6 +55,7 @@ struct PrinterFileOutline {
     std::vector<Size> labels;
     std::vector<int> copies;
     std::vector<std::string> warnings;
+    std::vector<LeftOutCommand> leftOut;
 };
 PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi = 203);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printer/printer_reader.h"
 #include "render/mono_bitmap.h"
@@ -45,6 +46,12 @@ std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t 
 // visited, so huge or negative positions and sizes cost nothing extra.
 void blitInvertedClipped(MonoBitmap& bitmap, std::string_view bytes, std::int64_t x, std::int64_t y,
                          std::int64_t rowBytes, std::int64_t rows);
+
+// Counts one more `name` among the commands left out. A hostile file may
+// spell endless different names: past kMaxLeftOutNames they are counted
+// together under "…", so the list stays short and the count stays true.
+inline constexpr std::size_t kMaxLeftOutNames = 40;
+void noteLeftOut(std::vector<LeftOutCommand>& leftOut, std::string_view name);
 
 // The caps of reader_limits applied to one read. Every check happens before
 // the memory or the work it guards, and throws Failure when past the cap.

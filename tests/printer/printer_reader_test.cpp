@@ -10,6 +10,7 @@
 #include "printer/preview_text.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
+#include "printer/reader_support.h"
 #include "render/code_placement.h"
 #include "tests/printer/failure_text.h"
 
@@ -676,6 +677,23 @@ TEST(PreviewText, MoreLabelsAndFailures)
     EXPECT_EQ(previewMoreText(10'000), "…и ещё 9970");
     PrinterFileContents many = readPrinterFile("SIZE 1 mm,1 mm\r\n" + repeat("PRINT 1\r\n", 31));
     EXPECT_EQ(previewMoreText(many.labels.size()), "…и ещё 1");
+}
+
+// What was left out is counted per name in the order first met; names past
+// the cap are counted together, so the line stays short and the total true.
+TEST(PreviewText, WhatWasLeftOutIsCountedPerName)
+{
+    std::vector<LeftOutCommand> leftOut;
+    EXPECT_EQ(previewLeftOutText(leftOut), "");
+    for (const char* name : {"^BZ", "~DY", "^BZ", "^BZ"}) reading::noteLeftOut(leftOut, name);
+    EXPECT_EQ(previewLeftOutText(leftOut), "не показано: ^BZ ×3, ~DY ×1");
+
+    std::vector<LeftOutCommand> many;
+    for (std::size_t i = 0; i < reading::kMaxLeftOutNames + 5; ++i) reading::noteLeftOut(many, "N" + std::to_string(i));
+    reading::noteLeftOut(many, "N0");
+    ASSERT_EQ(many.size(), reading::kMaxLeftOutNames + 1);
+    EXPECT_EQ(many.front(), (LeftOutCommand{"N0", 2}));
+    EXPECT_EQ(many.back(), (LeftOutCommand{"…", 5}));
 }
 
 // No failure is shown as the reader's key or in English alone.
