@@ -50,9 +50,9 @@ std::string startDemoPortal(std::unique_ptr<ChildProcess>& portal, const fs::pat
 {
     const fs::path portFile = root / "portal.port";
     portal = std::make_unique<ChildProcess>(
-        KAMURO_PORTAL_SIM, std::vector<std::string>{"--demo", (root / "demo").string(), "--code", "123456",
-                                                    "--port-file", portFile.string(), "--demo-printer",
-                                                    "Zebra (сеть)@" + std::to_string(printerPort)});
+        KAMURO_PORTAL_SIM,
+        std::vector<std::string>{"--demo", (root / "demo").string(), "--code", "123456", "--port-file",
+                                 portFile.string(), "--demo-printer", "Zebra (сеть)@" + std::to_string(printerPort)});
     return "http://127.0.0.1:" + std::to_string(readPort(portFile)) + "/kamuro/app/";
 }
 
