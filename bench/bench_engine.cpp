@@ -14,11 +14,11 @@
 #include <fstream>
 #include <map>
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 
 #include "app/hosts/simulated_host.h"
+#include "bench/qt_benchmark_main.h"
 #include "engine/engine.h"
 #include "printer/printer_file.h"
 #include "render/label_layout.h"
@@ -185,11 +185,4 @@ BENCHMARK(JournalSave300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kamuro::bench::runQtBenchmarks(argc, argv); }
