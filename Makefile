@@ -90,6 +90,7 @@ bench: build
 	for lang in zpl tspl ezpl; do $(BUILD_DIR)/bench/kamuro_printer_memory $$lang; done
 	$(BUILD_DIR)/bench/kamuro_bench_host --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/bench/kamuro_bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(BUILD_DIR)/bench/kamuro_bench_printer_status --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
 asan: deps
 	cmake --preset asan

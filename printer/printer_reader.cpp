@@ -296,8 +296,8 @@ PrinterFileContents readPrinterFile(std::string_view bytes, int dpi)
 PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi)
 {
     PrinterFileContents contents = readAtDepth(bytes, dpi, ReadDepth::Outline);
-    PrinterFileOutline outline{contents.lang, {}, std::move(contents.copies), std::move(contents.warnings),
-                               std::move(contents.leftOut)};
+    PrinterFileOutline outline{
+        contents.lang, {}, std::move(contents.copies), std::move(contents.warnings), std::move(contents.leftOut)};
     outline.labels.reserve(contents.labels.size());
     for (const MonoBitmap& label : contents.labels) outline.labels.push_back({label.w, label.h});
     return outline;
