@@ -75,6 +75,14 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 std::optional<std::int64_t> leadingInteger(std::string_view text, std::size_t* used)
 {
     std::size_t i = 0;

@@ -19,6 +19,8 @@ namespace kamuro::reading {
 bool isWhiteSpace(char c);
 std::string_view trimWhiteSpace(std::string_view text);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
+// The value of a hexadecimal digit of either case, or -1.
+int hexValue(char c);
 
 // A decimal whole number at the start of `text`: optional sign, then digits;
 // whatever follows is left. Saturates at the int64 range. Nothing when no
