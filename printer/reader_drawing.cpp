@@ -1,0 +1,281 @@
+// Fields laid onto a label, and the shapes of label files as fields.
+//
+// An upright lay-down (the common case) goes byte by byte: each label byte
+// takes the eight field dots that land on it, shifted out of two field bytes.
+// A turned one goes over the field's black dots only, skipping white bytes.
+//
+// Shapes are drawn row by row as spans: a row of a shape is its outer span
+// less its inner span (the hole of the border), both exact for the dot
+// centres on that row, written with whole bytes.
+
+#include "printer/reader_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/failure.h"
+#include "printer/printer_reader.h"
+
+namespace kamuro::reading {
+
+namespace {
+
+// Which local axis drives a label axis, and in which sense: label = origin
+// + sign * local.
+struct Axis {
+    bool fromU;
+    int sign;
+};
+struct TurnAxes {
+    Axis x, y;
+};
+
+TurnAxes axesOf(Turn turn)
+{
+    switch (turn) {
+    case Turn::Right: return {{false, -1}, {true, 1}};
+    case Turn::Inverted: return {{true, -1}, {false, -1}};
+    case Turn::Left: return {{false, 1}, {true, -1}};
+    case Turn::None: break;
+    }
+    return {{true, 1}, {false, 1}};
+}
+
+// The local coordinates c in [0, size) whose label coordinate origin + sign * c
+// lies in [0, side): a half-open range, empty when first >= last.
+struct Range {
+    std::int64_t first, last;
+};
+Range landing(std::int64_t origin, int sign, std::int64_t size, std::int64_t side)
+{
+    // sign +1: -origin <= c < side - origin; sign -1: origin - side < c <= origin.
+    const std::int64_t lo = sign > 0 ? satMul(origin, -1) : satAdd(satAdd(origin, -side), 1);
+    const std::int64_t hi = sign > 0 ? satAdd(side, satMul(origin, -1)) : satAdd(origin, 1);
+    return {std::max<std::int64_t>(lo, 0), std::min(hi, size)};
+}
+
+std::uint8_t inkByte(std::uint8_t label, std::uint8_t dots, Ink ink)
+{
+    switch (ink) {
+    case Ink::Reverse: return static_cast<std::uint8_t>(label ^ dots);
+    case Ink::White: return static_cast<std::uint8_t>(label & ~dots);
+    case Ink::Black: break;
+    }
+    return static_cast<std::uint8_t>(label | dots);
+}
+
+// The eight field dots from bit column p on (p may lie before the row's
+// start or reach past its end: those dots are white).
+std::uint8_t dotsFrom(const std::uint8_t* row, int rowBytes, std::int64_t p)
+{
+    const std::int64_t index = p >= 0 ? p / 8 : (p - 7) / 8; // floor
+    const int shift = static_cast<int>(p - index * 8);
+    auto byteAt = [&](std::int64_t i) { return i >= 0 && i < rowBytes ? row[i] : std::uint8_t{0}; };
+    const unsigned pair = (static_cast<unsigned>(byteAt(index)) << 8) | byteAt(index + 1);
+    return static_cast<std::uint8_t>(pair >> (8 - shift));
+}
+
+// Field columns [u0, u1) of rows [v0, v1) at label (x + u, y + v).
+void layUpright(MonoBitmap& label, const MonoBitmap& field, std::int64_t x, std::int64_t y, Range u, Range v,
+                Ink ink)
+{
+    const auto x0 = static_cast<int>(x + u.first), x1 = static_cast<int>(x + u.last);
+    const int firstByte = x0 >> 3, lastByte = (x1 - 1) >> 3;
+    const auto head = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
+    const auto tail = static_cast<std::uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
+    for (std::int64_t r = v.first; r < v.last; ++r) {
+        const std::uint8_t* source = field.data.data() + static_cast<std::size_t>(r) * field.row;
+        std::uint8_t* line = label.data.data() + static_cast<std::size_t>(y + r) * label.row;
+        for (int b = firstByte; b <= lastByte; ++b) {
+            std::uint8_t dots = dotsFrom(source, field.row, std::int64_t{b} * 8 - x);
+            if (b == firstByte) dots &= head;
+            if (b == lastByte) dots &= tail;
+            if (dots != 0) line[b] = inkByte(line[b], dots, ink);
+        }
+    }
+}
+
+void inkDot(MonoBitmap& label, std::int64_t x, std::int64_t y, Ink ink)
+{
+    std::uint8_t& byte = label.data[static_cast<std::size_t>(y) * label.row + static_cast<std::size_t>(x >> 3)];
+    byte = inkByte(byte, static_cast<std::uint8_t>(0x80u >> (x & 7)), ink);
+}
+
+// The black dots of field columns [u0, u1) and rows [v0, v1), one by one.
+void layTurned(MonoBitmap& label, const MonoBitmap& field, Frame frame, Range u, Range v, Ink ink)
+{
+    const TurnAxes axes = axesOf(frame.turn);
+    for (std::int64_t r = v.first; r < v.last; ++r) {
+        const std::uint8_t* source = field.data.data() + static_cast<std::size_t>(r) * field.row;
+        for (std::int64_t k = u.first / 8; k <= (u.last - 1) / 8; ++k) {
+            if (source[k] == 0) continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                const std::int64_t c = k * 8 + bit;
+                if (c < u.first || c >= u.last || !(source[k] & (0x80u >> bit))) continue;
+                const std::int64_t lx = frame.x + axes.x.sign * (axes.x.fromU ? c : r);
+                const std::int64_t ly = frame.y + axes.y.sign * (axes.y.fromU ? c : r);
+                inkDot(label, lx, ly, ink);
+            }
+        }
+    }
+}
+
+std::int64_t atLeastOne(std::int64_t value) { return std::max<std::int64_t>(value, 1); }
+
+// A shape's dots on one row: [outer) less [inner), each half-open; an empty
+// inner span (first >= last) leaves the outer whole.
+struct RowSpans {
+    int outerFirst, outerLast;
+    int innerFirst, innerLast;
+};
+
+void setSpan(std::uint8_t* line, int first, int last)
+{
+    if (first < last) setRowDots(line, first, last);
+}
+
+// Draws row after row of `rows(y)` into the field.
+template <class Rows>
+void drawRows(MonoBitmap& field, Rows rows)
+{
+    for (int y = 0; y < field.h; ++y) {
+        const RowSpans s = rows(y);
+        std::uint8_t* line = field.data.data() + static_cast<std::size_t>(y) * field.row;
+        if (s.innerFirst >= s.innerLast) {
+            setSpan(line, s.outerFirst, s.outerLast);
+            continue;
+        }
+        setSpan(line, s.outerFirst, std::min(s.innerFirst, s.outerLast));
+        setSpan(line, std::max(s.innerLast, s.outerFirst), s.outerLast);
+    }
+}
+
+// The dots whose centres x + 0.5 lie in [left, right], clamped to [0, w).
+RowSpans centresWithin(double left, double right, int w)
+{
+    const double first = std::ceil(left - 0.5), last = std::floor(right - 0.5) + 1;
+    const int a = static_cast<int>(std::clamp(first, 0.0, static_cast<double>(w)));
+    const int b = static_cast<int>(std::clamp(last, 0.0, static_cast<double>(w)));
+    return {a, b, 0, 0};
+}
+
+// The span of a rounded rectangle [x0, x1] x [y0, y1] with corner radius r
+// on the scan line at height yc; empty (first >= last) off its rows.
+RowSpans roundedSpan(double x0, double y0, double x1, double y1, double r, double yc, int w)
+{
+    if (yc < y0 || yc > y1 || x0 >= x1) return {0, 0, 0, 0};
+    double inset = 0;
+    const double fromEdge = std::min(yc - y0, y1 - yc);
+    if (fromEdge < r) {
+        const double d = r - fromEdge;
+        inset = r - std::sqrt(std::max(r * r - d * d, 0.0));
+    }
+    return centresWithin(x0 + inset, x1 - inset, w);
+}
+
+// The span of an ellipse of half axes a, b about (cx, cy) at height yc.
+RowSpans ellipseSpan(double cx, double cy, double a, double b, double yc, int w)
+{
+    const double q = (yc - cy) / b;
+    if (a <= 0 || b <= 0 || q < -1 || q > 1) return {0, 0, 0, 0};
+    const double half = a * std::sqrt(1 - q * q);
+    return centresWithin(cx - half, cx + half, w);
+}
+
+RowSpans ring(RowSpans outer, RowSpans inner) { return {outer.outerFirst, outer.outerLast, inner.outerFirst, inner.outerLast}; }
+
+} // namespace
+
+Frame boxFrame(std::int64_t left, std::int64_t top, Turn turn, std::int64_t w, std::int64_t h)
+{
+    const std::int64_t right = satAdd(left, satAdd(h, -1)), bottom = satAdd(top, satAdd(h, -1));
+    switch (turn) {
+    case Turn::Right: return {right, top, turn};
+    case Turn::Inverted: return {satAdd(left, satAdd(w, -1)), bottom, turn};
+    case Turn::Left: return {left, satAdd(top, satAdd(w, -1)), turn};
+    case Turn::None: break;
+    }
+    return {left, top, turn};
+}
+
+void layDown(MonoBitmap& label, const MonoBitmap& field, Frame frame, Ink ink, ReadBudget& budget)
+{
+    const TurnAxes axes = axesOf(frame.turn);
+    // The field's columns (u) and rows (v) that land on the label.
+    const std::int64_t uSide = axes.x.fromU ? label.w : label.h, vSide = axes.x.fromU ? label.h : label.w;
+    const Axis uAxis = axes.x.fromU ? axes.x : axes.y, vAxis = axes.x.fromU ? axes.y : axes.x;
+    const std::int64_t uOrigin = axes.x.fromU ? frame.x : frame.y, vOrigin = axes.x.fromU ? frame.y : frame.x;
+    const Range u = landing(uOrigin, uAxis.sign, field.w, uSide);
+    const Range v = landing(vOrigin, vAxis.sign, field.h, vSide);
+    if (u.first >= u.last || v.first >= v.last) return;
+    budget.chargeDrawing((u.last - u.first) * (v.last - v.first));
+    if (label.data.empty() || field.data.empty()) return;
+    if (frame.turn == Turn::None)
+        layUpright(label, field, frame.x, frame.y, u, v, ink);
+    else
+        layTurned(label, field, frame, u, v, ink);
+}
+
+MonoBitmap fieldImage(std::int64_t w, std::int64_t h, ReadBudget& budget)
+{
+    w = std::max<std::int64_t>(w, 0);
+    h = std::max<std::int64_t>(h, 0);
+    if (w > reader_limits::kMaxSide || h > reader_limits::kMaxSide || w * h > reader_limits::kMaxImageDots)
+        throw Failure("printer file: a field of " + std::to_string(w) + "x" + std::to_string(h) + " dots is too large");
+    budget.chargeDrawing(w * h);
+    return MonoBitmap(static_cast<int>(w), static_cast<int>(h));
+}
+
+MonoBitmap boxField(std::int64_t w, std::int64_t h, std::int64_t t, int rounding, ReadBudget& budget)
+{
+    t = atLeastOne(t);
+    w = std::max(w, t);
+    h = std::max(h, t);
+    MonoBitmap field = fieldImage(w, h, budget);
+    const double W = static_cast<double>(w), H = static_cast<double>(h), T = static_cast<double>(t);
+    const double r = std::clamp(rounding, 0, 8) * std::min(W, H) / 16;
+    const bool hollow = 2 * t < w && 2 * t < h;
+    drawRows(field, [&](int y) {
+        const double yc = y + 0.5;
+        const RowSpans outer = roundedSpan(0, 0, W, H, r, yc, field.w);
+        if (!hollow) return outer;
+        return ring(outer, roundedSpan(T, T, W - T, H - T, std::max(r - T, 0.0), yc, field.w));
+    });
+    return field;
+}
+
+MonoBitmap ellipseField(std::int64_t w, std::int64_t h, std::int64_t t, ReadBudget& budget)
+{
+    t = atLeastOne(t);
+    w = std::max(w, t);
+    h = std::max(h, t);
+    MonoBitmap field = fieldImage(w, h, budget);
+    const double a = static_cast<double>(w) / 2, b = static_cast<double>(h) / 2, T = static_cast<double>(t);
+    const bool hollow = 2 * t < w && 2 * t < h;
+    drawRows(field, [&](int y) {
+        const double yc = y + 0.5;
+        const RowSpans outer = ellipseSpan(a, b, a, b, yc, field.w);
+        if (!hollow) return outer;
+        return ring(outer, ellipseSpan(a, b, a - T, b - T, yc, field.w));
+    });
+    return field;
+}
+
+MonoBitmap diagonalField(std::int64_t w, std::int64_t h, std::int64_t t, Lean lean, ReadBudget& budget)
+{
+    t = atLeastOne(t);
+    w = std::max(w, t);
+    h = atLeastOne(h);
+    MonoBitmap field = fieldImage(w, h, budget);
+    // The run's start moves evenly from one side to the other, row by row.
+    const double travel = static_cast<double>(w - t), steps = static_cast<double>(std::max<std::int64_t>(h - 1, 1));
+    drawRows(field, [&](int y) {
+        const double along = lean == Lean::Left ? y : static_cast<double>(h - 1 - y);
+        const auto first = static_cast<int>(std::lround(travel * along / steps));
+        return RowSpans{first, first + static_cast<int>(t), 0, 0};
+    });
+    return field;
+}
+
+} // namespace kamuro::reading
