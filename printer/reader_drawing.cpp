@@ -77,8 +77,7 @@ std::uint8_t dotsFrom(const std::uint8_t* row, int rowBytes, std::int64_t p)
 }
 
 // Field columns [u0, u1) of rows [v0, v1) at label (x + u, y + v).
-void layUpright(MonoBitmap& label, const MonoBitmap& field, std::int64_t x, std::int64_t y, Range u, Range v,
-                Ink ink)
+void layUpright(MonoBitmap& label, const MonoBitmap& field, std::int64_t x, std::int64_t y, Range u, Range v, Ink ink)
 {
     const auto x0 = static_cast<int>(x + u.first), x1 = static_cast<int>(x + u.last);
     const int firstByte = x0 >> 3, lastByte = (x1 - 1) >> 3;
@@ -183,7 +182,10 @@ RowSpans ellipseSpan(double cx, double cy, double a, double b, double yc, int w)
     return centresWithin(cx - half, cx + half, w);
 }
 
-RowSpans ring(RowSpans outer, RowSpans inner) { return {outer.outerFirst, outer.outerLast, inner.outerFirst, inner.outerLast}; }
+RowSpans ring(RowSpans outer, RowSpans inner)
+{
+    return {outer.outerFirst, outer.outerLast, inner.outerFirst, inner.outerLast};
+}
 
 } // namespace
 
@@ -230,11 +232,18 @@ MonoBitmap fieldImage(std::int64_t w, std::int64_t h, ReadBudget& budget)
 MonoBitmap boxField(std::int64_t w, std::int64_t h, std::int64_t t, int rounding, ReadBudget& budget)
 {
     t = atLeastOne(t);
+    const double shorter = static_cast<double>(std::min(std::max(w, t), std::max(h, t)));
+    return roundedBoxField(w, h, t, std::clamp(rounding, 0, 8) * shorter / 16, budget);
+}
+
+MonoBitmap roundedBoxField(std::int64_t w, std::int64_t h, std::int64_t t, double radius, ReadBudget& budget)
+{
+    t = atLeastOne(t);
     w = std::max(w, t);
     h = std::max(h, t);
     MonoBitmap field = fieldImage(w, h, budget);
     const double W = static_cast<double>(w), H = static_cast<double>(h), T = static_cast<double>(t);
-    const double r = std::clamp(rounding, 0, 8) * std::min(W, H) / 16;
+    const double r = std::clamp(radius, 0.0, std::min(W, H) / 2);
     const bool hollow = 2 * t < w && 2 * t < h;
     drawRows(field, [&](int y) {
         const double yc = y + 0.5;

@@ -59,6 +59,9 @@ MonoBitmap fieldImage(std::int64_t w, std::int64_t h, ReadBudget& budget);
 // 0 ... 8 (clamped): a corner radius of rounding * min(w, h) / 16 (ZPL ^GB;
 // TSPL BOX and BAR). A box of one dot in height or width is a line.
 MonoBitmap boxField(std::int64_t w, std::int64_t h, std::int64_t t, int rounding, ReadBudget& budget);
+// The same box with corners rounded by `radius` dots, at most half its
+// shorter side (TSPL BOX).
+MonoBitmap roundedBoxField(std::int64_t w, std::int64_t h, std::int64_t t, double radius, ReadBudget& budget);
 // An ellipse inscribed in w x h with a ring t dots thick (ZPL ^GE, TSPL
 // ELLIPSE); ellipseField(d, d, t) is the circle of diameter d (^GC, CIRCLE).
 MonoBitmap ellipseField(std::int64_t w, std::int64_t h, std::int64_t t, ReadBudget& budget);

@@ -1,0 +1,75 @@
+#pragma once
+// What the TSPL and the EZPL readers share: a file read line by line, the
+// label size in millimetres, the image of the label being drawn, the labels
+// and copies found, the commands left out and the caps of the read.
+// Private to the printer library.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "printer/printer_reader.h"
+#include "printer/reader_support.h"
+#include "render/mono_bitmap.h"
+
+namespace kamuro::reading {
+
+class LabelLines {
+public:
+    LabelLines(std::string_view bytes, int dotsPerMm, ReadDepth depth);
+
+    // The next line: up to the next LF, less one CR at its end; nothing at
+    // the end of the file. `start` gets the line's offset in the file.
+    std::optional<std::string_view> nextLine(std::size_t* start = nullptr);
+    // Where the line after the last one read begins.
+    std::size_t nextLineStart() const { return m_pos; }
+
+    // rowBytes x rows bytes from `dataStart` drawn at (x, y), their 0 bits
+    // black; reading goes on after the line end that follows them.
+    void inlineBitmap(std::size_t dataStart, std::int64_t x, std::int64_t y, std::int64_t rowBytes,
+                      std::int64_t rows);
+
+    // The label size in force; an image made later takes it.
+    void setWidthMm(double mm) { m_widthMm = mm; }
+    void setLengthMm(double mm) { m_lengthMm = mm; }
+    int dotsPerMm() const { return m_dotsPerMm; }
+
+    // The image of the label being drawn, made white from the size in force
+    // at the first command that draws.
+    MonoBitmap& currentImage();
+    // No current image (TSPL "CLS", EZPL "^L", a new size).
+    void dropImage() { m_image.reset(); }
+    // An outline reads every command and draws nothing.
+    bool draws() const { return m_depth == ReadDepth::Images; }
+    // The current image (a white one when there is none) joins the labels.
+    void endLabel();
+    std::size_t labelCount() const { return m_out.labels.size(); }
+
+    std::vector<int>& copies() { return m_copies; }
+    std::vector<LeftOutCommand>& leftOut() { return m_out.leftOut; }
+    ReadBudget& budget() { return m_budget; }
+
+    // The labels read, each with its copies (filled up with 1 and cut to the
+    // labels); fails with "no_labels" when there is none.
+    PrinterFileContents finish(PrinterLanguage lang);
+
+private:
+    std::int64_t sizeDots(double mm) const;
+
+    std::string_view m_bytes;
+    int m_dotsPerMm;
+    ReadDepth m_depth;
+    std::size_t m_pos = 0;
+    double m_widthMm = 0, m_lengthMm = 0;
+    std::optional<MonoBitmap> m_image;
+    std::vector<int> m_copies;
+    PrinterFileContents m_out;
+    ReadBudget m_budget;
+};
+
+PrinterFileContents readTsplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth);
+PrinterFileContents readEzplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth);
+
+} // namespace kamuro::reading
