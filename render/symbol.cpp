@@ -16,7 +16,7 @@ namespace kamuro {
 namespace {
 
 struct SymbologyInfo {
-    int zint;        // zint's BARCODE_ number
+    int zint; // zint's BARCODE_ number
     SymbolShape shape;
     int wideModules; // zint's wide element of a two-width symbology, else 0
     int padTo;       // digits the main part is filled up to with zeros in front, 0: as it stands
@@ -60,10 +60,9 @@ struct DataMatrixSize {
     int rows, columns;
 };
 constexpr DataMatrixSize kDataMatrixSizes[] = {
-    {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18},   {20, 20},   {22, 22}, {24, 24},
-    {26, 26},   {32, 32},   {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64},
-    {72, 72},   {80, 80},   {88, 88},   {96, 96},   {104, 104}, {120, 120}, {132, 132}, {144, 144},
-    {8, 18},    {8, 32},    {12, 26},   {12, 36},   {16, 36},   {16, 48},
+    {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
+    {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
+    {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
 };
 
 int dataMatrixSizeNumber(int rows, int columns)
@@ -185,8 +184,8 @@ SymbolModules encodeSymbol(Symbology symbology, std::string_view data, const Sym
     if (!symbol) throw Failure("symbol: out of memory");
     symbol->symbology = zintSymbologyFor(symbology, input, options);
     setOptions(*symbol, symbology, options);
-    const int result =
-        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size()));
+    const int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()),
+                                       static_cast<int>(input.size()));
     // Warnings (an option zint replaced, a symbol outside the standard's
     // recommendations) still give a symbol, as a printer still prints one.
     if (result >= ZINT_ERROR) throw Failure(symbol->errtxt);

@@ -31,7 +31,7 @@ enum class Symbology {
     Pdf417,
     MicroPdf417,
     Aztec,
-    Qr,              // QR Code model 2
+    Qr, // QR Code model 2
     MicroQr,
 };
 
@@ -52,8 +52,8 @@ struct SymbolOptions {
     bool gs1Parentheses = false;
 
     QrErrorLevel qrLevel = QrErrorLevel::M; // Qr, MicroQr (no H)
-    int qrVersion = 0;                      // 1 ... 40 (MicroQr: 1 ... 4 for M1 ... M4); 0: the smallest that holds the data
-    int qrMask = -1;                        // 0 ... 7 (MicroQr: 0 ... 3); -1: the one of least penalty
+    int qrVersion = 0; // 1 ... 40 (MicroQr: 1 ... 4 for M1 ... M4); 0: the smallest that holds the data
+    int qrMask = -1;   // 0 ... 7 (MicroQr: 0 ... 3); -1: the one of least penalty
 
     // An ECC 200 size, rows x columns; a pair that is no ECC 200 size (0 x 0
     // among them) leaves the size to the data: square only unless

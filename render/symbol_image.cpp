@@ -52,8 +52,10 @@ void checkScale(const SymbolScale& scale)
 {
     if (scale.moduleWidth < 1)
         throw Failure("symbol: module width " + std::to_string(scale.moduleWidth) + " is out of range");
-    if (scale.barHeight < 1) throw Failure("symbol: bar height " + std::to_string(scale.barHeight) + " is out of range");
-    if (scale.rowHeight < 0) throw Failure("symbol: row height " + std::to_string(scale.rowHeight) + " is out of range");
+    if (scale.barHeight < 1)
+        throw Failure("symbol: bar height " + std::to_string(scale.barHeight) + " is out of range");
+    if (scale.rowHeight < 0)
+        throw Failure("symbol: row height " + std::to_string(scale.rowHeight) + " is out of range");
     if (scale.wideRatio != 0 && !(scale.wideRatio >= 1 && scale.wideRatio <= 10))
         throw Failure("symbol: wide to narrow ratio " + std::to_string(scale.wideRatio) + " is out of range");
 }

@@ -81,16 +81,30 @@ std::vector<DecodeCase> decodeCases()
         // A field of variable length ends with a separator (GS as decoded).
         {"GS1-128", Symbology::Code128, "[10]AB12[17]250101", gs1, "Code128", nullptr,
          "10AB12\x1D"
-         "17250101", ""},
+         "17250101",
+         ""},
         {"Code 39", Symbology::Code39, "KAMURO-39 $/+%", {}, "Code39", "code39", "KAMURO-39 $/+%", ""},
         {"Code 39 with its modulo 43 check", Symbology::Code39, "ABC123", checked(), "Code39", "code39", "ABC123$", ""},
         // Read as plain Code 39, the shift pairs show: "+I" is "i".
-        {"Code 39 full ASCII", Symbology::Code39, "Mixed case", fullAscii, "Code39", "code39", "M+I+X+E+D +C+A+S+E", ""},
+        {"Code 39 full ASCII", Symbology::Code39, "Mixed case", fullAscii, "Code39", "code39", "M+I+X+E+D +C+A+S+E",
+         ""},
         {"Code 93 full ASCII", Symbology::Code93, "Code 93 test", {}, "Code93", "code93", "Code 93 test", ""},
-        {"EAN-13 with its check digit computed", Symbology::Ean13, "590123412345", {}, "EAN-13", "ean13",
-         "5901234123457", ""},
-        {"EAN-13 with its check digit given", Symbology::Ean13, "4006381333931", {}, "EAN-13", "ean13",
-         "4006381333931", ""},
+        {"EAN-13 with its check digit computed",
+         Symbology::Ean13,
+         "590123412345",
+         {},
+         "EAN-13",
+         "ean13",
+         "5901234123457",
+         ""},
+        {"EAN-13 with its check digit given",
+         Symbology::Ean13,
+         "4006381333931",
+         {},
+         "EAN-13",
+         "ean13",
+         "4006381333931",
+         ""},
         {"EAN-13 short: zeros in front", Symbology::Ean13, "12345", {}, "EAN-13", "ean13", "0000000123457", ""},
         {"EAN-8", Symbology::Ean8, "9638507", {}, "EAN-8", "ean8", "96385074", ""},
         // zbar reads UPC-A as the EAN-13 it is a part of.
@@ -102,20 +116,38 @@ std::vector<DecodeCase> decodeCases()
         {"ITF-14", Symbology::Itf14, "1234567890123", {}, "ITF", "i25", "12345678901231", ""},
         // ZXingReader leaves the start and stop characters out.
         {"Codabar", Symbology::Codabar, "A40156B", {}, "Codabar", "codabar", "40156", "A40156B"},
-        {"Data Matrix, UTF-8 bytes as they stand", Symbology::DataMatrix, cyrillic, {}, "DataMatrix", nullptr,
-         cyrillic, ""},
+        {"Data Matrix, UTF-8 bytes as they stand",
+         Symbology::DataMatrix,
+         cyrillic,
+         {},
+         "DataMatrix",
+         nullptr,
+         cyrillic,
+         ""},
         {"Data Matrix of a given rectangular size", Symbology::DataMatrix, "KMR-2024-000153", dmRect, "DataMatrix",
          nullptr, "KMR-2024-000153", ""},
         {"GS1 Data Matrix", Symbology::DataMatrix, "[01]09501101530003[17]250101", gs1, "DataMatrix", nullptr,
          "010950110153000317250101", ""},
-        {"PDF417", Symbology::Pdf417, "PDF417 of a furniture part, KMR-2024-000153", {}, "PDF417", nullptr,
-         "PDF417 of a furniture part, KMR-2024-000153", ""},
+        {"PDF417",
+         Symbology::Pdf417,
+         "PDF417 of a furniture part, KMR-2024-000153",
+         {},
+         "PDF417",
+         nullptr,
+         "PDF417 of a furniture part, KMR-2024-000153",
+         ""},
         {"PDF417 with security level and columns", Symbology::Pdf417, "0123456789ABCDEF", pdf, "PDF417", nullptr,
          "0123456789ABCDEF", ""},
         {"Aztec", Symbology::Aztec, "Aztec KMR-2024", {}, "Aztec", nullptr, "Aztec KMR-2024", ""},
         {"Aztec of a given size and error level", Symbology::Aztec, "12345", aztec, "Aztec", nullptr, "12345", ""},
-        {"QR automatic", Symbology::Qr, "https://kamuro.ru/kamuro/app/?p=ABC123", {}, "QRCode", "qrcode",
-         "https://kamuro.ru/kamuro/app/?p=ABC123", ""},
+        {"QR automatic",
+         Symbology::Qr,
+         "https://kamuro.ru/kamuro/app/?p=ABC123",
+         {},
+         "QRCode",
+         "qrcode",
+         "https://kamuro.ru/kamuro/app/?p=ABC123",
+         ""},
         {"QR level H, version 6, mask 3, UTF-8 bytes", Symbology::Qr, cyrillic, qr, "QRCode", "qrcode", cyrillic, ""},
         {"Micro QR", Symbology::MicroQr, "12345", {}, "MicroQRCode", nullptr, "12345", ""},
     };
@@ -312,10 +344,10 @@ TEST(SymbolModules, ShapesRowHeightsAndTexts)
 
 TEST(SymbolModules, DataMatrixTakesEveryEcc200Size)
 {
-    const int kSizes[][2] = {{10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24},
-                             {26, 26},   {32, 32},   {36, 36},   {40, 40},   {44, 44}, {48, 48}, {52, 52}, {64, 64},
-                             {72, 72},   {80, 80},   {88, 88},   {96, 96},   {104, 104}, {120, 120}, {132, 132},
-                             {144, 144}, {8, 18},    {8, 32},    {12, 26},   {12, 36}, {16, 36}, {16, 48}};
+    const int kSizes[][2] = {{10, 10}, {12, 12}, {14, 14}, {16, 16}, {18, 18},   {20, 20},   {22, 22},   {24, 24},
+                             {26, 26}, {32, 32}, {36, 36}, {40, 40}, {44, 44},   {48, 48},   {52, 52},   {64, 64},
+                             {72, 72}, {80, 80}, {88, 88}, {96, 96}, {104, 104}, {120, 120}, {132, 132}, {144, 144},
+                             {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36},   {16, 48}};
     for (const auto& size : kSizes) {
         SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
         SymbolOptions options;
@@ -356,8 +388,8 @@ TEST(SymbolImage, TwoWidthSymbologiesTakeTheRatioAskedFor)
         const char* zxingFormat; // nullptr: not read back
     };
     const Case kCases[] = {
-        {Symbology::Code39, "KAMURO-39", 2, "Code39"},      {Symbology::Interleaved2of5, "00112233", 3, "ITF"},
-        {Symbology::Itf14, "1234567890123", 3, "ITF"},      {Symbology::Codabar, "A0123456789-$:/.+B", 2, "Codabar"},
+        {Symbology::Code39, "KAMURO-39", 2, "Code39"},         {Symbology::Interleaved2of5, "00112233", 3, "ITF"},
+        {Symbology::Itf14, "1234567890123", 3, "ITF"},         {Symbology::Codabar, "A0123456789-$:/.+B", 2, "Codabar"},
         {Symbology::Industrial2of5, "0123456789", 3, nullptr}, {Symbology::Msi, "0123456789", 2, nullptr},
     };
     for (const Case& c : kCases) {
@@ -435,7 +467,10 @@ TEST(SymbolFailure, ZintsOwnTexts)
         {Symbology::Ean13, "5901234123458", {}, "Error 275: Invalid check digit '8', expecting '7'"},
         {Symbology::Ean13, "", {}, "Error 778: No input data"},
         {Symbology::Code128, std::string(161, 'x'), {}, "Error 340: Input too long (160 character maximum)"},
-        {Symbology::Code39, "A*B", {}, "Error 324: Invalid character in data (alphanumerics, space and \"-.$/+%\" only)"},
+        {Symbology::Code39,
+         "A*B",
+         {},
+         "Error 324: Invalid character in data (alphanumerics, space and \"-.$/+%\" only)"},
         {Symbology::Qr, std::string(3000, 'x'), {}, "Error 561: Input too long for selected error correction level"},
         {Symbology::DataMatrix, std::string(100, 'x'), smallDm, "Error 522: Input too long for selected symbol size"},
         {Symbology::Code39, "[01]09501101530003", gs1, "Error 220: Selected symbology does not support GS1 mode"},
@@ -457,11 +492,13 @@ TEST(SymbolFailure, DataLongerThanAnySymbolIsRefusedBeforeEncoding)
         EXPECT_EQ(failureOf(symbology, justOver), "symbol: the data is longer than 7089 bytes");
     }
     // The most a QR symbol holds still encodes.
-    EXPECT_EQ(encodeSymbol(Symbology::Qr, std::string(limits::kMaxSymbolDataBytes, '1'), [] {
-                  SymbolOptions o;
-                  o.qrLevel = QrErrorLevel::L;
-                  return o;
-              }()).width,
+    EXPECT_EQ(encodeSymbol(Symbology::Qr, std::string(limits::kMaxSymbolDataBytes, '1'),
+                           [] {
+                               SymbolOptions o;
+                               o.qrLevel = QrErrorLevel::L;
+                               return o;
+                           }())
+                  .width,
               177);
 }
 

@@ -33,9 +33,9 @@ bool haveZxingReader() { return haveProgram("ZXingReader"); }
 std::string zxingDecode(const MonoBitmap& bitmap, const std::string& format, int quietDots)
 {
     static int counter = 0;
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("kamuro-zxing-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".pgm");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("kamuro-zxing-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                                        ".pgm");
     {
         std::ofstream out(file, std::ios::binary);
         out << pgmWithBorder(bitmap, quietDots);
