@@ -90,6 +90,14 @@ std::string padded(std::string_view data, int padTo)
     return std::string(static_cast<std::size_t>(padTo) - main.size(), '0') + std::string(data);
 }
 
+// zint's EAN symbology is EAN-8 or EAN-13 by the data's length: data of
+// more than 8 digits would silently make an EAN-13.
+void checkEan8Length(Symbology symbology, std::string_view data)
+{
+    if (symbology == Symbology::Ean8 && data.substr(0, data.find('+')).size() > 8)
+        throw Failure("symbol: EAN-8 takes at most 8 digits");
+}
+
 // EAN data that carries its check digit goes to zint's variant that checks it.
 int zintSymbologyFor(Symbology symbology, std::string_view data, const SymbolOptions& options)
 {
@@ -179,6 +187,7 @@ SymbolModules encodeSymbol(Symbology symbology, std::string_view data, const Sym
     if (data.size() > limits::kMaxSymbolDataBytes)
         throw Failure("symbol: the data is longer than " + std::to_string(limits::kMaxSymbolDataBytes) + " bytes");
     const SymbologyInfo info = infoOf(symbology);
+    checkEan8Length(symbology, data);
     const std::string input = padded(data, info.padTo);
     ZintSymbol symbol(ZBarcode_Create());
     if (!symbol) throw Failure("symbol: out of memory");

@@ -19,7 +19,7 @@ enum class Symbology {
     Code39,          // `checkDigit` (modulo 43), `fullAscii` (extended Code 39)
     Code93,          // always with its two check characters
     Ean13,           // 12 digits (fewer: zeros in front) or 13 with the right check digit; "+NN"/"+NNNNN" add-on
-    Ean8,            // 7 digits (fewer: zeros in front) or 8 with the right check digit; add-on
+    Ean8,            // 7 digits (fewer: zeros in front) or 8 with the right check digit (more fail); add-on
     UpcA,            // 11 digits (fewer: zeros in front) or 12 with the right check digit; add-on
     UpcE,            // 6 digits (number system 0), 7 (the number system first) or 8 with the check digit; add-on
     Interleaved2of5, // digits, an odd count gets a zero in front; `checkDigit` (modulo 10)

@@ -466,6 +466,8 @@ TEST(SymbolFailure, ZintsOwnTexts)
         {Symbology::Ean13, "59012341234A", {}, "Error 284: Invalid character in data (digits and \"+\" only)"},
         {Symbology::Ean13, "5901234123458", {}, "Error 275: Invalid check digit '8', expecting '7'"},
         {Symbology::Ean13, "", {}, "Error 778: No input data"},
+        // zint would take it for an EAN-13.
+        {Symbology::Ean8, "590123412345", {}, "symbol: EAN-8 takes at most 8 digits"},
         {Symbology::Code128, std::string(161, 'x'), {}, "Error 340: Input too long (160 character maximum)"},
         {Symbology::Code39,
          "A*B",
