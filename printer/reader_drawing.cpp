@@ -11,6 +11,7 @@
 #include "printer/reader_drawing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -97,26 +98,26 @@ void layUpright(MonoBitmap& label, const MonoBitmap& field, std::int64_t x, std:
     }
 }
 
-void inkDot(MonoBitmap& label, std::int64_t x, std::int64_t y, Ink ink)
-{
-    std::uint8_t& byte = label.data[static_cast<std::size_t>(y) * label.row + static_cast<std::size_t>(x >> 3)];
-    byte = inkByte(byte, static_cast<std::uint8_t>(0x80u >> (x & 7)), ink);
-}
-
-// The black dots of field columns [u0, u1) and rows [v0, v1), one by one.
+// The black dots of field columns [u0, u1) and rows [v0, v1), one by one:
+// along a field row the label dot moves one step down, up, left or right.
 void layTurned(MonoBitmap& label, const MonoBitmap& field, Frame frame, Range u, Range v, Ink ink)
 {
     const TurnAxes axes = axesOf(frame.turn);
+    const std::int64_t stepX = axes.x.fromU ? axes.x.sign : 0, stepY = axes.y.fromU ? axes.y.sign : 0;
     for (std::int64_t r = v.first; r < v.last; ++r) {
         const std::uint8_t* source = field.data.data() + static_cast<std::size_t>(r) * field.row;
+        // Where column 0 of this row would land (off the label, maybe).
+        const std::int64_t rowX = frame.x + (axes.x.fromU ? 0 : axes.x.sign * r);
+        const std::int64_t rowY = frame.y + (axes.y.fromU ? 0 : axes.y.sign * r);
         for (std::int64_t k = u.first / 8; k <= (u.last - 1) / 8; ++k) {
-            if (source[k] == 0) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                const std::int64_t c = k * 8 + bit;
-                if (c < u.first || c >= u.last || !(source[k] & (0x80u >> bit))) continue;
-                const std::int64_t lx = frame.x + axes.x.sign * (axes.x.fromU ? c : r);
-                const std::int64_t ly = frame.y + axes.y.sign * (axes.y.fromU ? c : r);
-                inkDot(label, lx, ly, ink);
+            unsigned byte = source[k];
+            if (k == u.first / 8) byte &= 0xFFu >> (u.first & 7);
+            if (k == (u.last - 1) / 8) byte &= 0xFFu << (7 - ((u.last - 1) & 7));
+            for (; byte != 0; byte &= ~(0x80u >> std::countl_zero(static_cast<std::uint8_t>(byte)))) {
+                const std::int64_t c = k * 8 + std::countl_zero(static_cast<std::uint8_t>(byte));
+                const std::int64_t x = rowX + stepX * c, y = rowY + stepY * c;
+                std::uint8_t& at = label.data[static_cast<std::size_t>(y) * label.row + static_cast<std::size_t>(x >> 3)];
+                at = inkByte(at, static_cast<std::uint8_t>(0x80u >> (x & 7)), ink);
             }
         }
     }
