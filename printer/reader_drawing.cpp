@@ -116,7 +116,8 @@ void layTurned(MonoBitmap& label, const MonoBitmap& field, Frame frame, Range u,
             for (; byte != 0; byte &= ~(0x80u >> std::countl_zero(static_cast<std::uint8_t>(byte)))) {
                 const std::int64_t c = k * 8 + std::countl_zero(static_cast<std::uint8_t>(byte));
                 const std::int64_t x = rowX + stepX * c, y = rowY + stepY * c;
-                std::uint8_t& at = label.data[static_cast<std::size_t>(y) * label.row + static_cast<std::size_t>(x >> 3)];
+                std::uint8_t& at =
+                    label.data[static_cast<std::size_t>(y) * label.row + static_cast<std::size_t>(x >> 3)];
                 at = inkByte(at, static_cast<std::uint8_t>(0x80u >> (x & 7)), ink);
             }
         }

@@ -260,18 +260,89 @@ GlyphCache& glyphCache()
     return cache;
 }
 
-// The longest start of `text` whose advance stays within `limit` dots.
-std::string_view prefixWithin(std::string_view text, const TextCell& cell, double limit)
-{
-    double pen = 0;
-    std::size_t used = 0;
-    forEachCharacter(text, [&](std::string_view character) {
-        if (pen > limit) return;
-        pen += textWidth(character, cell);
-        if (pen <= limit) used += character.size();
-    });
-    return text.substr(0, used);
-}
+// Greedy line breaking, word by word; each word is measured once and each
+// character of a word wider than the line once, so a hostile block costs
+// time in proportion to its text.
+class LineBreaker {
+public:
+    LineBreaker(double maxWidth, const TextCell& cell, int maxLines)
+        : m_maxWidth(maxWidth), m_cell(cell), m_maxLines(maxLines), m_space(textWidth(" ", cell))
+    {
+    }
+
+    bool full() const { return static_cast<int>(m_lines.size()) >= m_maxLines; }
+
+    // The words of one line of the text (its "\n" taken off); runs of
+    // spaces break like one. An empty paragraph is an empty line.
+    void paragraph(std::string_view text)
+    {
+        const std::size_t before = m_lines.size();
+        while (!text.empty() && !full()) {
+            const std::size_t cut = std::min(text.find(' '), text.size());
+            if (cut > 0) word(text.substr(0, cut));
+            text.remove_prefix(std::min(cut + 1, text.size()));
+        }
+        if (!m_line.empty() || m_lines.size() == before) endLine();
+    }
+
+    std::vector<std::string> take() { return std::move(m_lines); }
+
+private:
+    void word(std::string_view word)
+    {
+        const double width = textWidth(word, m_cell);
+        if (!m_line.empty() && m_lineWidth + m_space + width <= m_maxWidth) {
+            m_line += ' ';
+            m_line += word;
+            m_lineWidth += m_space + width;
+            return;
+        }
+        if (!m_line.empty()) endLine();
+        if (width <= m_maxWidth) {
+            m_line = std::string(word);
+            m_lineWidth = width;
+            return;
+        }
+        cutWord(word);
+    }
+
+    // A word wider than the line: as many characters as fit on each line, at
+    // least one so that every line takes some; the rest starts a new line.
+    void cutWord(std::string_view word)
+    {
+        std::size_t from = 0, at = 0;
+        double pen = 0;
+        forEachCharacter(word, [&](std::string_view character) {
+            if (full()) return;
+            const double width = textWidth(character, m_cell);
+            if (pen + width > m_maxWidth && at > from) {
+                m_line = std::string(word.substr(from, at - from));
+                endLine();
+                from = at;
+                pen = 0;
+            }
+            pen += width;
+            at += character.size();
+        });
+        m_line = std::string(word.substr(from, at - from));
+        m_lineWidth = pen;
+    }
+
+    void endLine()
+    {
+        if (!full()) m_lines.push_back(std::move(m_line));
+        m_line.clear();
+        m_lineWidth = 0;
+    }
+
+    const double m_maxWidth;
+    const TextCell m_cell;
+    const int m_maxLines;
+    const double m_space;
+    std::vector<std::string> m_lines;
+    std::string m_line;
+    double m_lineWidth = 0;
+};
 
 } // namespace
 
@@ -284,6 +355,12 @@ double textWidth(std::string_view utf8, const TextCell& given)
     if (cell.monospace)
         return static_cast<double>(clustersOf(fonts, utf8, cell.bold).size()) * monoWidth(fonts, cell, scale);
     return measureText(fonts, utf8, scale.em, cell.bold) * scale.stretch;
+}
+
+std::int64_t textBaseline(const TextCell& cell)
+{
+    if (cell.height < 1) return 0;
+    return std::llround(scaleOf(boundedCell(cell)).baseline);
 }
 
 MonoBitmap textField(std::string_view utf8, const TextCell& given, ReadBudget& budget)
@@ -320,52 +397,14 @@ MonoBitmap textField(std::string_view utf8, const TextCell& given, ReadBudget& b
 
 std::vector<std::string> wrapLines(std::string_view utf8, double maxWidth, const TextCell& cell, int maxLines)
 {
-    std::vector<std::string> lines;
-    const auto full = [&] { return static_cast<int>(lines.size()) >= maxLines; };
-    const double space = textWidth(" ", cell);
-    std::string line;
-    double lineWidth = 0;
-    auto endLine = [&] {
-        if (!full()) lines.push_back(std::move(line));
-        line.clear();
-        lineWidth = 0;
-    };
-    auto addWord = [&](std::string_view word) {
-        const double width = textWidth(word, cell);
-        if (!line.empty() && lineWidth + space + width <= maxWidth) {
-            line += ' ';
-            line += word;
-            lineWidth += space + width;
-            return;
-        }
-        if (!line.empty()) endLine();
-        // A word wider than the line: as many characters as fit on each line,
-        // at least one so that every line takes some.
-        while (textWidth(word, cell) > maxWidth && !full()) {
-            std::string_view piece = prefixWithin(word, cell, maxWidth);
-            if (piece.empty()) piece = word.substr(0, characterLength(word));
-            line = std::string(piece);
-            endLine();
-            word.remove_prefix(piece.size());
-        }
-        line = std::string(word);
-        lineWidth = textWidth(word, cell);
-    };
-    while (!utf8.empty() && !full()) {
+    LineBreaker breaker(maxWidth, cell, maxLines);
+    while (!utf8.empty() && !breaker.full()) {
         const std::size_t end = std::min(utf8.find('\n'), utf8.size());
-        std::string_view paragraph = utf8.substr(0, end);
-        const std::size_t before = lines.size();
-        while (!paragraph.empty() && !full()) {
-            const std::size_t cut = std::min(paragraph.find(' '), paragraph.size());
-            if (cut > 0) addWord(paragraph.substr(0, cut));
-            paragraph.remove_prefix(std::min(cut + 1, paragraph.size()));
-        }
-        // An empty paragraph is an empty line; a cut word may have ended the last one.
-        if (!line.empty() || lines.size() == before) endLine();
+        breaker.paragraph(utf8.substr(0, end));
         if (end == utf8.size()) break;
         utf8.remove_prefix(end + 1);
     }
-    return lines;
+    return breaker.take();
 }
 
 } // namespace kamuro::reading

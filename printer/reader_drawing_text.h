@@ -34,6 +34,10 @@ struct TextCell {
 // monospace cell its characters times the cell width.
 double textWidth(std::string_view utf8, const TextCell& cell);
 
+// Where the baseline of a cell's text lies, in dots from the field's top
+// (the face's ascent, rounded): for origins given at the baseline (ZPL ^FT).
+std::int64_t textBaseline(const TextCell& cell);
+
 // `utf8` drawn upright: a field of ceil(textWidth) x height dots with the
 // baseline at the face's ascent from the top. Glyph parts beyond the advance
 // (a rare overhang) are cut off. The field's size is charged to `budget`

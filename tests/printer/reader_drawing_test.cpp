@@ -344,6 +344,8 @@ TEST(TextField, ACapitalSitsInItsCellFromNearTheTopToTheBaseline)
         EXPECT_LE(box.y, h / 4);
         EXPECT_GE(box.y + box.h, h - h / 4);
         EXPECT_LT(box.y + box.h, h);
+        // It stands on the baseline: its last row just above it.
+        EXPECT_NEAR(box.y + box.h, textBaseline({c.height, 0, false, c.bold}), 1);
         EXPECT_GE(box.x, 0);
         EXPECT_LE(box.x + box.w, field.w);
     }
@@ -470,6 +472,19 @@ TEST(WrapLines, BreaksAtSpacesAndCutsLongWords)
         SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
         EXPECT_EQ(wrapLines(c.text, c.width, cell, c.lines), c.expected);
     }
+}
+
+TEST(WrapLines, AHostileBlockIsBrokenInOnePass)
+{
+    // A word of 200,000 characters into lines of 3: each character is
+    // measured once (cutting it again and again from the start would take
+    // minutes), and the line cap ends the work.
+    const std::string word(200000, 'x');
+    const std::vector<std::string> lines = wrapLines(word, 30, {20, 10, true}, 70000);
+    ASSERT_EQ(lines.size(), 66667u);
+    EXPECT_EQ(lines.front(), "xxx");
+    EXPECT_EQ(lines.back(), "xx");
+    EXPECT_EQ(wrapLines(word, 30, {20, 10, true}, 2), (std::vector<std::string>{"xxx", "xxx"}));
 }
 
 TEST(WrapLines, ProportionalLinesFitTheirWidth)
