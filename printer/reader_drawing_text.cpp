@@ -125,8 +125,8 @@ double monoWidth(const LabelFonts& fonts, const TextCell& cell, const CellScale&
 }
 
 // Room left and right of a proportional glyph's advance for the parts of it
-// that reach beyond (italic-like overhangs, a "j"'s hook).
-int glyphMargin(const TextCell& cell) { return static_cast<int>((std::max(cell.width, cell.height) + 3) / 4); }
+// that reach beyond ("j"'s hook, "f"'s arm: a tenth of an em at most).
+int glyphMargin(const TextCell& cell) { return static_cast<int>((std::max(cell.width, cell.height) + 7) / 8); }
 
 // One cluster outlined at pen x0 (dots), stretched across by `stretch`.
 void outlineCluster(const LabelFonts& fonts, const std::string& text, const TextCell& cell, const CellScale& scale,
