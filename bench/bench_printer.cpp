@@ -1,6 +1,8 @@
 // A label job of 500 different 58 x 40 labels at 203 dpi, on one thread and
 // on the engine's labelThreads() (wall-clock time for both):
 //   build/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// and the drawing of foreign label files per call (textField, layDown):
+//   build/bench/kamuro_bench_printer --benchmark_filter='textField|layDown' --benchmark_repetitions=5
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,8 @@
 #include "printer/ordered_pool.h"
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
+#include "printer/reader_drawing.h"
+#include "printer/reader_drawing_text.h"
 #include "render/fonts.h"
 #include "render/pdf_writer.h"
 
@@ -44,6 +48,59 @@ void readZpl(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(readPrinterFile(file, 203));
 }
 
+// One text field of 20 characters, 30 dots high, per call.
+void textField(benchmark::State& state, reading::TextCell cell)
+{
+    loadLabelFonts();
+    reading::ReadBudget budget;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reading::textField("Боковина 720x560 ПВХ", cell, budget));
+        budget = {};
+    }
+}
+
+// The same with every glyph drawn anew: texts of 20 characters that walk
+// through U+0100 ... U+04FF at cell heights 24 ... 40, far more glyphs than
+// the per-thread glyph cache keeps, so nearly every one misses it.
+void textFieldFirstDraw(benchmark::State& state)
+{
+    loadLabelFonts();
+    std::vector<std::string> texts;
+    for (char32_t c = 0x100; c + 20 <= 0x500; c += 20) {
+        std::string text;
+        for (char32_t k = c; k < c + 20; ++k) {
+            text += static_cast<char>(0xC0 | (k >> 6));
+            text += static_cast<char>(0x80 | (k & 0x3F));
+        }
+        texts.push_back(text);
+    }
+    reading::ReadBudget budget;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto height = static_cast<std::int64_t>(24 + (i / texts.size()) % 17);
+        benchmark::DoNotOptimize(reading::textField(texts[i % texts.size()], {height, 0}, budget));
+        budget = {};
+        ++i;
+    }
+}
+
+// A 200 x 30 field with a third of its dots black laid on a 58 x 40 label.
+void layDown(benchmark::State& state, reading::Turn turn)
+{
+    MonoBitmap field(200, 30);
+    for (int y = 0; y < field.h; ++y)
+        for (int x = 0; x < field.w; ++x)
+            if ((x * 7 + y * 13) % 3 == 0) setPixel(field, x, y);
+    MonoBitmap label(464, 320);
+    reading::ReadBudget budget;
+    for (auto _ : state) {
+        reading::layDown(label, field, reading::boxFrame(37, 101, turn, field.w, field.h), reading::Ink::Reverse,
+                         budget);
+        budget = {};
+        benchmark::DoNotOptimize(label.data.data());
+    }
+}
+
 BENCHMARK_CAPTURE(printerFile, zpl_500, "zpl", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(printerFile, tspl_500, "tspl", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(printerFile, ezpl_500, "ezpl", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -53,6 +110,12 @@ BENCHMARK_CAPTURE(printerFile, ezpl_500_pool, "ezpl", labelThreads())->Unit(benc
 BENCHMARK_CAPTURE(pdf, label_pages_500, "label")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pdf, a4_pages_500, "a4")->Unit(benchmark::kMillisecond);
 BENCHMARK(readZpl)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(textField, own_proportions, reading::TextCell{30, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(textField, stretched, reading::TextCell{30, 20})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(textField, monospace, reading::TextCell{30, 16, true})->Unit(benchmark::kMicrosecond);
+BENCHMARK(textFieldFirstDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(layDown, upright, reading::Turn::None)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(layDown, turned, reading::Turn::Right)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

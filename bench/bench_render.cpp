@@ -7,6 +7,8 @@
 #include "render/fonts.h"
 #include "render/qr.h"
 #include "render/rasterize.h"
+#include "render/symbol.h"
+#include "render/symbol_image.h"
 
 namespace {
 
@@ -47,6 +49,15 @@ void firstLabel(benchmark::State& state)
     }
 }
 
+// A symbol of another program's label file, encoded by zint and drawn as
+// the reader draws it: 2-dot modules (203 dpi), 80-dot bars.
+void symbol(benchmark::State& state, Symbology symbology, const char* data)
+{
+    SymbolScale scale;
+    scale.barHeight = 80;
+    for (auto _ : state) benchmark::DoNotOptimize(symbolImage(encodeSymbol(symbology, data), scale));
+}
+
 BENCHMARK_CAPTURE(rasterize, part_58x40_203dpi, "part_label_58x40.json", 203, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(rasterize, part_58x40_300dpi, "part_label_58x40.json", 300, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(rasterize, part_100x70_300dpi, "part_label_100x70.json", 300, true)->Unit(benchmark::kMicrosecond);
@@ -55,6 +66,18 @@ BENCHMARK_CAPTURE(rasterize, part_58x40_203dpi_no_codes, "part_label_58x40.json"
 BENCHMARK(encodeQr)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parseFonts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstLabel)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, code128, Symbology::Code128, "KMR-2024-000153")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, code39, Symbology::Code39, "KMR-2024-000153")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, code93, Symbology::Code93, "KMR-2024-000153")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, ean13, Symbology::Ean13, "590123412345")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, upca, Symbology::UpcA, "03600029145")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, interleaved2of5, Symbology::Interleaved2of5, "20240001530")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, codabar, Symbology::Codabar, "A2024000153B")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, datamatrix, Symbology::DataMatrix, "KMR-2024-000153 door 716x396")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, pdf417, Symbology::Pdf417, "KMR-2024-000153 door 716x396")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, aztec, Symbology::Aztec, "KMR-2024-000153 door 716x396")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(symbol, qr, Symbology::Qr, "https://kamuro.ru/kamuro/app/?p=ABC123")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "printer/reader_drawing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -55,7 +56,7 @@ Range landing(std::int64_t origin, int sign, std::int64_t size, std::int64_t sid
     return {std::max<std::int64_t>(lo, 0), std::min(hi, size)};
 }
 
-std::uint8_t inkByte(std::uint8_t label, std::uint8_t dots, Ink ink)
+constexpr std::uint8_t inkByte(std::uint8_t label, std::uint8_t dots, Ink ink)
 {
     switch (ink) {
     case Ink::Reverse: return static_cast<std::uint8_t>(label ^ dots);
@@ -65,56 +66,59 @@ std::uint8_t inkByte(std::uint8_t label, std::uint8_t dots, Ink ink)
     return static_cast<std::uint8_t>(label | dots);
 }
 
-// The eight field dots from bit column p on (p may lie before the row's
-// start or reach past its end: those dots are white).
-std::uint8_t dotsFrom(const std::uint8_t* row, int rowBytes, std::int64_t p)
-{
-    const std::int64_t index = p >= 0 ? p / 8 : (p - 7) / 8; // floor
-    const int shift = static_cast<int>(p - index * 8);
-    auto byteAt = [&](std::int64_t i) { return i >= 0 && i < rowBytes ? row[i] : std::uint8_t{0}; };
-    const unsigned pair = (static_cast<unsigned>(byteAt(index)) << 8) | byteAt(index + 1);
-    return static_cast<std::uint8_t>(pair >> (8 - shift));
-}
-
-// Field columns [u0, u1) of rows [v0, v1) at label (x + u, y + v).
-void layUpright(MonoBitmap& label, const MonoBitmap& field, std::int64_t x, std::int64_t y, Range u, Range v, Ink ink)
+// Field columns [u0, u1) of rows [v0, v1) at label (x + u, y + v). Label
+// byte b takes the field's dots from column 8 b - x on: the same shift for
+// every byte of a row, out of field bytes i and i + 1 (white past the row).
+template <Ink kInk>
+void layUpright(MonoBitmap& label, const MonoBitmap& field, std::int64_t x, std::int64_t y, Range u, Range v)
 {
     const auto x0 = static_cast<int>(x + u.first), x1 = static_cast<int>(x + u.last);
     const int firstByte = x0 >> 3, lastByte = (x1 - 1) >> 3;
     const auto head = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
     const auto tail = static_cast<std::uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
+    // Column 8 firstByte - x lies in [-7, field.w): its byte, and where in it.
+    const std::int64_t start = std::int64_t{firstByte} * 8 - x;
+    const std::int64_t startByte = start >= 0 ? start / 8 : -1;
+    const int shift = static_cast<int>(start - startByte * 8);
+    const auto rowBytes = static_cast<std::int64_t>(field.row);
     for (std::int64_t r = v.first; r < v.last; ++r) {
         const std::uint8_t* source = field.data.data() + static_cast<std::size_t>(r) * field.row;
         std::uint8_t* line = label.data.data() + static_cast<std::size_t>(y + r) * label.row;
+        std::int64_t i = startByte;
+        unsigned high = i >= 0 ? source[i] : 0u;
         for (int b = firstByte; b <= lastByte; ++b) {
-            std::uint8_t dots = dotsFrom(source, field.row, std::int64_t{b} * 8 - x);
+            ++i;
+            const unsigned low = i < rowBytes ? source[i] : 0u;
+            auto dots = static_cast<std::uint8_t>(((high << 8) | low) >> (8 - shift));
+            high = low;
             if (b == firstByte) dots &= head;
             if (b == lastByte) dots &= tail;
-            if (dots != 0) line[b] = inkByte(line[b], dots, ink);
+            line[b] = inkByte(line[b], dots, kInk);
         }
     }
 }
 
-void inkDot(MonoBitmap& label, std::int64_t x, std::int64_t y, Ink ink)
-{
-    std::uint8_t& byte = label.data[static_cast<std::size_t>(y) * label.row + static_cast<std::size_t>(x >> 3)];
-    byte = inkByte(byte, static_cast<std::uint8_t>(0x80u >> (x & 7)), ink);
-}
-
-// The black dots of field columns [u0, u1) and rows [v0, v1), one by one.
+// The black dots of field columns [u0, u1) and rows [v0, v1), one by one:
+// along a field row the label dot moves one step down, up, left or right.
 void layTurned(MonoBitmap& label, const MonoBitmap& field, Frame frame, Range u, Range v, Ink ink)
 {
     const TurnAxes axes = axesOf(frame.turn);
+    const std::int64_t stepX = axes.x.fromU ? axes.x.sign : 0, stepY = axes.y.fromU ? axes.y.sign : 0;
     for (std::int64_t r = v.first; r < v.last; ++r) {
         const std::uint8_t* source = field.data.data() + static_cast<std::size_t>(r) * field.row;
+        // Where column 0 of this row would land (off the label, maybe).
+        const std::int64_t rowX = frame.x + (axes.x.fromU ? 0 : axes.x.sign * r);
+        const std::int64_t rowY = frame.y + (axes.y.fromU ? 0 : axes.y.sign * r);
         for (std::int64_t k = u.first / 8; k <= (u.last - 1) / 8; ++k) {
-            if (source[k] == 0) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                const std::int64_t c = k * 8 + bit;
-                if (c < u.first || c >= u.last || !(source[k] & (0x80u >> bit))) continue;
-                const std::int64_t lx = frame.x + axes.x.sign * (axes.x.fromU ? c : r);
-                const std::int64_t ly = frame.y + axes.y.sign * (axes.y.fromU ? c : r);
-                inkDot(label, lx, ly, ink);
+            unsigned byte = source[k];
+            if (k == u.first / 8) byte &= 0xFFu >> (u.first & 7);
+            if (k == (u.last - 1) / 8) byte &= 0xFFu << (7 - ((u.last - 1) & 7));
+            for (; byte != 0; byte &= ~(0x80u >> std::countl_zero(static_cast<std::uint8_t>(byte)))) {
+                const std::int64_t c = k * 8 + std::countl_zero(static_cast<std::uint8_t>(byte));
+                const std::int64_t x = rowX + stepX * c, y = rowY + stepY * c;
+                std::uint8_t& at =
+                    label.data[static_cast<std::size_t>(y) * label.row + static_cast<std::size_t>(x >> 3)];
+                at = inkByte(at, static_cast<std::uint8_t>(0x80u >> (x & 7)), ink);
             }
         }
     }
@@ -213,10 +217,14 @@ void layDown(MonoBitmap& label, const MonoBitmap& field, Frame frame, Ink ink, R
     if (u.first >= u.last || v.first >= v.last) return;
     budget.chargeDrawing((u.last - u.first) * (v.last - v.first));
     if (label.data.empty() || field.data.empty()) return;
-    if (frame.turn == Turn::None)
-        layUpright(label, field, frame.x, frame.y, u, v, ink);
-    else
+    if (frame.turn != Turn::None)
         layTurned(label, field, frame, u, v, ink);
+    else if (ink == Ink::Black)
+        layUpright<Ink::Black>(label, field, frame.x, frame.y, u, v);
+    else if (ink == Ink::Reverse)
+        layUpright<Ink::Reverse>(label, field, frame.x, frame.y, u, v);
+    else
+        layUpright<Ink::White>(label, field, frame.x, frame.y, u, v);
 }
 
 MonoBitmap fieldImage(std::int64_t w, std::int64_t h, ReadBudget& budget)

@@ -31,21 +31,29 @@ struct TextCell {
 };
 
 // The advance of `utf8` in dots: the sum of its glyphs' advances, or for a
-// monospace cell its characters times the cell width.
+// monospace cell its characters (a mark counts with the character it joins)
+// times the cell width.
 double textWidth(std::string_view utf8, const TextCell& cell);
 
-// `utf8` drawn upright: a field of ceil(textWidth) x height dots with the
-// baseline at the face's ascent from the top. Glyph parts beyond the advance
-// (a rare overhang) are cut off. The field's size is charged to `budget`
-// before it is made; an empty text or a cell of no height gives an empty
-// (0 x 0) field. Throws Failure past the budget's caps.
+// Where the baseline of a cell's text lies, in dots from the field's top
+// (the face's ascent, rounded): for origins given at the baseline (ZPL ^FT).
+std::int64_t textBaseline(const TextCell& cell);
+
+// `utf8` drawn upright: a field of ceil(textWidth) x height dots (at most
+// reader_limits::kMaxSide wide: no label shows more) with the baseline at
+// textBaseline. Each glyph starts on a whole dot, as a printer's font
+// places them; parts of a glyph beyond the field's edges (a rare overhang
+// of the first or last one) are cut off. The field's size is charged to
+// `budget` before it is made; an empty text or a cell of no height gives an
+// empty (0 x 0) field. Throws Failure past the budget's caps.
 MonoBitmap textField(std::string_view utf8, const TextCell& cell, ReadBudget& budget);
 
 // The lines of a text block `maxWidth` dots wide (ZPL ^FB, TSPL BLOCK):
 // "\n" ends a line; otherwise lines break at spaces, greedily, and a word
 // wider than the line is cut between characters. Widths add up the words'
 // advances (kerning aside, the width textWidth gives the line). At most
-// `maxLines` lines: the text beyond is dropped. Spaces at a break are dropped.
+// `maxLines` lines: the text beyond is dropped. Spaces at a break are dropped,
+// and a run of spaces between words joins them with one.
 std::vector<std::string> wrapLines(std::string_view utf8, double maxWidth, const TextCell& cell, int maxLines);
 
 } // namespace kamuro::reading

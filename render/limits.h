@@ -33,4 +33,9 @@ inline constexpr const char* kTooComplexMessage = "layout: the drawing is too co
 // turned into integers; anything this far out lies off every label.
 inline constexpr double kMaxDotCoordinate = 1.0e9;
 
+// Bytes of data one barcode symbol of a label file may carry: the most any
+// symbology holds (QR Code version 40 at level L, 7,089 digits). Longer
+// data is refused before the symbol library sees it.
+inline constexpr std::size_t kMaxSymbolDataBytes = 7'089;
+
 } // namespace kamuro::limits

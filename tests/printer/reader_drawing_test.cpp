@@ -161,16 +161,17 @@ TEST(LayDown, ClipsAtEveryEdgeAndFarAway)
 {
     const MonoBitmap field = randomBitmap(21, 11, 2);
     const MonoBitmap background = randomBitmap(37, 29, 3);
-    const std::int64_t kPlaces[][2] = {
-        {0, 0},   {8, 3},   {-5, -4},  {30, 25},  {-20, 10},       {36, 28},         {-10, 28},
-        {36, -3}, {20, 40}, {-40, 10}, {kFar, 0}, {-kFar - 1, -3}, {3, -kFar - 1},   {kFar, kFar},
-        {-9, 5},  {7, 19},  {1, 1},    {35, 5},   {17, -kFar - 1}, {-kFar - 1, kFar}};
+    const std::int64_t kPlaces[][2] = {{0, 0},    {8, 3},          {-5, -4},       {30, 25},        {-20, 10},
+                                       {36, 28},  {-10, 28},       {36, -3},       {20, 40},        {-40, 10},
+                                       {kFar, 0}, {-kFar - 1, -3}, {3, -kFar - 1}, {kFar, kFar},    {-9, 5},
+                                       {7, 19},   {1, 1},          {35, 5},        {17, -kFar - 1}, {-kFar - 1, kFar}};
     for (Turn turn : kTurns) {
         for (const auto& place : kPlaces) {
             const Frame frame{place[0], place[1], turn};
             SCOPED_TRACE(std::to_string(static_cast<int>(turn)) + " at " + std::to_string(place[0]) + "," +
                          std::to_string(place[1]));
-            const bool near = std::abs(static_cast<double>(place[0])) < 1e6 && std::abs(static_cast<double>(place[1])) < 1e6;
+            const bool near = std::abs(static_cast<double>(place[0])) < 1e6 &&
+                              std::abs(static_cast<double>(place[1])) < 1e6;
             MonoBitmap label = background;
             ReadBudget budget;
             layDown(label, field, frame, Ink::Black, budget);
@@ -343,6 +344,8 @@ TEST(TextField, ACapitalSitsInItsCellFromNearTheTopToTheBaseline)
         EXPECT_LE(box.y, h / 4);
         EXPECT_GE(box.y + box.h, h - h / 4);
         EXPECT_LT(box.y + box.h, h);
+        // It stands on the baseline: its last row just above it.
+        EXPECT_NEAR(box.y + box.h, textBaseline({c.height, 0, false, c.bold}), 1);
         EXPECT_GE(box.x, 0);
         EXPECT_LE(box.x + box.w, field.w);
     }
@@ -398,6 +401,32 @@ TEST(TextField, MonospaceCharactersKeepToTheirCells)
     }
 }
 
+TEST(TextField, RepeatedGlyphsDrawAlikeInEveryCell)
+{
+    // Glyphs drawn once are copied afterwards: the copies must match the
+    // cell they are asked for, not the one they were first drawn in.
+    struct Case {
+        TextCell cell;
+    };
+    const Case kCases[] = {{{24, 0}}, {{24, 0, false, true}}, {{24, 40}}, {{24, 12, true}}, {{36, 0}}};
+    ReadBudget budget;
+    std::vector<MonoBitmap> first;
+    for (const Case& c : kCases) first.push_back(textField("AXA", c.cell, budget));
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(textField("AXA", kCases[i].cell, budget), first[i]);
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(first[i], first[j]) << j;
+        // Both A's have the same dots, one whole-dot shift apart.
+        const MonoBitmap a = textField("A", kCases[i].cell, budget);
+        const auto shift = static_cast<int>(std::lround(textWidth("AX", kCases[i].cell)));
+        for (int y = 0; y < a.h; ++y)
+            for (int x = 0; x < a.w; ++x)
+                if (getPixel(a, x, y)) {
+                    ASSERT_TRUE(getPixel(first[i], x + shift, y)) << x << "," << y;
+                }
+    }
+}
+
 TEST(TextField, NoTextIsAnEmptyField)
 {
     ReadBudget budget;
@@ -443,6 +472,19 @@ TEST(WrapLines, BreaksAtSpacesAndCutsLongWords)
         SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
         EXPECT_EQ(wrapLines(c.text, c.width, cell, c.lines), c.expected);
     }
+}
+
+TEST(WrapLines, AHostileBlockIsBrokenInOnePass)
+{
+    // A word of 200,000 characters into lines of 3: each character is
+    // measured once (cutting it again and again from the start would take
+    // minutes), and the line cap ends the work.
+    const std::string word(200000, 'x');
+    const std::vector<std::string> lines = wrapLines(word, 30, {20, 10, true}, 70000);
+    ASSERT_EQ(lines.size(), 66667u);
+    EXPECT_EQ(lines.front(), "xxx");
+    EXPECT_EQ(lines.back(), "xx");
+    EXPECT_EQ(wrapLines(word, 30, {20, 10, true}, 2), (std::vector<std::string>{"xxx", "xxx"}));
 }
 
 TEST(WrapLines, ProportionalLinesFitTheirWidth)
