@@ -61,7 +61,8 @@ private:
             std::optional<std::int64_t> copies = leadingInteger(line.substr(2));
             if (copies) {
                 // More copies than labels are cut at the end anyway.
-                if (m_lines.copies().size() < reader_limits::kMaxLabels) m_lines.copies().push_back(clampToInt(*copies));
+                if (m_lines.copies().size() < reader_limits::kMaxLabels)
+                    m_lines.copies().push_back(clampToInt(*copies));
                 return;
             }
         }

@@ -28,8 +28,7 @@ public:
 
     // rowBytes x rows bytes from `dataStart` drawn at (x, y), their 0 bits
     // black; reading goes on after the line end that follows them.
-    void inlineBitmap(std::size_t dataStart, std::int64_t x, std::int64_t y, std::int64_t rowBytes,
-                      std::int64_t rows);
+    void inlineBitmap(std::size_t dataStart, std::int64_t x, std::int64_t y, std::int64_t rowBytes, std::int64_t rows);
 
     // The label size in force; an image made later takes it.
     void setWidthMm(double mm) { m_widthMm = mm; }

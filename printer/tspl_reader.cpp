@@ -27,9 +27,9 @@ namespace {
 
 // Commands that set the printer up or move the media and draw nothing.
 constexpr std::array<std::string_view, 25> kQuietWords = {
-    "GAP",      "BLINE", "OFFSET", "SPEED",          "DENSITY", "FEED", "BACKFEED", "BACKUP", "FORMFEED",
-    "HOME",     "SOUND", "CUT",    "LIMITFEED",      "SELFTEST", "SET", "EOJ",      "DELAY",  "INITIALPRINTER",
-    "REM",      "KILL",  "MOVE",   "EOP",            "PEEL",     "CUTTER", "RUN",
+    "GAP",  "BLINE", "OFFSET", "SPEED",     "DENSITY",  "FEED",   "BACKFEED", "BACKUP", "FORMFEED",
+    "HOME", "SOUND", "CUT",    "LIMITFEED", "SELFTEST", "SET",    "EOJ",      "DELAY",  "INITIALPRINTER",
+    "REM",  "KILL",  "MOVE",   "EOP",       "PEEL",     "CUTTER", "RUN",
 };
 
 std::string upperWord(std::string_view word)

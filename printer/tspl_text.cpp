@@ -39,7 +39,8 @@ struct BitmapFont {
     int w, h;
 };
 constexpr BitmapFont kBitmapFonts[] = {
-    {"1", 8, 12}, {"2", 12, 20}, {"3", 16, 24}, {"4", 24, 32}, {"5", 32, 48}, {"6", 14, 19}, {"7", 21, 27}, {"8", 14, 25},
+    {"1", 8, 12},  {"2", 12, 20}, {"3", 16, 24}, {"4", 24, 32},
+    {"5", 32, 48}, {"6", 14, 19}, {"7", 21, 27}, {"8", 14, 25},
 };
 
 std::int64_t multiplication(double value) { return std::clamp<std::int64_t>(std::llround(value), 1, 10); }

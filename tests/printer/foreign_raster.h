@@ -1,0 +1,62 @@
+#pragma once
+// What a person checks on a label read from another program's file: where
+// its black dots lie, how many lines of text it holds, the file itself.
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "render/mono_bitmap.h"
+
+namespace kamuro::test {
+
+// A rectangle of dots [x0, x1) x [y0, y1); all 0 when there is none.
+struct DotBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const DotBox&) const = default;
+    int w() const { return x1 - x0; }
+    int h() const { return y1 - y0; }
+};
+
+// The smallest box holding every black dot of `bitmap` inside `within`.
+inline DotBox inkBounds(const MonoBitmap& bitmap, DotBox within)
+{
+    DotBox box{within.x1, within.y1, within.x0, within.y0};
+    for (int y = std::max(within.y0, 0); y < std::min(within.y1, bitmap.h); ++y)
+        for (int x = std::max(within.x0, 0); x < std::min(within.x1, bitmap.w); ++x)
+            if (getPixel(bitmap, x, y)) {
+                box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x + 1), box.y1 = std::max(box.y1, y + 1);
+            }
+    return box.x0 < box.x1 ? box : DotBox{};
+}
+inline DotBox inkBounds(const MonoBitmap& bitmap) { return inkBounds(bitmap, {0, 0, bitmap.w, bitmap.h}); }
+
+inline bool inside(DotBox inner, DotBox outer)
+{
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+// Runs of rows holding black dots, separated by white rows: the lines of
+// an upright text block.
+inline int inkBands(const MonoBitmap& bitmap)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < bitmap.h; ++y) {
+        bool ink = false;
+        for (int x = 0; x < bitmap.w && !ink; ++x) ink = getPixel(bitmap, x, y);
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+
+inline std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace kamuro::test
