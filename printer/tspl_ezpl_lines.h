@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printer/printer_reader.h"
+#include "printer/reader_drawing.h"
 #include "printer/reader_support.h"
 #include "render/mono_bitmap.h"
 
@@ -67,6 +68,10 @@ private:
     PrinterFileContents m_out;
     ReadBudget m_budget;
 };
+
+// The frame of `frame` moved to where its local dot (u, v) lands: how a
+// field is placed against an anchor along its own axes.
+Frame frameAt(Frame frame, std::int64_t u, std::int64_t v);
 
 PrinterFileContents readTsplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth);
 PrinterFileContents readEzplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth);

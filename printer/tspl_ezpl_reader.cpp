@@ -26,6 +26,17 @@ namespace kamuro {
 
 namespace reading {
 
+Frame frameAt(Frame frame, std::int64_t u, std::int64_t v)
+{
+    switch (frame.turn) {
+    case Turn::Right: return {satAdd(frame.x, satMul(v, -1)), satAdd(frame.y, u), frame.turn};
+    case Turn::Inverted: return {satAdd(frame.x, satMul(u, -1)), satAdd(frame.y, satMul(v, -1)), frame.turn};
+    case Turn::Left: return {satAdd(frame.x, v), satAdd(frame.y, satMul(u, -1)), frame.turn};
+    case Turn::None: break;
+    }
+    return {satAdd(frame.x, u), satAdd(frame.y, v), frame.turn};
+}
+
 LabelLines::LabelLines(std::string_view bytes, int dotsPerMm, ReadDepth depth)
     : m_bytes(bytes), m_dotsPerMm(dotsPerMm), m_depth(depth)
 {

@@ -92,17 +92,6 @@ void mirrorRows(MonoBitmap& image)
 
 } // namespace
 
-Frame frameAt(Frame frame, std::int64_t u, std::int64_t v)
-{
-    switch (frame.turn) {
-    case Turn::Right: return {satAdd(frame.x, satMul(v, -1)), satAdd(frame.y, u), frame.turn};
-    case Turn::Inverted: return {satAdd(frame.x, satMul(u, -1)), satAdd(frame.y, satMul(v, -1)), frame.turn};
-    case Turn::Left: return {satAdd(frame.x, v), satAdd(frame.y, satMul(u, -1)), frame.turn};
-    case Turn::None: break;
-    }
-    return {satAdd(frame.x, u), satAdd(frame.y, v), frame.turn};
-}
-
 PrinterFileContents TsplReader::run()
 {
     std::size_t start = 0;

@@ -55,6 +55,7 @@ private:
     // Symbols.
     bool qrCode(const Params& p);
     bool barcode(const Params& p);
+    bool linearBarcode(const Params& p);
     bool dataMatrix(const Params& p);
     bool pdf417(const Params& p);
 
@@ -70,8 +71,5 @@ private:
     bool m_mirror = false;
     CodePage m_codePage = CodePage::Windows1252;
 };
-
-// The frame of `frame` moved to where its local dot (u, v) lands.
-Frame frameAt(Frame frame, std::int64_t u, std::int64_t v);
 
 } // namespace kamuro::reading

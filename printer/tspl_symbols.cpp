@@ -14,14 +14,34 @@
 // shifts, code and start characters) are dropped from the data, which
 // still decodes to the same text. Alignment 2 centres the symbol on x, 3
 // ends it there. The readable line of Code 128 is not drawn.
+//
+// The other types go through the symbol library (tspl_symbol_field.h):
+// "39" and "39C" (full ASCII, C with its check digit), "39S" (standard),
+// "93", "EAN128" (GS1-128), "EAN13", "EAN8", "UPCA", "UPCE" (each also with
+// "+2" or "+5": the data's last two or five digits are the add-on), "25"
+// and "25C" (interleaved 2 of 5, C with its check digit), "25S" (standard
+// 2 of 5), "ITF14", "CODA" (Codabar), "MSI" and "MSIC". Narrow is the module
+// width, wide / narrow the ratio of a symbology of two widths; readable 1,
+// 2 or 3 draws zint's readable text under the bars aligned left, centred or
+// right. Data the symbology refuses leaves the command out.
+//
+//   DMATRIX x,y,width,height[,xM][,rN][,row,col],"data"
+//       module M dots (else the largest whose symbol fits width x height),
+//       turned by N degrees, of row x col modules when both are given
+//   PDF417 x,y,width,height,rotate[,options],"data"
+//       options E security level, W module width, H row height (dots),
+//       R rows, C columns; the others (compression, center pattern,
+//       truncation, readable line) are not read
 
 #include <algorithm>
 #include <limits>
 #include <numeric>
 #include <string>
 
+#include "core/failure.h"
 #include "printer/reader_support.h"
 #include "printer/tspl_reader.h"
+#include "printer/tspl_symbol_field.h"
 #include "render/code128.h"
 #include "render/code_placement.h"
 #include "render/qr.h"
@@ -93,7 +113,7 @@ bool TsplReader::barcode(const Params& p)
     if (!oneOf(readable, "0123456789")) return false;
     const std::string_view type = p[2].text;
     const bool manual = type == "128M" || type == "128m";
-    if (type != "128" && !manual) return false;
+    if (type != "128" && !manual) return linearBarcode(p);
     const std::int64_t x = tsplInteger(p[0]).value_or(0), y = tsplInteger(p[1]).value_or(0);
     const std::int64_t height = tsplInteger(p[3]).value_or(0), narrow = tsplInteger(p[6]).value_or(0);
     const Turn turn = tsplTurn(p[5]).value_or(Turn::None);
@@ -120,8 +140,150 @@ bool TsplReader::barcode(const Params& p)
     return true;
 }
 
-// Drawn once the symbol library is in: until then listed as left out.
-bool TsplReader::dataMatrix(const Params&) { return false; }
-bool TsplReader::pdf417(const Params&) { return false; }
+namespace {
+
+struct LinearType {
+    std::string_view name;
+    Symbology symbology;
+    bool checkDigit = false;
+    bool fullAscii = false;
+    std::size_t addOn = 0;
+};
+constexpr LinearType kLinearTypes[] = {
+    {"39", Symbology::Code39, false, true},
+    {"39C", Symbology::Code39, true, true},
+    {"39S", Symbology::Code39},
+    {"93", Symbology::Code93},
+    {"EAN128", Symbology::Code128},
+    {"EAN13", Symbology::Ean13},
+    {"EAN13+2", Symbology::Ean13, false, false, 2},
+    {"EAN13+5", Symbology::Ean13, false, false, 5},
+    {"EAN8", Symbology::Ean8},
+    {"EAN8+2", Symbology::Ean8, false, false, 2},
+    {"EAN8+5", Symbology::Ean8, false, false, 5},
+    {"UPCA", Symbology::UpcA},
+    {"UPCA+2", Symbology::UpcA, false, false, 2},
+    {"UPCA+5", Symbology::UpcA, false, false, 5},
+    {"UPCE", Symbology::UpcE},
+    {"UPCE+2", Symbology::UpcE, false, false, 2},
+    {"UPCE+5", Symbology::UpcE, false, false, 5},
+    {"25", Symbology::Interleaved2of5},
+    {"25C", Symbology::Interleaved2of5, true},
+    {"25S", Symbology::Industrial2of5},
+    {"ITF14", Symbology::Itf14},
+    {"CODA", Symbology::Codabar},
+    {"MSI", Symbology::Msi},
+    {"MSIC", Symbology::Msi, true},
+};
+
+const LinearType* linearType(std::string_view name)
+{
+    for (const LinearType& type : kLinearTypes)
+        if (name.size() == type.name.size() && startsWithNoCase(name, type.name)) return &type;
+    return nullptr;
+}
+
+// A module or bar size from a file: within 1 ... 1000 dots, so that a
+// hostile one fails the symbol image's own size check, not an int.
+int dots(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, 1, 1000)); }
+
+// The letter-led options of DMATRIX and PDF417 ("x6", "E4"): the number
+// after `letter` (either case), if one of the parameters is so.
+std::optional<std::int64_t> option(const std::vector<TsplParam>& p, std::size_t first, std::size_t last, char letter)
+{
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string_view text = p[i].text;
+        if (p[i].quoted || text.empty() || (text[0] | 0x20) != (letter | 0x20)) continue;
+        if (std::optional<std::int64_t> value = leadingInteger(text.substr(1))) return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TsplReader::linearBarcode(const Params& p)
+{
+    const LinearType* type = linearType(p[2].text);
+    if (!type) return false;
+    SymbolField symbol;
+    symbol.symbology = type->symbology;
+    symbol.options.checkDigit = type->checkDigit;
+    symbol.options.fullAscii = type->fullAscii;
+    symbol.data = unescapeTspl(p.back().text);
+    if (type->name == "EAN128") {
+        symbol.options.gs1 = true;
+        symbol.options.gs1Parentheses = symbol.data.find('(') != std::string::npos;
+    }
+    if (type->addOn > 0 && symbol.data.size() > type->addOn) symbol.data.insert(symbol.data.size() - type->addOn, "+");
+    const std::int64_t narrow = tsplInteger(p[6]).value_or(1), wide = tsplInteger(p[7]).value_or(0);
+    symbol.scale.moduleWidth = dots(narrow);
+    symbol.scale.barHeight = dots(tsplInteger(p[3]).value_or(1));
+    if (wide > narrow && narrow > 0)
+        symbol.scale.wideRatio = std::min(static_cast<double>(wide) / static_cast<double>(narrow), 10.0);
+    const char readable = p[4].text[0];
+    symbol.readable = readable == '1'   ? Readable::Left
+                      : readable == '2' ? Readable::Centre
+                      : readable == '3' ? Readable::Right
+                                        : Readable::None;
+    const std::int64_t alignment = p.size() == 10 ? tsplInteger(p[8]).value_or(0) : 0;
+    symbol.anchor = alignment == 2 ? 0.5 : alignment == 3 ? 1.0 : 0.0;
+    const Turn turn = tsplTurn(p[5]).value_or(Turn::None);
+    return drawSymbolField(m_lines, symbol,
+                           {labelX(tsplInteger(p[0]).value_or(0)), labelY(tsplInteger(p[1]).value_or(0)), turn});
+}
+
+bool TsplReader::dataMatrix(const Params& p)
+{
+    if (p.size() < 5 || !p.back().quoted) return false;
+    const auto x = tsplInteger(p[0]), y = tsplInteger(p[1]), width = tsplInteger(p[2]), height = tsplInteger(p[3]);
+    if (!x || !y || !width || !height) return false;
+    const std::size_t last = p.size() - 1;
+    std::vector<std::int64_t> sizes; // row, col
+    for (std::size_t i = 4; i < last; ++i)
+        if (std::optional<std::int64_t> n = tsplInteger(p[i])) sizes.push_back(*n);
+    SymbolField symbol;
+    symbol.symbology = Symbology::DataMatrix;
+    symbol.data = unescapeTspl(p.back().text);
+    if (sizes.size() >= 2) {
+        symbol.options.dataMatrixRows = clampToInt(sizes[0]);
+        symbol.options.dataMatrixColumns = clampToInt(sizes[1]);
+        symbol.options.dataMatrixRectangular = sizes[0] != sizes[1];
+    }
+    std::optional<std::int64_t> module = option(p, 4, last, 'x');
+    if (!module) {
+        // The largest module whose symbol fits the area given.
+        try {
+            const SymbolModules modules = encodeSymbol(symbol.symbology, symbol.data, symbol.options);
+            module = std::min(*width / std::max(modules.width, 1), *height / std::max(modules.rows, 1));
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+    symbol.scale.moduleWidth = dots(*module);
+    const std::optional<std::int64_t> degrees = option(p, 4, last, 'r');
+    Turn rotation = Turn::None;
+    if (degrees == 90) rotation = Turn::Right;
+    if (degrees == 180) rotation = Turn::Inverted;
+    if (degrees == 270) rotation = Turn::Left;
+    return drawSymbolField(m_lines, symbol, {labelX(*x), labelY(*y), rotation});
+}
+
+bool TsplReader::pdf417(const Params& p)
+{
+    if (p.size() < 6 || !p.back().quoted) return false;
+    const auto x = tsplInteger(p[0]), y = tsplInteger(p[1]);
+    const auto turn = tsplTurn(p[4]);
+    if (!x || !y || !turn) return false;
+    const std::size_t last = p.size() - 1;
+    SymbolField symbol;
+    symbol.symbology = Symbology::Pdf417;
+    symbol.data = unescapeTspl(p.back().text);
+    symbol.options.pdf417Security = clampToInt(option(p, 5, last, 'E').value_or(-1));
+    symbol.options.pdf417Rows = clampToInt(option(p, 5, last, 'R').value_or(0));
+    symbol.options.pdf417Columns = clampToInt(option(p, 5, last, 'C').value_or(0));
+    symbol.scale.moduleWidth = dots(option(p, 5, last, 'W').value_or(2));
+    if (std::optional<std::int64_t> rowHeight = option(p, 5, last, 'H')) symbol.scale.rowHeight = dots(*rowHeight);
+    return drawSymbolField(m_lines, symbol, {labelX(*x), labelY(*y), *turn});
+}
 
 } // namespace kamuro::reading

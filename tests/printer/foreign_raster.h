@@ -33,6 +33,17 @@ inline DotBox inkBounds(const MonoBitmap& bitmap, DotBox within)
 }
 inline DotBox inkBounds(const MonoBitmap& bitmap) { return inkBounds(bitmap, {0, 0, bitmap.w, bitmap.h}); }
 
+// The dots of `bitmap` inside `box` (white beyond its edges): what a
+// scanner aimed at one symbol sees.
+inline MonoBitmap crop(const MonoBitmap& bitmap, DotBox box)
+{
+    MonoBitmap out(box.w(), box.h());
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            if (getPixel(bitmap, box.x0 + x, box.y0 + y)) setPixel(out, x, y);
+    return out;
+}
+
 inline bool inside(DotBox inner, DotBox outer)
 {
     return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;

@@ -84,14 +84,16 @@ TEST(TsplForeignText, BlocksWrapWithinTheirWidthAndStopAtTheirHeight)
         if (c.lines > 0) EXPECT_EQ(test::inkBands(label), c.lines);
     }
     // Shrunk to fit (a tenth: 14 x 21 dots), "one two three" fits the first line.
-    EXPECT_GT(inkBounds(contents.labels[3], {0, 0, 480, 38}).w(), inkBounds(contents.labels[0], {0, 0, 480, 38}).w() + 48);
+    EXPECT_GT(inkBounds(contents.labels[3], {0, 0, 480, 38}).w(),
+              inkBounds(contents.labels[0], {0, 0, 480, 38}).w() + 48);
     // Right-aligned lines end at the block's right edge, give or take a glyph's side bearing.
     EXPECT_GE(inkBounds(contents.labels[2]).x1, 214);
     EXPECT_LT(inkBounds(contents.labels[0]).x1, 214);
     // The turned block: "one two", "three" and, after \[L], "four", each
     // line 24 dots left of the one before.
     const MonoBitmap& turned = contents.labels[4];
-    for (int line = 0; line < 3; ++line) EXPECT_NE(inkBounds(turned, {277 - 24 * line, 0, 301 - 24 * line, 320}), DotBox{});
+    for (int line = 0; line < 3; ++line)
+        EXPECT_NE(inkBounds(turned, {277 - 24 * line, 0, 301 - 24 * line, 320}), DotBox{});
     EXPECT_EQ(inkBounds(turned, {0, 0, 229, 320}), DotBox{});
 }
 
@@ -114,10 +116,12 @@ TEST(TsplForeignShapes, BoxesBarsAndRegionsOnTheirExactDots)
             else
                 setPixel(expected, x, y);
     for (int y = 12; y < 16; ++y)
-        for (int x = 62; x < 66; ++x) expected.data[static_cast<std::size_t>(y) * expected.row + x / 8] &= ~(0x80 >> (x % 8));
+        for (int x = 62; x < 66; ++x)
+            expected.data[static_cast<std::size_t>(y) * expected.row + x / 8] &= ~(0x80 >> (x % 8));
     const DotBox top{0, 0, 95, 35};
     for (int y = top.y0; y < top.y1; ++y)
-        for (int x = top.x0; x < top.x1; ++x) ASSERT_EQ(getPixel(label, x, y), getPixel(expected, x, y)) << x << "," << y;
+        for (int x = top.x0; x < top.x1; ++x)
+            ASSERT_EQ(getPixel(label, x, y), getPixel(expected, x, y)) << x << "," << y;
 
     struct Case {
         const char* what;
@@ -125,9 +129,17 @@ TEST(TsplForeignShapes, BoxesBarsAndRegionsOnTheirExactDots)
         std::vector<std::pair<int, int>> white, black;
     };
     const Case kCases[] = {
-        {"CIRCLE 100,10,20,3: in its square, hollow", {96, 0, 124, 36}, {100, 10, 120, 30}, {{110, 20}}, {{110, 11}, {101, 20}}},
+        {"CIRCLE 100,10,20,3: in its square, hollow",
+         {96, 0, 124, 36},
+         {100, 10, 120, 30},
+         {{110, 20}},
+         {{110, 11}, {101, 20}}},
         {"ELLIPSE 125,40,30,20,2", {120, 36, 160, 80}, {125, 40, 155, 60}, {{140, 50}}, {{140, 41}, {126, 50}}},
-        {"BOX 10,40,50,70,3,8: rounded corners", {0, 36, 60, 80}, {10, 40, 50, 70}, {{10, 40}, {49, 69}, {30, 55}}, {{30, 40}, {10, 55}}},
+        {"BOX 10,40,50,70,3,8: rounded corners",
+         {0, 36, 60, 80},
+         {10, 40, 50, 70},
+         {{10, 40}, {49, 69}, {30, 55}},
+         {{30, 40}, {10, 55}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -142,7 +154,7 @@ TEST(TsplForeignText, CodePagesGiveTheSameLetters)
     const PrinterFileContents contents = readCorpus("code_pages.tspl");
     ASSERT_EQ(contents.labels.size(), 3u);
     EXPECT_NE(inkBounds(contents.labels[0]), DotBox{});
-    EXPECT_TRUE(contents.labels[1] == contents.labels[0]); // windows-1251 bytes read as the UTF-8 text
+    EXPECT_TRUE(contents.labels[1] == contents.labels[0]);  // windows-1251 bytes read as the UTF-8 text
     EXPECT_FALSE(contents.labels[2] == contents.labels[0]); // the same bytes in windows-1252 are other letters
     EXPECT_TRUE(contents.leftOut.empty());
 }
