@@ -24,12 +24,22 @@ public:
     // The next line: up to the next LF, less one CR at its end; nothing at
     // the end of the file. `start` gets the line's offset in the file.
     std::optional<std::string_view> nextLine(std::size_t* start = nullptr);
+    std::string_view bytes() const { return m_bytes; }
     // Where the line after the last one read begins.
     std::size_t nextLineStart() const { return m_pos; }
 
     // rowBytes x rows bytes from `dataStart` drawn at (x, y), their 0 bits
     // black; reading goes on after the line end that follows them.
     void inlineBitmap(std::size_t dataStart, std::int64_t x, std::int64_t y, std::int64_t rowBytes, std::int64_t rows);
+
+    // The bytes of a command's data counted in the file, `count` of them
+    // from `start` (fewer at the file's end); reading goes on after the
+    // line end that follows them.
+    std::string_view takeCounted(std::size_t start, std::int64_t count);
+
+    // The dots of the w x h rectangle at (x, y) (label dots) that lie on the
+    // label, inked: a hostile size costs no more than the label.
+    void rectangle(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Ink ink);
 
     // The label size in force; an image made later takes it.
     void setWidthMm(double mm) { m_widthMm = mm; }

@@ -73,6 +73,30 @@ void LabelLines::inlineBitmap(std::size_t dataStart, std::int64_t x, std::int64_
     m_pos = lf == std::string_view::npos ? m_bytes.size() : lf + 1;
 }
 
+std::string_view LabelLines::takeCounted(std::size_t start, std::int64_t count)
+{
+    start = std::min(start, m_bytes.size());
+    const std::size_t available = m_bytes.size() - start;
+    const std::size_t taken = count > 0 && static_cast<std::uint64_t>(count) < available
+                                  ? static_cast<std::size_t>(count)
+                                  : (count > 0 ? available : 0);
+    const std::size_t lf = m_bytes.find('\n', start + taken);
+    m_pos = lf == std::string_view::npos ? m_bytes.size() : lf + 1;
+    return m_bytes.substr(start, taken);
+}
+
+void LabelLines::rectangle(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Ink ink)
+{
+    MonoBitmap& label = currentImage();
+    const std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(satAdd(x, w), label.w);
+    const std::int64_t bottom = std::min<std::int64_t>(satAdd(y, h), label.h);
+    if (left >= right || top >= bottom) return;
+    const std::int64_t cw = right - left, ch = bottom - top;
+    const MonoBitmap field = boxField(cw, ch, std::min(cw, ch), 0, m_budget);
+    layDown(label, field, {left, top, Turn::None}, ink, m_budget);
+}
+
 std::int64_t LabelLines::sizeDots(double mm) const
 {
     double dots = roundHalfUp(mm * m_dotsPerMm);

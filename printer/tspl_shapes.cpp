@@ -24,14 +24,7 @@ namespace kamuro::reading {
 
 void TsplReader::rectangle(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Ink ink)
 {
-    MonoBitmap& label = m_lines.currentImage();
-    const std::int64_t left = std::max<std::int64_t>(labelX(x), 0), top = std::max<std::int64_t>(labelY(y), 0);
-    const std::int64_t right = std::min<std::int64_t>(satAdd(labelX(x), w), label.w);
-    const std::int64_t bottom = std::min<std::int64_t>(satAdd(labelY(y), h), label.h);
-    if (left >= right || top >= bottom) return;
-    const std::int64_t cw = right - left, ch = bottom - top;
-    const MonoBitmap field = boxField(cw, ch, std::min(cw, ch), 0, m_lines.budget());
-    layDown(label, field, {left, top, Turn::None}, ink, m_lines.budget());
+    m_lines.rectangle(labelX(x), labelY(y), w, h, ink);
 }
 
 bool TsplReader::box(const Params& p)

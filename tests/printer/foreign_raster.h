@@ -2,10 +2,13 @@
 // What a person checks on a label read from another program's file: where
 // its black dots lie, how many lines of text it holds, the file itself.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "render/mono_bitmap.h"
 
@@ -68,6 +71,36 @@ inline std::string fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file of the corpus in tests/data/foreign, "tspl/blocks.tspl".
+inline std::string foreignFile(const std::string& path)
+{
+    return fileBytes(std::string(KAMURO_TEST_DATA) + "/foreign/" + path);
+}
+
+// Where a text is to land: inside the dots its character cells cover, its
+// ink at least minW x minH (most of its glyphs along the text, the capitals
+// across it).
+struct TextPlace {
+    const char* what;
+    DotBox cell;
+    int minW, minH;
+};
+
+// Each label of `labels` from the first holds its text where `places`
+// says, in order.
+inline void expectTextsLand(const std::vector<MonoBitmap>& labels, const std::vector<TextPlace>& places)
+{
+    ASSERT_GE(labels.size(), places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const TextPlace& c = places[i];
+        SCOPED_TRACE(c.what);
+        const DotBox ink = inkBounds(labels[i]);
+        EXPECT_TRUE(inside(ink, c.cell)) << ink.x0 << "," << ink.y0 << " " << ink.x1 << "," << ink.y1;
+        EXPECT_GE(ink.w(), c.minW);
+        EXPECT_GE(ink.h(), c.minH);
+    }
 }
 
 } // namespace kamuro::test

@@ -18,21 +18,13 @@ namespace {
 using test::DotBox;
 using test::inkBounds;
 
-std::string corpus(const std::string& name)
-{
-    return test::fileBytes(std::string(KAMURO_TEST_DATA) + "/foreign/tspl/" + name);
-}
+std::string corpus(const std::string& name) { return test::foreignFile("tspl/" + name); }
 
 PrinterFileContents readCorpus(const std::string& name) { return readPrinterFile(corpus(name), 203); }
 
 TEST(TsplForeignText, LandsWhereItsOriginRotationAndAlignmentPutIt)
 {
-    struct Case {
-        const char* what;
-        DotBox cell; // the dots the text's character cells cover
-        int minW, minH;
-    };
-    const Case kCases[] = {
+    const std::vector<test::TextPlace> places = {
         {"upright at its top-left corner", {40, 40, 120, 64}, 64, 12},
         {"turned 90 about its origin, running down", {377, 40, 401, 120}, 12, 64},
         {"turned 180, running left", {221, 277, 301, 301}, 64, 12},
@@ -45,16 +37,9 @@ TEST(TsplForeignText, LandsWhereItsOriginRotationAndAlignmentPutIt)
         {"ROMAN.TTF at 10 points turned 90: 28 dots across", {73, 10, 101, 70}, 14, 15},
     };
     const PrinterFileContents contents = readCorpus("text_rotations.tspl");
-    ASSERT_EQ(contents.labels.size(), std::size(kCases));
+    ASSERT_EQ(contents.labels.size(), places.size());
     EXPECT_TRUE(contents.leftOut.empty());
-    for (std::size_t i = 0; i < std::size(kCases); ++i) {
-        const Case& c = kCases[i];
-        SCOPED_TRACE(c.what);
-        const DotBox ink = inkBounds(contents.labels[i]);
-        EXPECT_TRUE(test::inside(ink, c.cell)) << ink.x0 << "," << ink.y0 << " " << ink.x1 << "," << ink.y1;
-        EXPECT_GE(ink.w(), c.minW);
-        EXPECT_GE(ink.h(), c.minH);
-    }
+    test::expectTextsLand(contents.labels, places);
 }
 
 TEST(TsplForeignText, BlocksWrapWithinTheirWidthAndStopAtTheirHeight)

@@ -59,7 +59,7 @@ const SymbolCase kSymbols[] = {
 
 TEST(TsplForeignSymbols, EveryBarcodeDecodesToTheDataInTheFile)
 {
-    const std::string file = test::fileBytes(std::string(KAMURO_TEST_DATA) + "/foreign/tspl/symbols.tspl");
+    const std::string file = test::foreignFile("tspl/symbols.tspl");
     const PrinterFileContents contents = readPrinterFile(file, 203);
     ASSERT_EQ(contents.labels.size(), std::size(kSymbols) + 2);
     // An EAN-13 whose data is no number, and POSTNET, are not drawn.
@@ -80,7 +80,7 @@ TEST(TsplForeignSymbols, EveryBarcodeDecodesToTheDataInTheFile)
 
 TEST(TsplForeignSymbols, ReadableLinesAndAlignmentLandUnderAndAroundTheBars)
 {
-    const std::string file = test::fileBytes(std::string(KAMURO_TEST_DATA) + "/foreign/tspl/symbols.tspl");
+    const std::string file = test::foreignFile("tspl/symbols.tspl");
     const PrinterFileContents contents = readPrinterFile(file, 203);
     ASSERT_GE(contents.labels.size(), 16u);
     // EAN-13 at (40, 40), bars 80 high, readable: its digits 2 dots under the bars.
