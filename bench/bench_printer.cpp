@@ -1,6 +1,7 @@
 // A label job of 500 different 58 x 40 labels at 203 dpi, on one thread and
 // on the engine's labelThreads() (wall-clock time for both):
 //   build/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// and the same files read back (--benchmark_filter=read).
 
 #include <benchmark/benchmark.h>
 
@@ -37,11 +38,15 @@ void pdf(benchmark::State& state, const char* pages)
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void readZpl(benchmark::State& state)
+// Our own 500-label file read back into its images; "per_label" is the time
+// of one label.
+void readFile(benchmark::State& state, const char* lang)
 {
     const std::string file = buildPrinterFile(bench::differentLabels(kLabels),
-                                              normalizePrinterProfile({{"lang", "zpl"}}), loadLabelFonts());
+                                              normalizePrinterProfile({{"lang", lang}}), loadLabelFonts());
     for (auto _ : state) benchmark::DoNotOptimize(readPrinterFile(file, 203));
+    state.counters["per_label"] = benchmark::Counter(
+        static_cast<double>(kLabels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK_CAPTURE(printerFile, zpl_500, "zpl", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -52,7 +57,9 @@ BENCHMARK_CAPTURE(printerFile, tspl_500_pool, "tspl", labelThreads())->Unit(benc
 BENCHMARK_CAPTURE(printerFile, ezpl_500_pool, "ezpl", labelThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(pdf, label_pages_500, "label")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pdf, a4_pages_500, "a4")->Unit(benchmark::kMillisecond);
-BENCHMARK(readZpl)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFile, readZpl, "zpl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFile, readTspl, "tspl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFile, readEzpl, "ezpl")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
