@@ -111,10 +111,7 @@ std::string randomHex(std::mt19937& random, std::size_t length)
     return text;
 }
 
-int between(std::mt19937& random, int low, int high)
-{
-    return std::uniform_int_distribution<int>(low, high)(random);
-}
+int between(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
 // A label of w x h dots and a field of rowBytes x rows at (x, y): odd sizes,
 // and positions from wholly off the label's left or top to past its right
@@ -138,16 +135,16 @@ Placement randomPlacement(std::mt19937& random)
 TEST(InlineGraphics, GraphicFieldsDrawAsTheirDigitsSay)
 {
     std::mt19937 random(20270104);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const auto [w, h, x, y, rowBytes, rows] = randomPlacement(random);
         // A count that is not a whole number of rows leaves its rest out.
         const int count = rowBytes * rows + between(random, 0, rowBytes - 1);
         const std::string data = randomHex(random, static_cast<std::size_t>(between(random, 0, rowBytes * rows * 3)));
-        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(w) + "x" + std::to_string(h) +
-                     " at " + std::to_string(x) + "," + std::to_string(y) + ", " + std::to_string(rowBytes) + "x" +
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(w) + "x" + std::to_string(h) + " at " +
+                     std::to_string(x) + "," + std::to_string(y) + ", " + std::to_string(rowBytes) + "x" +
                      std::to_string(rows) + ": " + data);
-        const std::string file = "^XA^PW" + std::to_string(w) + "^LL" + std::to_string(h) + "^FO" +
-                                 std::to_string(x) + "," + std::to_string(y) + "^GFA," + std::to_string(count) + "," +
+        const std::string file = "^XA^PW" + std::to_string(w) + "^LL" + std::to_string(h) + "^FO" + std::to_string(x) +
+                                 "," + std::to_string(y) + "^GFA," + std::to_string(count) + "," +
                                  std::to_string(count) + "," + std::to_string(rowBytes) + "," + data + "^FS^XZ";
         const std::vector<std::uint8_t> bytes = referenceBytes(data, rowBytes, rows);
         MonoBitmap expected(w, h);
@@ -181,7 +178,7 @@ TEST(InlineGraphics, LongRepeatsFillWholeRows)
 TEST(InlineGraphics, InlineBitmapsDrawTheirClearBits)
 {
     std::mt19937 random(4012027);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const auto [w, h, x, y, rowBytes, rows] = randomPlacement(random);
         // Sometimes fewer bytes than declared: the missing ones draw black.
         std::string bytes(static_cast<std::size_t>(between(random, 0, rowBytes * rows)), '\0');
