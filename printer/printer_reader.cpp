@@ -217,6 +217,11 @@ MonoBitmap labelImage(std::int64_t w, std::int64_t h, ReadDepth depth)
     return outline;
 }
 
+void dropImagePast(std::vector<MonoBitmap>& labels, std::size_t keptImages)
+{
+    if (labels.size() > keptImages) std::vector<std::uint8_t>().swap(labels.back().data);
+}
+
 void ReadBudget::countCode(std::size_t qrBytes)
 {
     if (++m_codes > reader_limits::kMaxCodes)
@@ -288,12 +293,12 @@ std::optional<PrinterLanguage> detectPrinterLanguage(std::string_view bytes)
 
 namespace {
 
-PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth)
+PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth, std::size_t keptImages = kAllImages)
 {
     const std::optional<PrinterLanguage> lang = detectPrinterLanguage(bytes);
     if (!lang) throw Failure("not_a_printer_file");
-    if (*lang == PrinterLanguage::Zpl) return readZplFile(bytes, depth);
-    return readTsplEzplFile(bytes, *lang, dotsPerMm(dpi), depth);
+    if (*lang == PrinterLanguage::Zpl) return readZplFile(bytes, depth, keptImages);
+    return readTsplEzplFile(bytes, *lang, dotsPerMm(dpi), depth, keptImages);
 }
 
 } // namespace
@@ -301,6 +306,11 @@ PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth
 PrinterFileContents readPrinterFile(std::string_view bytes, int dpi)
 {
     return readAtDepth(bytes, dpi, ReadDepth::Images);
+}
+
+PrinterFileContents readPrinterFile(std::string_view bytes, int dpi, std::size_t keptImages)
+{
+    return readAtDepth(bytes, dpi, ReadDepth::Images, keptImages);
 }
 
 PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printer/printer_reader.h"
 #include "render/mono_bitmap.h"
@@ -39,6 +40,10 @@ int clampToInt(std::int64_t value);
 // checked the size), or with ReadDepth::Outline its size alone: `data` is
 // left empty and nothing may be drawn on it.
 MonoBitmap labelImage(std::int64_t w, std::int64_t h, ReadDepth depth);
+
+// The last of `labels` loses its dots (not its size) when it is past the
+// first `keptImages`: a label drawn and then no longer needed.
+void dropImagePast(std::vector<MonoBitmap>& labels, std::size_t keptImages);
 
 // Dots of the w x h rectangle at (x, y) that lie inside the bitmap.
 std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
