@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     const long peak = statusKiB("VmHWM"), shown = statusKiB("VmRSS");
     std::printf("%s, 500 labels, %.1f MB: resident %.1f MiB before; peak %.1f MiB (+%.1f MiB) while it was read "
                 "and shown; %.1f MiB once shown\n",
-                lang.c_str(), static_cast<double>(size) / 1e6, before / 1024.0, peak / 1024.0,
-                (peak - before) / 1024.0, shown / 1024.0);
+                lang.c_str(), static_cast<double>(size) / 1e6, before / 1024.0, peak / 1024.0, (peak - before) / 1024.0,
+                shown / 1024.0);
     return 0;
 }

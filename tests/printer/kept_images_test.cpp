@@ -27,7 +27,7 @@ TEST(KeptImages, OnlyTheFirstLabelsKeepTheirDots)
     const std::string ezpl = "^Q2,1\n^W2\n^L\nQ0,0,2,2\n\xff\x00\xf0\x0f\nE\n^P4\n^L\nQ1,1,1,1\n\x0f\nE\n"
                              "^L\nQ3,0,1,1\n\x00\nE\n"s;
     const Case kCases[] = {
-        {"zpl, one kept", zpl, 1}, {"zpl, none kept", zpl, 0},   {"zpl, all kept", zpl, 3},
+        {"zpl, one kept", zpl, 1},   {"zpl, none kept", zpl, 0},  {"zpl, all kept", zpl, 3},
         {"tspl, two kept", tspl, 2}, {"ezpl, one kept", ezpl, 1}, {"ezpl, more kept than read", ezpl, 9},
     };
     for (const Case& c : kCases) {
