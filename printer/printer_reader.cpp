@@ -169,12 +169,20 @@ void blitInvertedClipped(MonoBitmap& bitmap, std::string_view bytes, std::int64_
     // the row whole bytes at a time.
     const std::int64_t k0 = c0 / 8, k1 = (c1 - 1) / 8;
     std::vector<std::uint8_t> black(static_cast<std::size_t>(k1 - k0 + 2), 0);
+    const auto size = static_cast<std::int64_t>(bytes.size());
     for (std::int64_t r = r0; r < r1; ++r) {
         std::int64_t rowStart = satMul(r, rowBytes);
-        for (std::int64_t k = k0; k <= k1; ++k) {
-            auto index = static_cast<std::uint64_t>(satAdd(rowStart, k));
-            std::uint8_t byte = index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : 0;
-            black[static_cast<std::size_t>(k - k0)] = static_cast<std::uint8_t>(~byte);
+        if (rowStart < size && k1 < size - rowStart) {
+            // The row's bytes are all there.
+            const char* row = bytes.data() + rowStart;
+            for (std::int64_t k = k0; k <= k1; ++k)
+                black[static_cast<std::size_t>(k - k0)] = static_cast<std::uint8_t>(~row[k]);
+        } else {
+            for (std::int64_t k = k0; k <= k1; ++k) {
+                auto index = static_cast<std::uint64_t>(satAdd(rowStart, k));
+                std::uint8_t byte = index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : 0;
+                black[static_cast<std::size_t>(k - k0)] = static_cast<std::uint8_t>(~byte);
+            }
         }
         std::uint8_t* line = bitmap.data.data() + static_cast<std::ptrdiff_t>(y + r) * bitmap.row;
         orRowBits(line, x + c0, black.data(), c0 - k0 * 8, c1 - c0);
