@@ -66,7 +66,8 @@ bool appendRead(QFile& file, std::string& bytes, qint64 limit)
 {
     while (static_cast<qint64>(bytes.size()) < limit) {
         char chunk[64 * 1024];
-        const qint64 piece = file.read(chunk, std::min<qint64>(sizeof chunk, limit - bytes.size()));
+        const qint64 room = limit - static_cast<qint64>(bytes.size());
+        const qint64 piece = file.read(chunk, std::min<qint64>(sizeof chunk, room));
         if (piece < 0) return false;
         if (piece == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(piece));
