@@ -49,6 +49,7 @@ constexpr std::array<std::uint8_t, 256> kSymbols = [] {
 
 // The rows of ZPL ASCII-hex data (the inverse of compressZplHex). A row
 // holds 2 x rowBytes digits, of which only those at [first, last) are kept,
+// a byte each while the row fills (no digit waits on the one before), then
 // packed two to a byte: bit b of the kept bits is column 4 x first + b of
 // the field. Completed rows go to the sink as (first row, how many equal
 // rows, the kept bits), the bits followed by one spare byte.
@@ -57,7 +58,8 @@ class HexRows {
 public:
     HexRows(std::int64_t rowBytes, std::int64_t rows, std::int64_t first, std::int64_t last, Sink sink)
         : m_rowDigits(satMul(rowBytes, 2)), m_rows(rows), m_first(first), m_kept(last - first),
-          m_row(static_cast<std::size_t>((m_kept + 1) / 2 + 1), 0), m_last(m_row), m_sink(std::move(sink))
+          m_digits(static_cast<std::size_t>(m_kept + 1), 0), m_row(static_cast<std::size_t>((m_kept + 1) / 2 + 1), 0),
+          m_last(m_row), m_sink(std::move(sink))
     {
     }
 
@@ -95,26 +97,18 @@ private:
     {
         std::int64_t a = std::max(from, m_first) - m_first;
         std::int64_t b = std::min(to, m_first + m_kept) - m_first;
-        if (a >= b) return;
-        if (a & 1) setDigit(a++, value);
-        if (b > a && (b & 1)) setDigit(--b, value);
-        if (a < b) std::fill(m_row.begin() + a / 2, m_row.begin() + b / 2, static_cast<std::uint8_t>(value * 0x11));
-    }
-
-    // Kept digit k (0-based) set to `value`.
-    void setDigit(std::int64_t k, std::uint8_t value)
-    {
-        std::uint8_t& byte = m_row[static_cast<std::size_t>(k / 2)];
-        byte = k & 1 ? static_cast<std::uint8_t>((byte & 0xF0) | value)
-                     : static_cast<std::uint8_t>((byte & 0x0F) | value << 4);
+        if (a < b) std::fill(m_digits.begin() + a, m_digits.begin() + b, value);
     }
 
     void emit(std::int64_t count)
     {
+        // An odd count of kept digits packs the spare 0 after the last.
+        for (std::size_t i = 0; 2 * i < static_cast<std::size_t>(m_kept); ++i)
+            m_row[i] = static_cast<std::uint8_t>(m_digits[2 * i] << 4 | m_digits[2 * i + 1]);
         m_sink(m_done, count, m_row.data());
         m_done += count;
-        // Every digit of a completed row is written before it completes, so
-        // the row's old bits need not be kept: the two buffers trade places.
+        // The bits are packed afresh for each row, so the row's old bits need
+        // not be kept: the two buffers trade places.
         std::swap(m_row, m_last);
         m_hasLast = true;
         m_length = 0;
@@ -123,7 +117,7 @@ private:
     void appendDigit(std::uint8_t value)
     {
         std::int64_t k = m_length - m_first;
-        if (k >= 0 && k < m_kept) setDigit(k, value);
+        if (k >= 0 && k < m_kept) m_digits[static_cast<std::size_t>(k)] = value;
         if (++m_length == m_rowDigits) emit(1);
     }
 
@@ -162,16 +156,17 @@ private:
             ++m_done;
             return;
         }
-        std::fill(m_row.begin(), m_row.end(), 0);
+        std::fill(m_digits.begin(), m_digits.end(), 0);
         emit(1);
     }
 
     std::int64_t m_rowDigits;
     std::int64_t m_rows;
     std::int64_t m_first;
-    std::int64_t m_kept;              // digits kept of each row
-    std::vector<std::uint8_t> m_row;  // kept digits of the row being filled
-    std::vector<std::uint8_t> m_last; // kept digits of the last completed row
+    std::int64_t m_kept;                // digits kept of each row
+    std::vector<std::uint8_t> m_digits; // kept digits of the row being filled, one a byte
+    std::vector<std::uint8_t> m_row;    // the row's bits once completed
+    std::vector<std::uint8_t> m_last;   // the last completed row's bits
     bool m_hasLast = false;
     std::int64_t m_length = 0; // digits in the row being filled
     std::int64_t m_done = 0;   // rows completed
