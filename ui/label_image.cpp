@@ -9,11 +9,12 @@ namespace kamuro::ui {
 
 namespace {
 
-// `dots` as the 32-bit image Qt's smooth scaling works on (it converts
-// any other format to it first). Qt converts a 1-bit image dot by dot
-// through its colour table and then again from grey levels, some 2 ms a
-// label, which 30 labels shown at once make a stall; black and white dots
-// are looked up here from their bits, to the same 32-bit values.
+// `dots` as a 32-bit image, which Qt's smooth scaling averages by area
+// (its grey-level path does not always: a large label came out up to 146
+// levels off). Qt's own conversion of a 1-bit image goes dot by dot
+// through its colour table, some 2 ms a label, which 30 labels shown at
+// once make a stall; black and white dots are looked up here from their
+// bits.
 QImage scalableDots(const QImage& dots)
 {
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
