@@ -118,8 +118,8 @@ std::optional<std::string> quotedToEnd(std::string_view text)
 
 class TsplEzplReader {
 public:
-    TsplEzplReader(std::string_view bytes, bool ezpl, int dotsPerMm, ReadDepth depth)
-        : m_bytes(bytes), m_ezpl(ezpl), m_dotsPerMm(dotsPerMm), m_depth(depth)
+    TsplEzplReader(std::string_view bytes, bool ezpl, int dotsPerMm, ReadDepth depth, std::size_t keptImages)
+        : m_bytes(bytes), m_ezpl(ezpl), m_dotsPerMm(dotsPerMm), m_depth(depth), m_keptImages(keptImages)
     {
     }
 
@@ -369,6 +369,7 @@ private:
         MonoBitmap& image = currentImage();
         m_budget.addLabel();
         m_out.labels.push_back(std::move(image));
+        reading::dropImagePast(m_out.labels, m_keptImages);
         m_image.reset();
     }
 
@@ -376,6 +377,7 @@ private:
     bool m_ezpl;
     int m_dotsPerMm;
     ReadDepth m_depth;
+    std::size_t m_keptImages;
     std::size_t m_pos = 0;
     double m_widthMm = 0, m_lengthMm = 0;
     std::optional<MonoBitmap> m_image;
@@ -386,10 +388,11 @@ private:
 
 } // namespace
 
-PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm, ReadDepth depth)
+PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm, ReadDepth depth,
+                                     std::size_t keptImages)
 {
     if (lang == PrinterLanguage::Zpl) throw Failure("not_a_printer_file");
-    return TsplEzplReader(bytes, lang == PrinterLanguage::Ezpl, dotsPerMm, depth).run();
+    return TsplEzplReader(bytes, lang == PrinterLanguage::Ezpl, dotsPerMm, depth, keptImages).run();
 }
 
 } // namespace kamuro

@@ -66,7 +66,9 @@ PreviewOutcome failed(const std::string& failure)
 PreviewOutcome readOutcome(const std::string& bytes, int dpi)
 {
     try {
-        return shownContents(readPrinterFile(bytes, dpi), dpi);
+        // Only the labels shown keep their dots: the rest are read, drawn
+        // and counted, so the file reads or fails as it would in full.
+        return shownContents(readPrinterFile(bytes, dpi, kPreviewMaxLabels), dpi);
     } catch (const std::bad_alloc&) {
         return failed("out_of_memory");
     } catch (const std::exception& failure) {
