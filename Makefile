@@ -88,6 +88,7 @@ bench: build
 	$(BUILD_DIR)/bench/kamuro_bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	for lang in zpl tspl ezpl; do $(BUILD_DIR)/bench/kamuro_printer_memory $$lang; done
+	for lang in zpl tspl ezpl; do QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/kamuro_preview_memory $$lang; done
 	$(BUILD_DIR)/bench/kamuro_bench_host --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/bench/kamuro_bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/bench/kamuro_bench_printer_status --benchmark_repetitions=10 --benchmark_report_aggregates_only=true

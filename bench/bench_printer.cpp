@@ -1,7 +1,8 @@
 // A label job of 500 different 58 x 40 labels at 203 dpi, on one thread and
 // on the engine's labelThreads() (wall-clock time for both):
 //   build/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// and the drawing of foreign label files per call (textField, layDown):
+// the same files read back (--benchmark_filter=read), and the drawing of
+// foreign label files per call (textField, layDown):
 //   build/bench/kamuro_bench_printer --benchmark_filter='textField|layDown' --benchmark_repetitions=5
 
 #include <benchmark/benchmark.h>
@@ -41,11 +42,15 @@ void pdf(benchmark::State& state, const char* pages)
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void readZpl(benchmark::State& state)
+// Our own 500-label file read back into its images; "per_label" is the time
+// of one label.
+void readFile(benchmark::State& state, const char* lang)
 {
     const std::string file = buildPrinterFile(bench::differentLabels(kLabels),
-                                              normalizePrinterProfile({{"lang", "zpl"}}), loadLabelFonts());
+                                              normalizePrinterProfile({{"lang", lang}}), loadLabelFonts());
     for (auto _ : state) benchmark::DoNotOptimize(readPrinterFile(file, 203));
+    state.counters["per_label"] = benchmark::Counter(
+        static_cast<double>(kLabels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One text field of 20 characters, 30 dots high, per call.
@@ -109,13 +114,15 @@ BENCHMARK_CAPTURE(printerFile, tspl_500_pool, "tspl", labelThreads())->Unit(benc
 BENCHMARK_CAPTURE(printerFile, ezpl_500_pool, "ezpl", labelThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(pdf, label_pages_500, "label")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pdf, a4_pages_500, "a4")->Unit(benchmark::kMillisecond);
-BENCHMARK(readZpl)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(textField, own_proportions, reading::TextCell{30, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(textField, stretched, reading::TextCell{30, 20})->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(textField, monospace, reading::TextCell{30, 16, true})->Unit(benchmark::kMicrosecond);
 BENCHMARK(textFieldFirstDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(layDown, upright, reading::Turn::None)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(layDown, turned, reading::Turn::Right)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(readFile, readZpl, "zpl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFile, readTspl, "tspl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFile, readEzpl, "ezpl")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

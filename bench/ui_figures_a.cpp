@@ -3,7 +3,7 @@
 //  1. A 30-label ZPL file shown: setBytes until the images are laid out
 //     (target 100 ms or less).
 //  2. A 10 MB printer file opened in the file viewer: the longest gap
-//     between 5 ms timer ticks while it is read and shown (target 50 ms or
+//     between 5 ms timer ticks while it is read and shown (target 16 ms or
 //     less): the window stays responsive.
 
 #include <algorithm>

@@ -159,9 +159,6 @@ bool EzplReader::draw(std::string_view line)
     return false;
 }
 
-PrinterFileContents readEzplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth)
-{
-    return EzplReader(bytes, dotsPerMm, depth).run();
-}
+PrinterFileContents readEzplFile(LabelLines lines) { return EzplReader(std::move(lines)).run(); }
 
 } // namespace kamuro::reading

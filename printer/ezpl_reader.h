@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "printer/tspl_ezpl_lines.h"
@@ -15,7 +16,7 @@ namespace kamuro::reading {
 
 class EzplReader {
 public:
-    EzplReader(std::string_view bytes, int dotsPerMm, ReadDepth depth) : m_lines(bytes, dotsPerMm, depth) {}
+    explicit EzplReader(LabelLines lines) : m_lines(std::move(lines)) {}
     PrinterFileContents run();
 
 private:

@@ -31,10 +31,12 @@
 #include <charconv>
 #include <climits>
 #include <limits>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/text.h"
 #include "printer/reader_support.h"
+#include "printer/row_bits.h"
 #include "render/rasterize.h"
 
 namespace kamuro {
@@ -162,20 +164,28 @@ void blitInvertedClipped(MonoBitmap& bitmap, std::string_view bytes, std::int64_
     std::int64_t c0 = std::max<std::int64_t>(0, satMul(x, -1));
     std::int64_t c1 = std::min(satMul(rowBytes, 8), satAdd(bitmap.w, satMul(x, -1)));
     if (r0 >= r1 || c0 >= c1) return;
+    // The source bytes of those columns, inverted row by row (a 0 bit is a
+    // black dot; missing bytes are 0, so they draw black), then laid into
+    // the row whole bytes at a time.
+    const std::int64_t k0 = c0 / 8, k1 = (c1 - 1) / 8;
+    std::vector<std::uint8_t> black(static_cast<std::size_t>(k1 - k0 + 2), 0);
+    const auto size = static_cast<std::int64_t>(bytes.size());
     for (std::int64_t r = r0; r < r1; ++r) {
         std::int64_t rowStart = satMul(r, rowBytes);
-        for (std::int64_t k = c0 / 8; k <= (c1 - 1) / 8; ++k) {
-            auto index = static_cast<std::uint64_t>(satAdd(rowStart, k));
-            std::uint8_t byte = index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : 0;
-            // A 0 bit is a black dot; missing bytes are 0, so they draw black.
-            auto black = static_cast<std::uint8_t>(~byte);
-            if (black == 0) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                std::int64_t c = k * 8 + bit;
-                if (c < c0 || c >= c1 || !(black & (0x80u >> bit))) continue;
-                setPixel(bitmap, static_cast<int>(x + c), static_cast<int>(y + r));
+        if (rowStart < size && k1 < size - rowStart) {
+            // The row's bytes are all there.
+            const char* row = bytes.data() + rowStart;
+            for (std::int64_t k = k0; k <= k1; ++k)
+                black[static_cast<std::size_t>(k - k0)] = static_cast<std::uint8_t>(~row[k]);
+        } else {
+            for (std::int64_t k = k0; k <= k1; ++k) {
+                auto index = static_cast<std::uint64_t>(satAdd(rowStart, k));
+                std::uint8_t byte = index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : 0;
+                black[static_cast<std::size_t>(k - k0)] = static_cast<std::uint8_t>(~byte);
             }
         }
+        std::uint8_t* line = bitmap.data.data() + static_cast<std::ptrdiff_t>(y + r) * bitmap.row;
+        orRowBits(line, x + c0, black.data(), c0 - k0 * 8, c1 - c0);
     }
 }
 
@@ -213,6 +223,11 @@ MonoBitmap labelImage(std::int64_t w, std::int64_t h, ReadDepth depth)
     outline.h = static_cast<int>(h);
     outline.row = (outline.w + 7) / 8;
     return outline;
+}
+
+void dropImagePast(std::vector<MonoBitmap>& labels, std::size_t keptImages)
+{
+    if (labels.size() > keptImages) std::vector<std::uint8_t>().swap(labels.back().data);
 }
 
 void ReadBudget::countCode(std::size_t qrBytes)
@@ -286,12 +301,12 @@ std::optional<PrinterLanguage> detectPrinterLanguage(std::string_view bytes)
 
 namespace {
 
-PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth)
+PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth, std::size_t keptImages = kAllImages)
 {
     const std::optional<PrinterLanguage> lang = detectPrinterLanguage(bytes);
     if (!lang) throw Failure("not_a_printer_file");
-    if (*lang == PrinterLanguage::Zpl) return readZplFile(bytes, depth);
-    return readTsplEzplFile(bytes, *lang, dotsPerMm(dpi), depth);
+    if (*lang == PrinterLanguage::Zpl) return readZplFile(bytes, depth, keptImages);
+    return readTsplEzplFile(bytes, *lang, dotsPerMm(dpi), depth, keptImages);
 }
 
 } // namespace
@@ -299,6 +314,11 @@ PrinterFileContents readAtDepth(std::string_view bytes, int dpi, ReadDepth depth
 PrinterFileContents readPrinterFile(std::string_view bytes, int dpi)
 {
     return readAtDepth(bytes, dpi, ReadDepth::Images);
+}
+
+PrinterFileContents readPrinterFile(std::string_view bytes, int dpi, std::size_t keptImages)
+{
+    return readAtDepth(bytes, dpi, ReadDepth::Images, keptImages);
 }
 
 PrinterFileOutline outlinePrinterFile(std::string_view bytes, int dpi)

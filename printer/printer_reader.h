@@ -38,6 +38,11 @@ struct PrinterFileContents {
 // on the symbol drawing's own failure text. `dpi` sets the dots per mm of
 // the millimetre sizes of TSPL and EZPL.
 PrinterFileContents readPrinterFile(std::string_view bytes, int dpi = 203);
+// The same, keeping the dots of the first `keptImages` labels only: every
+// label is still read and drawn, so a file reads or fails exactly as above,
+// but the later ones come back with their sizes and no dots (`data` empty,
+// as in an outline). A preview that shows a few labels holds no more.
+PrinterFileContents readPrinterFile(std::string_view bytes, int dpi, std::size_t keptImages);
 
 // What a file holds, read as readPrinterFile reads it but without making or
 // drawing any image: every command is parsed and every cap of
@@ -83,11 +88,14 @@ std::string decodeWindows1252(std::string_view bytes);
 
 // The readers of each language; bytes are read as windows-1252 text. With
 // ReadDepth::Outline (outlinePrinterFile) the labels come back with their
-// sizes and no dots (`data` empty).
+// sizes and no dots (`data` empty); so do the labels past the first
+// `keptImages`, once drawn.
 enum class ReadDepth { Images, Outline };
-PrinterFileContents readZplFile(std::string_view text, ReadDepth depth = ReadDepth::Images);
+inline constexpr std::size_t kAllImages = static_cast<std::size_t>(-1);
+PrinterFileContents readZplFile(std::string_view text, ReadDepth depth = ReadDepth::Images,
+                                std::size_t keptImages = kAllImages);
 PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm,
-                                     ReadDepth depth = ReadDepth::Images);
+                                     ReadDepth depth = ReadDepth::Images, std::size_t keptImages = kAllImages);
 
 // The inverse of compressZplHex: rowBytes x rows bytes; empty when either is
 // 0 or less. Throws Failure above reader_limits::kMaxHexBytes.

@@ -41,6 +41,10 @@ int clampToInt(std::int64_t value);
 // left empty and nothing may be drawn on it.
 MonoBitmap labelImage(std::int64_t w, std::int64_t h, ReadDepth depth);
 
+// The last of `labels` loses its dots (not its size) when it is past the
+// first `keptImages`: a label drawn and then no longer needed.
+void dropImagePast(std::vector<MonoBitmap>& labels, std::size_t keptImages);
+
 // Dots of the w x h rectangle at (x, y) that lie inside the bitmap.
 std::int64_t clippedArea(const MonoBitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
 

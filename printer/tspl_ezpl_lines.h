@@ -19,7 +19,9 @@ namespace kamuro::reading {
 
 class LabelLines {
 public:
-    LabelLines(std::string_view bytes, int dotsPerMm, ReadDepth depth);
+    // Labels past the first `keptImages` keep their size and lose their
+    // dots once drawn (see readTsplEzplFile).
+    LabelLines(std::string_view bytes, int dotsPerMm, ReadDepth depth, std::size_t keptImages = kAllImages);
 
     // The next line: up to the next LF, less one CR at its end; nothing at
     // the end of the file. `start` gets the line's offset in the file.
@@ -71,6 +73,7 @@ private:
     std::string_view m_bytes;
     int m_dotsPerMm;
     ReadDepth m_depth;
+    std::size_t m_keptImages;
     std::size_t m_pos = 0;
     double m_widthMm = 0, m_lengthMm = 0;
     std::optional<MonoBitmap> m_image;
@@ -83,7 +86,8 @@ private:
 // field is placed against an anchor along its own axes.
 Frame frameAt(Frame frame, std::int64_t u, std::int64_t v);
 
-PrinterFileContents readTsplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth);
-PrinterFileContents readEzplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth);
+// The readers of each language, from the first line of `lines`.
+PrinterFileContents readTsplFile(LabelLines lines);
+PrinterFileContents readEzplFile(LabelLines lines);
 
 } // namespace kamuro::reading

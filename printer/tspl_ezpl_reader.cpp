@@ -37,8 +37,8 @@ Frame frameAt(Frame frame, std::int64_t u, std::int64_t v)
     return {satAdd(frame.x, u), satAdd(frame.y, v), frame.turn};
 }
 
-LabelLines::LabelLines(std::string_view bytes, int dotsPerMm, ReadDepth depth)
-    : m_bytes(bytes), m_dotsPerMm(dotsPerMm), m_depth(depth)
+LabelLines::LabelLines(std::string_view bytes, int dotsPerMm, ReadDepth depth, std::size_t keptImages)
+    : m_bytes(bytes), m_dotsPerMm(dotsPerMm), m_depth(depth), m_keptImages(keptImages)
 {
 }
 
@@ -120,6 +120,7 @@ void LabelLines::endLabel()
     MonoBitmap& image = currentImage();
     m_budget.addLabel();
     m_out.labels.push_back(std::move(image));
+    dropImagePast(m_out.labels, m_keptImages);
     m_image.reset();
 }
 
@@ -134,11 +135,13 @@ PrinterFileContents LabelLines::finish(PrinterLanguage lang)
 
 } // namespace reading
 
-PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm, ReadDepth depth)
+PrinterFileContents readTsplEzplFile(std::string_view bytes, PrinterLanguage lang, int dotsPerMm, ReadDepth depth,
+                                     std::size_t keptImages)
 {
     if (lang == PrinterLanguage::Zpl) throw Failure("not_a_printer_file");
-    if (lang == PrinterLanguage::Ezpl) return reading::readEzplFile(bytes, dotsPerMm, depth);
-    return reading::readTsplFile(bytes, dotsPerMm, depth);
+    reading::LabelLines lines(bytes, dotsPerMm, depth, keptImages);
+    if (lang == PrinterLanguage::Ezpl) return reading::readEzplFile(std::move(lines));
+    return reading::readTsplFile(std::move(lines));
 }
 
 } // namespace kamuro

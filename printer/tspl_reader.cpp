@@ -237,9 +237,6 @@ void TsplReader::place(const MonoBitmap& field, Frame frame, Ink ink)
     layDown(m_lines.currentImage(), field, frame, ink, m_lines.budget());
 }
 
-PrinterFileContents readTsplFile(std::string_view bytes, int dotsPerMm, ReadDepth depth)
-{
-    return TsplReader(bytes, dotsPerMm, depth).run();
-}
+PrinterFileContents readTsplFile(LabelLines lines) { return TsplReader(std::move(lines)).run(); }
 
 } // namespace kamuro::reading

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "printer/reader_drawing.h"
@@ -21,7 +22,7 @@ namespace kamuro::reading {
 
 class TsplReader {
 public:
-    TsplReader(std::string_view bytes, int dotsPerMm, ReadDepth depth) : m_lines(bytes, dotsPerMm, depth) {}
+    explicit TsplReader(LabelLines lines) : m_lines(std::move(lines)) {}
     PrinterFileContents run();
 
 private:

@@ -255,7 +255,7 @@ void readBlock(std::string_view block, PrinterFileContents& out, reading::ReadBu
 
 } // namespace
 
-PrinterFileContents readZplFile(std::string_view text, ReadDepth depth)
+PrinterFileContents readZplFile(std::string_view text, ReadDepth depth, std::size_t keptImages)
 {
     PrinterFileContents out;
     out.lang = PrinterLanguage::Zpl;
@@ -269,6 +269,7 @@ PrinterFileContents readZplFile(std::string_view text, ReadDepth depth)
         std::size_t end = text.find("^XZ", start + 3);
         if (end == std::string_view::npos) break;
         readBlock(text.substr(start, end + 3 - start), out, budget, depth);
+        reading::dropImagePast(out.labels, keptImages);
         pos = end + 3;
     }
     if (out.labels.empty()) throw Failure("no_labels");

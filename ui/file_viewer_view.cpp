@@ -1,5 +1,6 @@
 #include "ui/file_viewer_view.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -57,26 +58,47 @@ FileRead tooBig(qint64 size)
     return {{}, QString::fromUtf8(kTooBig).arg(megabytes(size), limit)};
 }
 
-// Read straight into the string that is kept: the file is in memory once.
-// One byte more than the limit is asked for, so a file that grew since its
+FileRead unreadable(const QFile& file) { return {{}, QString::fromUtf8(kReadFailure) + file.errorString()}; }
+
+// Reads up to `limit` bytes onto the end of `bytes`; false when the file
+// cannot be read.
+bool appendRead(QFile& file, std::string& bytes, qint64 limit)
+{
+    while (static_cast<qint64>(bytes.size()) < limit) {
+        char chunk[64 * 1024];
+        const qint64 room = limit - static_cast<qint64>(bytes.size());
+        const qint64 piece = file.read(chunk, std::min<qint64>(sizeof chunk, room));
+        if (piece < 0) return false;
+        if (piece == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(piece));
+    }
+    return true;
+}
+
+// Read straight into the string that is kept, made at the file's size: the
+// file is in memory once and never copied (a string shrunk or grown to fit
+// afterwards would be held twice for a moment). Reading goes on past that
+// size up to one byte more than the limit, so a file that grew since its
 // size was looked at is still refused.
 FileRead readBytes(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {{}, QString::fromUtf8(kReadFailure) + file.errorString()};
-    if (file.size() > FileViewerView::kMaxFileBytes) return tooBig(file.size());
+    if (!file.open(QIODevice::ReadOnly)) return unreadable(file);
+    const qint64 size = file.size();
+    if (size > FileViewerView::kMaxFileBytes) return tooBig(size);
     auto bytes = std::make_shared<std::string>();
-    bytes->resize(static_cast<std::size_t>(file.size()) + 1);
+    bytes->resize(static_cast<std::size_t>(size));
     qint64 got = 0;
-    while (got < static_cast<qint64>(bytes->size())) {
-        const qint64 piece = file.read(bytes->data() + got, static_cast<qint64>(bytes->size()) - got);
-        if (piece < 0) return {{}, QString::fromUtf8(kReadFailure) + file.errorString()};
+    while (got < size) {
+        const qint64 piece = file.read(bytes->data() + got, size - got);
+        if (piece < 0) return unreadable(file);
         if (piece == 0) break;
         got += piece;
     }
-    if (got > FileViewerView::kMaxFileBytes) return tooBig(got);
     bytes->resize(static_cast<std::size_t>(got));
-    bytes->shrink_to_fit();
+    if (got == size && !appendRead(file, *bytes, FileViewerView::kMaxFileBytes + 1)) return unreadable(file);
+    if (static_cast<qint64>(bytes->size()) > FileViewerView::kMaxFileBytes)
+        return tooBig(static_cast<qint64>(bytes->size()));
     return {std::move(bytes), {}};
 }
 

@@ -7,6 +7,33 @@
 
 namespace kamuro::ui {
 
+namespace {
+
+// `dots` as a 32-bit image, which Qt's smooth scaling averages by area
+// (its grey-level path does not always: a large label came out up to 146
+// levels off). Qt's own conversion of a 1-bit image goes dot by dot
+// through its colour table, some 2 ms a label, which 30 labels shown at
+// once make a stall; black and white dots are looked up here from their
+// bits.
+QImage scalableDots(const QImage& dots)
+{
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    const bool blackAndWhite = dots.format() == QImage::Format_Mono && dots.colorCount() == 2 &&
+                               (dots.color(0) | dots.color(1)) == white && (dots.color(0) & dots.color(1)) == black;
+    QImage shades(dots.size(), QImage::Format_RGB32);
+    if (!blackAndWhite || shades.isNull()) return dots.convertToFormat(QImage::Format_Grayscale8);
+    const QRgb levels[2] = {dots.color(0), dots.color(1)};
+    const int width = dots.width();
+    for (int y = 0; y < dots.height(); ++y) {
+        const uchar* bits = dots.constScanLine(y);
+        auto* line = reinterpret_cast<QRgb*>(shades.scanLine(y));
+        for (int x = 0; x < width; ++x) line[x] = levels[(bits[x >> 3] >> (7 - (x & 7))) & 1];
+    }
+    return shades;
+}
+
+} // namespace
+
 LabelImage::LabelImage(QImage image, QWidget* parent) : QFrame(parent), m_image(std::move(image))
 {
     setProperty("kind", QStringLiteral("label"));
@@ -54,8 +81,7 @@ QImage LabelImage::shownImage(const QImage& dots, const QSize& size)
     // Qt's smooth scaling averages every source dot a shown pixel covers
     // when it shrinks; on grey levels a line one dot thin stays as a grey
     // line, where picking the nearest dot drops whole rows and columns.
-    return dots.convertToFormat(QImage::Format_Grayscale8)
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return scalableDots(dots).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void LabelImage::paintEvent(QPaintEvent* event)

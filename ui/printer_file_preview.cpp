@@ -23,6 +23,7 @@ struct PreviewOutcome {
     QString failure; // the whole paragraph; empty on success
     QString summary;
     QString more;
+    QString leftOut; // what the file holds that could not be drawn
     std::vector<QImage> images;
 };
 
@@ -45,6 +46,7 @@ PreviewOutcome shownContents(const PrinterFileContents& contents, int dpi)
     PreviewOutcome outcome;
     outcome.summary = QString::fromStdString(previewSummary(contents, dpi));
     outcome.more = QString::fromStdString(previewMoreText(contents.labels.size()));
+    outcome.leftOut = QString::fromStdString(previewLeftOutText(contents.leftOut));
     for (std::size_t i = 0; i < contents.labels.size() && i < kPreviewMaxLabels; ++i) {
         outcome.images.push_back(labelImage(contents.labels[i]));
         // QImage answers a failed allocation with a null image.
@@ -66,7 +68,9 @@ PreviewOutcome failed(const std::string& failure)
 PreviewOutcome readOutcome(const std::string& bytes, int dpi)
 {
     try {
-        return shownContents(readPrinterFile(bytes, dpi), dpi);
+        // Only the labels shown keep their dots: the rest are read, drawn
+        // and counted, so the file reads or fails as it would in full.
+        return shownContents(readPrinterFile(bytes, dpi, kPreviewMaxLabels), dpi);
     } catch (const std::bad_alloc&) {
         return failed("out_of_memory");
     } catch (const std::exception& failure) {
@@ -155,6 +159,12 @@ void PrinterFilePreview::showOutcome(const PreviewOutcome& outcome)
             QLabel* more = paragraph(outcome.more, "hint");
             more->setObjectName(QStringLiteral("previewMore"));
             m_column->addWidget(more);
+        }
+        // Under the labels, where the eye ends: what they do not show.
+        if (!outcome.leftOut.isEmpty()) {
+            QLabel* leftOut = paragraph(outcome.leftOut, "warning");
+            leftOut->setObjectName(QStringLiteral("previewLeftOut"));
+            m_column->addWidget(leftOut);
         }
     }
     // Height the column does not need stays below the labels, which keep

@@ -1,7 +1,7 @@
 #pragma once
 // Printer bytes read back into what the printer would print: the summary
-// line (or why the file cannot be read), the images of the first labels and
-// how many more there are. Reading happens only when the bytes or the
+// line (or why the file cannot be read), the images of the first labels, how
+// many more there are and what the file holds that could not be drawn. Reading happens only when the bytes or the
 // density change; a big file is read on a worker thread and its result is
 // shown when it is ready, unless newer bytes were given meanwhile.
 

@@ -41,7 +41,7 @@ TEST(EzplForeignShapes, LinesRectanglesAndTablesOnTheirExactDots)
     fillRect(expected, 60, 37, 40, 3);
     fillRect(expected, 60, 13, 2, 24);
     fillRect(expected, 98, 13, 2, 24);
-    for (int i = 0; i < 3; ++i) {        // H10,44,2,2,10,10,1
+    for (int i = 0; i < 3; ++i) { // H10,44,2,2,10,10,1
         fillRect(expected, 10 + 10 * i, 44, 1, 21);
         fillRect(expected, 10, 44 + 10 * i, 21, 1);
     }

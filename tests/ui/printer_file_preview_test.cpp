@@ -1,6 +1,8 @@
 // The printer-file preview over files made by the real printer-file writer.
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,53 @@ int darkest(const QImage& image, int at, bool column)
     int least = 255;
     for (int i = 0; i < 100; ++i) least = std::min(least, qGray(column ? image.pixel(at, i) : image.pixel(i, at)));
     return least;
+}
+
+// The grey level of shown pixel (x, y) of `dots` at `shown` pixels: the
+// average of the dots it covers, each weighted by how much of it it covers.
+double areaAverage(const QImage& dots, const QSize& shown, int x, int y)
+{
+    const double sx = double(dots.width()) / shown.width(), sy = double(dots.height()) / shown.height();
+    const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+    double sum = 0, area = 0;
+    for (int v = int(y0); v < std::min(dots.height(), int(std::ceil(y1))); ++v)
+        for (int u = int(x0); u < std::min(dots.width(), int(std::ceil(x1))); ++u) {
+            const double a = (std::min(x1, u + 1.0) - std::max(x0, double(u))) *
+                             (std::min(y1, v + 1.0) - std::max(y0, double(v)));
+            sum += a * qGray(dots.pixel(u, v));
+            area += a;
+        }
+    return sum / area;
+}
+
+// Shrinking gives each shown pixel the average of the dots it covers, for
+// labels of any width shown at any size, whichever colour comes first.
+TEST(LabelImage, ShrinkingAveragesTheDotsEachPixelCovers)
+{
+    struct Case {
+        QSize dots, shown;
+        bool blackFirst;
+    };
+    const Case kCases[] = {
+        {{464, 320}, {300, 207}, false}, {{13, 9}, {5, 4}, false}, {{696, 480}, {560, 386}, true},
+        {{101, 33}, {100, 3}, false},    {{1, 1}, {1, 1}, false},  {{257, 64}, {31, 60}, true},
+    };
+    std::mt19937 random(1252);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.dots.width()).arg(c.dots.height()).toStdString());
+        QImage label(c.dots, QImage::Format_Mono);
+        label.setColorTable(c.blackFirst ? QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}
+                                         : QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < label.height(); ++y)
+            for (int x = 0; x < label.width(); ++x) label.setPixel(x, y, random() % 3 == 0 ? 1 : 0);
+        const QImage shown = ui::LabelImage::shownImage(label, c.shown);
+        ASSERT_EQ(shown.size(), c.shown);
+        double worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                worst = std::max(worst, std::abs(qGray(shown.pixel(x, y)) - areaAverage(label, c.shown, x, y)));
+        EXPECT_LE(worst, 4.0); // Qt works in fixed point
+    }
 }
 
 // A 300 dpi label is shrunk to 560 px: a line one dot thin, at whichever
