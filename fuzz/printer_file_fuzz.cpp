@@ -5,8 +5,9 @@
 //   text the preview can show;
 // - every label image survives the ZPL bitmap compression and expansion
 //   the writer and the reader use (the first label: the others are alike);
-// - the outline (printer_file_parse) agrees: the same sizes, copies and
-//   warnings, and a refusal with the same text unless drawing alone failed.
+// - the outline (printer_file_parse) agrees: the same sizes, copies,
+//   warnings and commands left out, and a refusal with the same text unless
+//   drawing alone failed.
 
 #include <string>
 
@@ -57,12 +58,13 @@ void checkContents(const PrinterFileContents& contents, PrinterLanguage detected
     if (first.row > 0 && first.h > 0) FUZZ_CHECK(expanded == first.data, "the ZPL bitmap data does not read back");
 }
 
-// The outline of a file that read: the labels' sizes, copies and warnings.
+// The outline of a file that read: the labels' sizes, copies, warnings and commands left out.
 void checkOutlineAgrees(std::string_view bytes, int dpi, const PrinterFileContents& contents)
 {
     const PrinterFileOutline outline = outlinePrinterFile(bytes, dpi);
     FUZZ_CHECK(outline.lang == contents.lang && outline.copies == contents.copies &&
-                   outline.warnings == contents.warnings && outline.labels.size() == contents.labels.size(),
+                   outline.warnings == contents.warnings && outline.leftOut == contents.leftOut &&
+                   outline.labels.size() == contents.labels.size(),
                "the outline differs from the file read");
     for (std::size_t i = 0; i < outline.labels.size(); ++i)
         FUZZ_CHECK(outline.labels[i] == (PrinterFileOutline::Size{contents.labels[i].w, contents.labels[i].h}),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/failure.h"
+#include "printer/printer_reader.h"
 #include "printer/reader_drawing_text.h"
 #include "printer/reader_support.h"
 
@@ -23,6 +24,24 @@ void drawReadable(LabelLines& lines, const std::string& text, Readable readable,
     layDown(lines.currentImage(), field, frameAt(under, u, 0), Ink::Black, lines.budget());
 }
 
+// Whether the symbol's image at `scale` stays within a label's caps, from
+// its modules alone (a bound: every element taken as wide as a wide one),
+// so that the read and the outline refuse the same symbols.
+bool fitsALabel(const SymbolModules& modules, const SymbolScale& scale)
+{
+    const double module = scale.moduleWidth;
+    const double wide = scale.wideRatio > 0 ? std::ceil(scale.wideRatio * module)
+                                            : module * std::max(modules.wideModules, 1);
+    const double width = modules.width * std::max(module, wide);
+    double height = 0;
+    if (modules.shape == SymbolShape::Linear)
+        height = scale.barHeight;
+    else
+        for (int rowHeight : modules.rowHeights) height += scale.rowHeight > 0 ? scale.rowHeight : rowHeight * module;
+    const auto side = static_cast<double>(reader_limits::kMaxSide);
+    return width <= side && height <= side && width * height <= static_cast<double>(reader_limits::kMaxImageDots);
+}
+
 } // namespace
 
 bool drawSymbolField(LabelLines& lines, const SymbolField& symbol, Frame frame)
@@ -37,6 +56,7 @@ bool drawSymbolField(LabelLines& lines, const SymbolField& symbol, Frame frame)
     MonoBitmap field;
     try {
         modules = encodeSymbol(symbol.symbology, symbol.data, symbol.options);
+        if (!fitsALabel(modules, symbol.scale)) return false;
         if (!lines.draws()) return true;
         field = symbolImage(modules, symbol.scale);
     } catch (const Failure&) {

@@ -32,8 +32,8 @@ struct SymbolField {
 // cell at 8 dots per mm (scaled with the resolution), laid as the
 // readable alignment says: printers draw it in a small font of their own.
 // False, with nothing drawn, when the symbol library refuses the data or
-// the options or its image would pass its size limit: the command is then
-// left out. An outline encodes the symbol (so that it lists the same
+// the options or its image would be larger than a label may be: the
+// command is then left out. An outline encodes the symbol (so that it lists the same
 // commands as left out) and draws nothing.
 bool drawSymbolField(LabelLines& lines, const SymbolField& symbol, Frame frame);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "printer/printer_reader.h"
+#include "tests/printer/failure_text.h"
 #include "tests/printer/foreign_raster.h"
 #include "tests/support/zxing_decode.h"
 
@@ -106,6 +107,36 @@ TEST(EzplForeignSymbols, QrAndPdf417DecodeToTheDataInTheFile)
     // Turned 90 about (300, 40): the symbol lies leftwards of x.
     EXPECT_EQ(inkBounds(contents.labels[1]).x1, 301);
     EXPECT_EQ(inkBounds(contents.labels[1]).y0, 40);
+}
+
+TEST(EzplForeignHostile, NewCommandsCostBoundedWork)
+{
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::string failure;
+    };
+    const std::string huge = "99999999999999999999";
+    std::string codes;
+    for (int i = 0; i < 20'001; ++i) codes += "W0,0,2,2,M,8,1,1,0\r\n1\r\n";
+    const Case kCases[] = {
+        {"a table of endless cells", "H0,0," + huge + "," + huge + ",1,1,1\r\n", ""},
+        {"a rectangle far larger than the label", "R-" + huge + ",-" + huge + "," + huge + "," + huge + ",5,5\r\n", ""},
+        {"QR data counted past the file's end takes the label's end too", "W0,0,2,2,M,8,4," + huge + ",0\r\nABC\r\n",
+         "no_labels"},
+        {"PDF417 data never closed", "PC0,0,2,6,0,0,3,50,0\r\n&*ABC\r\n", ""},
+        {"a text past any label", "AT,0,0,99999,99999,0,0,0,0,A\r\n",
+         "printer file: a field of 32000x99999 dots is too large"},
+        {"a slant line past any label", "Ls,0,0,1," + huge + "," + huge + "\r\n",
+         "printer file: a field of 9223372036854775807x9223372036854775807 dots is too large"},
+        {"more symbols than a file may hold", codes, "printer file: more than 20000 codes"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = "^Q100,2\r\n^W100\r\n^L\r\n" + c.lines + "E\r\n";
+        EXPECT_EQ(failureOf([&] { readPrinterFile(file); }), c.failure);
+        EXPECT_EQ(failureOf([&] { outlinePrinterFile(file); }), c.failure);
+    }
 }
 
 } // namespace
