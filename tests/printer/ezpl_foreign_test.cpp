@@ -12,6 +12,7 @@
 #include "printer/printer_reader.h"
 #include "tests/printer/failure_text.h"
 #include "tests/printer/foreign_raster.h"
+#include "tests/support/zbar_decode.h"
 #include "tests/support/zxing_decode.h"
 
 namespace kamuro {
@@ -84,13 +85,14 @@ TEST(EzplForeignSymbols, QrAndPdf417DecodeToTheDataInTheFile)
     struct Case {
         const char* what;
         const char* zxingFormat;
+        const char* zbarSymbology; // nullptr: zbar does not read it
         std::string decoded;
     };
     const Case kCases[] = {
-        {"QR, level M, 4-dot modules", "QRCode", "https://kamuro.ru/p/KMR-2024-000153"},
-        {"QR of 8-bit data turned 90: its length is no part of the text", "QRCode", "rotated QR"},
-        {"Micro QR", "MicroQRCode", "12345"},
-        {"PDF417 of two lines between &* and &*", "PDF417", "PDF417 line one\r\nline two"},
+        {"QR, level M, 4-dot modules", "QRCode", "qrcode", "https://kamuro.ru/p/KMR-2024-000153"},
+        {"QR of 8-bit data turned 90: its length is no part of the text", "QRCode", "qrcode", "rotated QR"},
+        {"Micro QR", "MicroQRCode", nullptr, "12345"},
+        {"PDF417 of two lines between &* and &*", "PDF417", nullptr, "PDF417 line one\r\nline two"},
     };
     const PrinterFileContents contents = readPrinterFile(corpus("symbols.prn"), 203);
     ASSERT_EQ(contents.labels.size(), std::size(kCases) + 1);
@@ -103,6 +105,8 @@ TEST(EzplForeignSymbols, QrAndPdf417DecodeToTheDataInTheFile)
         SCOPED_TRACE(kCases[i].what);
         const MonoBitmap& label = contents.labels[i];
         EXPECT_EQ(test::zxingDecode(test::crop(label, inkBounds(label)), kCases[i].zxingFormat, 20), kCases[i].decoded);
+        if (kCases[i].zbarSymbology && test::haveZbarimg())
+            EXPECT_EQ(test::zbarDecode(label, kCases[i].zbarSymbology), kCases[i].decoded);
     }
     // Turned 90 about (300, 40): the symbol lies leftwards of x.
     EXPECT_EQ(inkBounds(contents.labels[1]).x1, 301);
