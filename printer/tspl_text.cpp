@@ -130,8 +130,11 @@ bool TsplReader::block(const Params& p)
         return clampToInt(satAdd(satAdd(*height, -c.height), step(c)) / step(c));
     };
     // Shrinking by a tenth at a time, at most 30 times: a bounded search.
+    // Wrapping stops one line past the room, so a try costs what the block
+    // holds, not the whole of a long text.
     for (int shrink = 0; fit && shrink < 30 && cell->height > 4; ++shrink) {
-        if (static_cast<int>(linesOf(*cell, INT_MAX).size()) <= room(*cell)) break;
+        const int lines = room(*cell);
+        if (static_cast<int>(linesOf(*cell, lines == INT_MAX ? lines : lines + 1).size()) <= lines) break;
         cell->height = cell->height * 9 / 10;
         cell->width = cell->width * 9 / 10;
     }

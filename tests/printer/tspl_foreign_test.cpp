@@ -174,6 +174,7 @@ TEST(TsplForeignHostile, NewCommandsCostBoundedWork)
     for (int i = 0; i < 100; ++i) reverses += "REVERSE 0,0,8000,8000\r\n";
     const Case kCases[] = {
         {"a block of any size", "BLOCK 0,0," + huge + "," + huge + ",\"3\",0,1,1,\"" + words + "\"\r\n", ""},
+        {"a block shrinking its font to fit", "BLOCK 0,0,800,800,\"5\",0,10,10,0,0,1,\"" + words + "\"\r\n", ""},
         {"a block without width", "BLOCK 0,0,0," + huge + ",\"3\",0,1,1,\"" + words + "\"\r\n", ""},
         {"a box far larger than the label", "BOX -" + huge + ",-" + huge + "," + huge + "," + huge + ",5\r\n", ""},
         {"multiplications past 10", "TEXT 0,0,\"5\",0," + huge + "," + huge + ",\"A\"\r\n", ""},
