@@ -5,15 +5,18 @@
 //
 // QR: level L, M, Q or H, cell the module side in dots, mode A (automatic)
 // or M (manual: the data starts with "B" and a four-digit byte count, which
-// is no part of the text). The symbol is drawn by our own QR encoder at
-// level M from the data's bytes as they stand, turned clockwise about
-// (x, y), its top-left module there.
+// is no part of the text). The symbol is drawn by our own QR encoder from
+// the data's bytes as they stand, turned clockwise about (x, y), its
+// top-left module there. The level is not read: the encoder knows level M
+// only, as our own files ask for it, and a symbol of any level decodes to
+// the same data.
 //
 // Code 128 ("128", "128M") is drawn by our own encoder, which picks the
 // code sets itself: the subset codes of 128M (!096 ... !105: FNC1 ... FNC4,
 // shifts, code and start characters) are dropped from the data, which
 // still decodes to the same text. Alignment 2 centres the symbol on x, 3
-// ends it there. The readable line of Code 128 is not drawn.
+// ends it there. The readable line of Code 128 is not drawn: the symbol
+// stays the one our own encoder has always drawn for these commands.
 //
 // The other types go through the symbol library (tspl_symbol_field.h):
 // "39" and "39C" (full ASCII, C with its check digit), "39S" (standard),
