@@ -97,14 +97,22 @@ bool TsplReader::qrCode(const Params& p)
     ReadBudget& budget = m_lines.budget();
     budget.countCode(text.size());
     const std::int64_t side = satMul(kMaxQrModules, cell);
-    if (turn == Turn::None || !m_lines.draws()) {
+    if (turn == Turn::None) {
         budget.chargeDrawing(clippedArea(image, x, y, side, side));
         if (m_lines.draws()) drawQr(image, clampToInt(x), clampToInt(y), clampToInt(cell), text);
         return true;
     }
-    const std::int64_t n = qrMatrix(text).n;
+    // A turned symbol is a field of its own: an outline encodes it too, so
+    // that both check its size alike.
+    std::int64_t n = 0;
+    try {
+        n = qrMatrix(text).n;
+    } catch (const Failure&) {
+        if (m_lines.draws()) throw;
+        return true; // the symbol's own failure, which fails only the read
+    }
     MonoBitmap field = fieldImage(satMul(n, cell), satMul(n, cell), budget);
-    drawQr(field, 0, 0, clampToInt(cell), text);
+    if (m_lines.draws()) drawQr(field, 0, 0, clampToInt(cell), text);
     layDown(image, field, {x, y, turn}, Ink::Black, budget);
     return true;
 }
@@ -126,18 +134,26 @@ bool TsplReader::barcode(const Params& p)
     MonoBitmap& image = m_lines.currentImage();
     ReadBudget& budget = m_lines.budget();
     budget.countCode();
-    if ((turn == Turn::None && alignment < 2) || !m_lines.draws()) {
+    if (turn == Turn::None && alignment < 2) {
         const std::int64_t left = labelX(x), top = labelY(y);
         budget.chargeDrawing(clippedArea(image, left, top, std::numeric_limits<std::int64_t>::max(), height));
         if (m_lines.draws())
             drawCode128(image, clampToInt(left), clampToInt(top), clampToInt(height), clampToInt(narrow), data);
         return true;
     }
-    const std::vector<int> widths = code128Modules(data);
+    // Turned or aligned, the symbol is a field of its own whose width its
+    // modules give: an outline encodes it too, so that both check its size.
+    std::vector<int> widths;
+    try {
+        widths = code128Modules(data);
+    } catch (const Failure&) {
+        if (m_lines.draws()) throw;
+        return true; // the symbol's own failure, which fails only the read
+    }
     const std::int64_t modules = std::accumulate(widths.begin(), widths.end(), std::int64_t{0});
     const std::int64_t width = satMul(modules, std::max<std::int64_t>(narrow, 1));
     MonoBitmap field = fieldImage(width, height, budget);
-    drawCode128(field, 0, 0, field.h, clampToInt(std::max<std::int64_t>(narrow, 1)), data);
+    if (m_lines.draws()) drawCode128(field, 0, 0, field.h, clampToInt(std::max<std::int64_t>(narrow, 1)), data);
     const std::int64_t shift = alignment == 2 ? width / 2 : alignment == 3 ? width : 0;
     place(field, frameAt({x, y, turn}, -shift, 0), Ink::Black);
     return true;
