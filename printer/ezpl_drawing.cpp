@@ -8,6 +8,11 @@
 //                         thick, its top and bottom ones ubw
 //   Hx,y,cols,rows,col_width,row_width,line_width
 //                         a table of cols x rows cells
+//   At,x,y,x_mul,y_mul,gap,rotation,data
+//                         text in the printer's fonts: t = A ... H CG
+//                         Triumvirate at 6, 8, 10, 12, 14, 18, 24 and 30
+//                         points, I a 16 x 26 dot font; up to 8 times as
+//                         wide and high; rotation 0 ... 3
 //   AT,x,y,w,h,g,s,d,m,data and ATt,... (t a downloaded font A ... Z)
 //                         text in the built-in or a downloaded TrueType
 //                         font: h its size in dots, w its width (the same
@@ -18,13 +23,17 @@
 //
 // As with TSPL, the far corner is the edge the shape stops at: Lo,10,10,14,12
 // covers dots 10 ... 13 of rows 10 and 11. Texts are drawn with our own
-// label font, h dots from the top of its ascent to the bottom of its
-// descent: the size and place of the printer's text, not its glyphs; the
-// spacing g, italic and underline are not drawn. UTF-16 texts (styles L, H)
-// are left out.
+// label font, a point size or h dots from the top of its ascent to the
+// bottom of its descent: the size and place of the printer's text, not its
+// glyphs; the gap, italic and underline are not drawn. UTF-16 texts
+// (styles L, H) are left out. The manual speaks of a text's "left-bottom"
+// position; like the inline bitmap Q, whose position our own files give as
+// its top-left corner, (x, y) is taken as the top-left corner of the text.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "printer/ezpl_reader.h"
 #include "printer/reader_drawing_text.h"
@@ -36,6 +45,15 @@ namespace kamuro::reading {
 namespace {
 
 std::int64_t atLeast1(std::int64_t value) { return std::max<std::int64_t>(value, 1); }
+
+// The point sizes of the fonts A ... H.
+constexpr int kFontPoints[] = {6, 8, 10, 12, 14, 18, 24, 30};
+
+void layText(LabelLines& lines, std::string_view utf8, const TextCell& cell, Frame frame)
+{
+    const MonoBitmap field = textField(utf8, cell, lines.budget());
+    layDown(lines.currentImage(), field, frame, Ink::Black, lines.budget());
+}
 
 } // namespace
 
@@ -95,29 +113,41 @@ bool EzplReader::table(const std::vector<std::int64_t>& v)
     return true;
 }
 
+bool EzplReader::bitmapText(char font, std::string_view rest)
+{
+    const auto f = ezplFieldsAndData(rest, 6);
+    if (!f) return false;
+    const auto x = fieldInteger((*f)[0]), y = fieldInteger((*f)[1]);
+    const auto xMul = fieldInteger((*f)[2]), yMul = fieldInteger((*f)[3]);
+    const auto turn = ezplQuarterTurn((*f)[5]);
+    if (!x || !y || !xMul || !yMul || !turn) return false;
+    const std::int64_t wide = std::clamp<std::int64_t>(*xMul, 1, 8), high = std::clamp<std::int64_t>(*yMul, 1, 8);
+    TextCell cell;
+    if (font == 'I') {
+        cell = {26 * high, 16 * wide, true, false};
+    } else {
+        const std::int64_t height = std::llround(kFontPoints[font - 'A'] * m_lines.dotsPerMm() * 25.4 / 72);
+        cell = {height * high, wide == high ? 0 : height * wide, false, false};
+    }
+    layText(m_lines, decodeCodePage((*f)[6], CodePage::Windows1252), cell, {*x, *y, *turn});
+    return true;
+}
+
 bool EzplReader::trueTypeText(std::string_view rest)
 {
     if (!rest.empty() && rest.front() >= 'A' && rest.front() <= 'Z') rest.remove_prefix(1); // a downloaded font
     if (rest.empty() || rest.front() != ',') return false;
-    rest.remove_prefix(1);
-    std::string_view f[8];
-    for (std::string_view& field : f) {
-        const std::size_t comma = rest.find(',');
-        if (comma == std::string_view::npos) return false;
-        field = trimWhiteSpace(rest.substr(0, comma));
-        rest.remove_prefix(comma + 1);
-    }
-    const auto x = fieldInteger(f[0]), y = fieldInteger(f[1]), w = fieldInteger(f[2]), h = fieldInteger(f[3]);
-    const std::string_view style = f[5];
-    if (!x || !y || !w || !h || style.empty() || style[0] < '0' || style[0] > '3') return false;
-    if (style.find_first_of("LH") != std::string_view::npos) return false;
-    constexpr Turn kTurns[] = {Turn::None, Turn::Right, Turn::Inverted, Turn::Left};
+    const auto f = ezplFieldsAndData(rest.substr(1), 8);
+    if (!f) return false;
+    const auto x = fieldInteger((*f)[0]), y = fieldInteger((*f)[1]), w = fieldInteger((*f)[2]);
+    const auto h = fieldInteger((*f)[3]);
+    const std::string_view style = (*f)[5];
+    const auto turn = ezplQuarterTurn(style);
+    if (!x || !y || !w || !h || !turn || style.find_first_of("LH") != std::string_view::npos) return false;
     const bool utf8 = style.find('E') != std::string_view::npos;
-    const std::string text = decodeCodePage(rest, utf8 ? CodePage::Utf8 : CodePage::Windows1252);
     const TextCell cell{std::min<std::int64_t>(*h, 1'000'000'000), *w == *h || *w <= 0 ? 0 : *w, false,
                         style.find('B') != std::string_view::npos};
-    const MonoBitmap field = textField(text, cell, m_lines.budget());
-    layDown(m_lines.currentImage(), field, {*x, *y, kTurns[style[0] - '0']}, Ink::Black, m_lines.budget());
+    layText(m_lines, decodeCodePage((*f)[8], utf8 ? CodePage::Utf8 : CodePage::Windows1252), cell, {*x, *y, *turn});
     return true;
 }
 

@@ -11,9 +11,9 @@
 // the printer up or controls it (^H heat, ^S speed, ^E stop position, ^C
 // copies of one label, ^R and ~Q offsets, ^O, ^D, ^A, ^M ...) and draws
 // nothing, as do the date and time layouts D and T; they are passed over in
-// silence. A label format command that cannot be drawn (the bitmap fonts
-// A..., the linear barcodes B..., stored images Y ...) is listed as left out
-// under its leading letters in upper case. Lines that begin with anything
+// silence. A label format command that cannot be drawn (Asian fonts AZ,
+// GS1 DataBar B5..., stored images Y ...) is listed as left out under its
+// leading letters in upper case. Lines that begin with anything
 // else (a symbol's data, bytes after a bitmap) are no commands.
 
 #include "printer/ezpl_reader.h"
@@ -67,6 +67,26 @@ std::optional<std::vector<std::int64_t>> ezplNumbers(std::string_view text, std:
         text.remove_prefix(comma + 1);
     }
     return values;
+}
+
+std::optional<std::vector<std::string_view>> ezplFieldsAndData(std::string_view text, std::size_t count)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t comma = text.find(',');
+        if (comma == std::string_view::npos) return std::nullopt;
+        out.push_back(trimWhiteSpace(text.substr(0, comma)));
+        text.remove_prefix(comma + 1);
+    }
+    out.push_back(text);
+    return out;
+}
+
+std::optional<Turn> ezplQuarterTurn(std::string_view field)
+{
+    constexpr Turn kTurns[] = {Turn::None, Turn::Right, Turn::Inverted, Turn::Left};
+    if (field.empty() || field[0] < '0' || field[0] > '3') return std::nullopt;
+    return kTurns[field[0] - '0'];
 }
 
 PrinterFileContents EzplReader::run()
@@ -145,6 +165,9 @@ bool EzplReader::bitmapLine(std::string_view line)
 bool EzplReader::draw(std::string_view line)
 {
     if (line.substr(0, 2) == "AT") return trueTypeText(line.substr(2));
+    if (line.size() > 2 && line[0] == 'A' && line[1] >= 'A' && line[1] <= 'I' && line[2] == ',')
+        return bitmapText(line[1], line.substr(3));
+    if (line.front() == 'B') return barcode(line);
     if (line.front() == 'L') return this->line(line);
     if (line.front() == 'R') {
         const auto v = ezplNumbers(line.substr(1), 6);

@@ -3,7 +3,7 @@
 // and control commands begin with "^" or "~"; label format commands with
 // their letter. Read in ezpl_reader.cpp (setup, labels, inline bitmaps),
 // ezpl_drawing.cpp (lines, rectangles, tables, TrueType texts) and
-// ezpl_symbols.cpp (QR, PDF417). Private to the printer library.
+// ezpl_symbols.cpp (linear barcodes, QR, PDF417). Private to the printer library.
 
 #include <cstdint>
 #include <string_view>
@@ -33,11 +33,19 @@ private:
     bool rectangle(const std::vector<std::int64_t>& v);
     bool table(const std::vector<std::int64_t>& v);
     bool trueTypeText(std::string_view rest);
+    bool bitmapText(char font, std::string_view rest);
+    bool barcode(std::string_view line);
     bool qrCode(std::string_view rest);
     bool pdf417(std::string_view rest);
 
     LabelLines m_lines;
 };
+
+// `count` comma-separated fields, white space trimmed, then the rest after
+// the last comma (the data, which may hold commas); nothing without them.
+std::optional<std::vector<std::string_view>> ezplFieldsAndData(std::string_view text, std::size_t count);
+// A rotation field: 0 ... 3 clockwise quarter turns first, letters after it.
+std::optional<Turn> ezplQuarterTurn(std::string_view field);
 
 // The comma-separated whole numbers of `text`: nothing unless every field
 // is one and there are exactly `count` of them.

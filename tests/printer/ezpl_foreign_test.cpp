@@ -12,8 +12,6 @@
 #include "printer/printer_reader.h"
 #include "tests/printer/failure_text.h"
 #include "tests/printer/foreign_raster.h"
-#include "tests/support/zbar_decode.h"
-#include "tests/support/zxing_decode.h"
 
 namespace kamuro {
 namespace {
@@ -58,59 +56,67 @@ TEST(EzplForeignShapes, LinesRectanglesAndTablesOnTheirExactDots)
     EXPECT_TRUE(contents.leftOut.empty()); // setup, date and time layouts draw nothing
 }
 
-TEST(EzplForeignText, TrueTypeTextLandsWhereItsOriginAndRotationPutIt)
+TEST(EzplForeignText, TextLandsWhereItsOriginAndRotationPutIt)
 {
-    const std::vector<test::TextPlace> places = {
+    const std::vector<test::TextPlace> trueType = {
         {"upright at its top-left corner", {40, 40, 140, 64}, 50, 12},
         {"turned 90 about its origin, running down", {377, 40, 401, 140}, 12, 50},
         {"turned 180, running left", {200, 277, 301, 301}, 50, 12},
         {"turned 270, running up", {40, 200, 64, 301}, 12, 50},
         {"a downloaded font, bold, 48 high and half as wide", {40, 40, 240, 88}, 60, 30},
     };
+    const std::vector<test::TextPlace> bitmapFonts = {
+        {"font C: 10 points, 28 dots", {40, 40, 160, 68}, 50, 14},
+        {"font I: 16 x 26 dots, twice as wide, turned 90", {375, 40, 401, 104}, 13, 40},
+        {"font H: 30 points, 85 dots, twice as high", {40, 40, 160, 210}, 30, 80},
+    };
     const PrinterFileContents contents = readPrinterFile(corpus("texts.prn"), 203);
-    ASSERT_EQ(contents.labels.size(), 8u);
-    test::expectTextsLand(contents.labels, places);
+    ASSERT_EQ(contents.labels.size(), 11u);
+    test::expectTextsLand(contents.labels, trueType);
+    test::expectTextsLand({contents.labels.begin() + 7, contents.labels.begin() + 10}, bitmapFonts);
     // Style E reads the data as UTF-8; without it the same bytes are other letters.
     EXPECT_NE(inkBounds(contents.labels[5]), DotBox{});
     EXPECT_FALSE(contents.labels[5] == contents.labels[6]);
-    // The bitmap fonts, linear barcodes and stored images are not drawn, and said so.
-    EXPECT_EQ(inkBounds(contents.labels[7]), DotBox{});
-    const std::vector<LeftOutCommand> leftOut = {{"AA", 1}, {"BA", 1}, {"Y", 1}};
+    // Asian fonts and stored images are not drawn, and said so.
+    EXPECT_EQ(inkBounds(contents.labels[10]), DotBox{});
+    const std::vector<LeftOutCommand> leftOut = {{"AZ", 1}, {"Y", 1}};
     EXPECT_EQ(contents.leftOut, leftOut);
     EXPECT_EQ(outlinePrinterFile(corpus("texts.prn")).leftOut, leftOut);
 }
 
-TEST(EzplForeignSymbols, QrAndPdf417DecodeToTheDataInTheFile)
+TEST(EzplForeignSymbols, EveryBarcodeDecodesToTheDataInTheFile)
 {
-    struct Case {
-        const char* what;
-        const char* zxingFormat;
-        const char* zbarSymbology; // nullptr: zbar does not read it
-        std::string decoded;
-    };
-    const Case kCases[] = {
+    constexpr DotBox kAcrossBars{0, 50, 640, 90};
+    const std::vector<test::SymbolRead> reads = {
         {"QR, level M, 4-dot modules", "QRCode", "qrcode", "https://kamuro.ru/p/KMR-2024-000153"},
         {"QR of 8-bit data turned 90: its length is no part of the text", "QRCode", "qrcode", "rotated QR"},
         {"Micro QR", "MicroQRCode", nullptr, "12345"},
         {"PDF417 of two lines between &* and &*", "PDF417", nullptr, "PDF417 line one\r\nline two"},
+        {"A: Code 39, readable", "Code39", "code39", "KMR-153", kAcrossBars},
+        {"A2: Code 39 with its check digit", "Code39", "code39", "ABC123$", kAcrossBars},
+        {"E: EAN-13 gets its check digit", "EAN-13", "ean13", "5901234123457", kAcrossBars},
+        {"B: EAN-8 at narrow 3", "EAN-8", "ean8", "96385074", kAcrossBars},
+        {"H: UPC-A", "UPC-A", nullptr, "036000291452", kAcrossBars},
+        {"N: interleaved 2 of 5", "ITF", "i25", "1234567890", kAcrossBars},
+        {"O: Codabar", "Codabar", nullptr, "40156", kAcrossBars},
+        {"P: Code 93", "Code93", "code93", "KMR153", kAcrossBars},
+        {"Q: Code 128", "Code128", "code128", "KMR-0153", kAcrossBars},
+        {"Q turned 90", "Code128", nullptr, "TURNED"},
     };
     const PrinterFileContents contents = readPrinterFile(corpus("symbols.prn"), 203);
-    ASSERT_EQ(contents.labels.size(), std::size(kCases) + 1);
-    // A QR of no error level is not drawn; the line of its data is no command.
+    ASSERT_EQ(contents.labels.size(), reads.size() + 1);
+    // A QR of no error level, POSTNET and an EAN-13 of letters are not drawn;
+    // the line of the QR's data is no command.
     EXPECT_EQ(inkBounds(contents.labels.back()), DotBox{});
-    EXPECT_EQ(contents.leftOut, (std::vector<LeftOutCommand>{{"W", 1}}));
-    EXPECT_EQ(outlinePrinterFile(corpus("symbols.prn")).leftOut, contents.leftOut);
-    if (!test::haveZxingReader()) GTEST_SKIP() << "ZXingReader not found (Debian: zxing-cpp-tools)";
-    for (std::size_t i = 0; i < std::size(kCases); ++i) {
-        SCOPED_TRACE(kCases[i].what);
-        const MonoBitmap& label = contents.labels[i];
-        EXPECT_EQ(test::zxingDecode(test::crop(label, inkBounds(label)), kCases[i].zxingFormat, 20), kCases[i].decoded);
-        if (kCases[i].zbarSymbology && test::haveZbarimg())
-            EXPECT_EQ(test::zbarDecode(label, kCases[i].zbarSymbology), kCases[i].decoded);
-    }
+    const std::vector<LeftOutCommand> leftOut = {{"W", 1}, {"BS", 1}, {"BE", 1}};
+    EXPECT_EQ(contents.leftOut, leftOut);
+    EXPECT_EQ(outlinePrinterFile(corpus("symbols.prn")).leftOut, leftOut);
+    // The readable line of EAN-13 lies under its bars, 80 high from y = 40.
+    EXPECT_GT(inkBounds(contents.labels[6]).y1, 122);
     // Turned 90 about (300, 40): the symbol lies leftwards of x.
     EXPECT_EQ(inkBounds(contents.labels[1]).x1, 301);
     EXPECT_EQ(inkBounds(contents.labels[1]).y0, 40);
+    test::expectSymbolsDecode(contents.labels, reads);
 }
 
 TEST(EzplForeignHostile, NewCommandsCostBoundedWork)

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "render/mono_bitmap.h"
+#include "tests/support/zbar_decode.h"
+#include "tests/support/zxing_decode.h"
 
 namespace kamuro::test {
 
@@ -100,6 +102,35 @@ inline void expectTextsLand(const std::vector<MonoBitmap>& labels, const std::ve
         EXPECT_TRUE(inside(ink, c.cell)) << ink.x0 << "," << ink.y0 << " " << ink.x1 << "," << ink.y1;
         EXPECT_GE(ink.w(), c.minW);
         EXPECT_GE(ink.h(), c.minH);
+    }
+}
+
+// What a scanner is to read from a label's symbol.
+struct SymbolRead {
+    const char* what;
+    const char* zxingFormat;
+    const char* zbarSymbology; // nullptr: zbar does not read it
+    std::string decoded;
+    // Where the scanner looks: the symbol alone (its ink) unless a band of
+    // rows across the bars is given. ZXingReader 1.4 aborts on some linear
+    // symbols of tall bars, so those are read across 40 rows.
+    DotBox view = {};
+};
+
+// Each label of `labels` from the first decodes as `reads` says, in order:
+// by ZXingReader always, by zbarimg where it reads the symbology. Skips
+// when ZXingReader is not installed.
+inline void expectSymbolsDecode(const std::vector<MonoBitmap>& labels, const std::vector<SymbolRead>& reads)
+{
+    if (!haveZxingReader()) GTEST_SKIP() << "ZXingReader not found (Debian: zxing-cpp-tools)";
+    ASSERT_GE(labels.size(), reads.size());
+    const bool zbar = haveZbarimg();
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const SymbolRead& c = reads[i];
+        SCOPED_TRACE(c.what);
+        const MonoBitmap seen = crop(labels[i], c.view == DotBox{} ? inkBounds(labels[i]) : c.view);
+        EXPECT_EQ(zxingDecode(seen, c.zxingFormat, 20), c.decoded);
+        if (zbar && c.zbarSymbology) EXPECT_EQ(zbarDecode(labels[i], c.zbarSymbology), c.decoded);
     }
 }
 

@@ -8,8 +8,6 @@
 
 #include "printer/printer_reader.h"
 #include "tests/printer/foreign_raster.h"
-#include "tests/support/zbar_decode.h"
-#include "tests/support/zxing_decode.h"
 
 namespace kamuro {
 namespace {
@@ -17,21 +15,10 @@ namespace {
 using test::DotBox;
 using test::inkBounds;
 
-struct SymbolCase {
-    const char* what;
-    const char* zxingFormat;
-    const char* zbarSymbology; // nullptr: zbar does not read it
-    std::string decoded;
-    // Where the scanner looks: the symbol alone (its ink) unless a band of
-    // rows across the bars is given. ZXingReader 1.4 aborts on some linear
-    // symbols of tall bars, so linear ones are read across 40 rows.
-    DotBox view = {};
-};
-
 constexpr DotBox kAcrossBars{0, 50, 640, 90};
 
 // One per label of symbols.tspl, in order.
-const SymbolCase kSymbols[] = {
+const std::vector<test::SymbolRead> kSymbols = {
     {"Code 128, readable line centred (not drawn)", "Code128", "code128", "KMR-0153", kAcrossBars},
     {"128M: start B and code C are the encoder's own choice", "Code128", "code128", "KMR0153", kAcrossBars},
     {"Code 39 full ASCII, readable, wide 5:2", "Code39", "code39", "KMR-153", kAcrossBars},
@@ -61,21 +48,12 @@ TEST(TsplForeignSymbols, EveryBarcodeDecodesToTheDataInTheFile)
 {
     const std::string file = test::foreignFile("tspl/symbols.tspl");
     const PrinterFileContents contents = readPrinterFile(file, 203);
-    ASSERT_EQ(contents.labels.size(), std::size(kSymbols) + 2);
+    ASSERT_EQ(contents.labels.size(), kSymbols.size() + 2);
     // An EAN-13 whose data is no number, and POSTNET, are not drawn.
-    EXPECT_EQ(inkBounds(contents.labels[std::size(kSymbols)]), DotBox{});
+    EXPECT_EQ(inkBounds(contents.labels[kSymbols.size()]), DotBox{});
     EXPECT_EQ(contents.leftOut, (std::vector<LeftOutCommand>{{"BARCODE", 2}}));
     EXPECT_EQ(outlinePrinterFile(file).leftOut, contents.leftOut);
-    if (!test::haveZxingReader()) GTEST_SKIP() << "ZXingReader not found (Debian: zxing-cpp-tools)";
-    const bool zbar = test::haveZbarimg();
-    for (std::size_t i = 0; i < std::size(kSymbols); ++i) {
-        const SymbolCase& c = kSymbols[i];
-        SCOPED_TRACE(c.what);
-        const MonoBitmap& label = contents.labels[i];
-        const MonoBitmap seen = test::crop(label, c.view == DotBox{} ? inkBounds(label) : c.view);
-        EXPECT_EQ(test::zxingDecode(seen, c.zxingFormat, 20), c.decoded);
-        if (zbar && c.zbarSymbology) EXPECT_EQ(test::zbarDecode(label, c.zbarSymbology), c.decoded);
-    }
+    test::expectSymbolsDecode(contents.labels, kSymbols);
 }
 
 TEST(TsplForeignSymbols, ReadableLinesAndAlignmentLandUnderAndAroundTheBars)
