@@ -164,6 +164,8 @@ double textWidth(std::string_view utf8, const TextCell& cell)
     return measureText(fonts, utf8, scale.em, cell.bold) * scale.stretch;
 }
 
+double textBaseline(const TextCell& cell) { return cell.height < 1 ? 0 : scaleOf(cell).baseline; }
+
 MonoBitmap textField(std::string_view utf8, const TextCell& cell, ReadBudget& budget)
 {
     if (cell.height < 1 || utf8.empty()) return {};

@@ -34,6 +34,9 @@ struct TextCell {
 // monospace cell its characters times the cell width.
 double textWidth(std::string_view utf8, const TextCell& cell);
 
+// The baseline's distance from the top of a text field of `cell`, in dots.
+double textBaseline(const TextCell& cell);
+
 // `utf8` drawn upright: a field of ceil(textWidth) x height dots with the
 // baseline at the face's ascent from the top. Glyph parts beyond the advance
 // (a rare overhang) are cut off. The field's size is charged to `budget`
