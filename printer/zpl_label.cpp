@@ -131,9 +131,11 @@ bool Label::fieldCommand(std::string_view name, std::string_view params)
         fieldData(param(params, 0));
     } else if (name == "FS") {
         endField();
-    } else if (isBarcode(name)) {
+    } else if (name[0] == 'B' && name != "BY") {
         // A field that has its data already ends: its ^FS is missing.
         if (m_field.data) endField();
+        // A barcode this reader does not draw still takes the field's data.
+        if (!isBarcode(name)) reading::noteLeftOut(m_canvas.leftOut, "^" + std::string(name));
         m_field.barcode = std::string(name);
         m_field.barcodeParams = params;
     } else {
@@ -233,10 +235,11 @@ void Label::endField()
         }
     }
     if (!field.data) return;
-    if (!field.barcode.empty())
-        drawBarcode(m_canvas, field, m_settings);
-    else
+    if (!field.barcode.empty()) {
+        if (isBarcode(field.barcode)) drawBarcode(m_canvas, field, m_settings);
+    } else {
         drawText(m_canvas, field, m_settings);
+    }
 }
 
 void Label::recallFormat(std::string_view params)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "printer/reader_drawing.h"
+#include "printer/reader_drawing_text.h"
 #include "printer/reader_support.h"
 
 namespace kamuro::zpl {
@@ -110,6 +111,11 @@ void place(Canvas& canvas, const MonoBitmap& image, reading::Frame frame, readin
 // A white w x h field to draw into; an outline canvas gets its size alone,
 // checked and charged as fieldImage does.
 MonoBitmap blankField(Canvas& canvas, std::int64_t w, std::int64_t h);
+
+// The character cell of a font (zpl_text.cpp), and a text drawn upright in
+// it, or on an outline canvas its size alone.
+reading::TextCell fontCell(Font font, const Settings& settings);
+MonoBitmap textImage(Canvas& canvas, std::string_view utf8, const reading::TextCell& cell);
 
 // The drawing of each kind of field (zpl_text.cpp, zpl_graphics.cpp,
 // zpl_barcodes.cpp).

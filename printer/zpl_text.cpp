@@ -53,7 +53,9 @@ std::int64_t magnification(std::int64_t asked, int base)
     return std::clamp<std::int64_t>((asked + base / 2) / base, 1, 10);
 }
 
-TextCell cellOf(Font font, const Settings& settings)
+} // namespace
+
+TextCell fontCell(Font font, const Settings& settings)
 {
     if (font.height <= 0 && font.width <= 0) {
         font.height = settings.font.height;
@@ -81,7 +83,6 @@ TextCell cellOf(Font font, const Settings& settings)
     return TextCell{h, w, false, font.name == '0'};
 }
 
-// The text drawn upright, or on an outline canvas its size alone.
 MonoBitmap textImage(Canvas& canvas, std::string_view utf8, const TextCell& cell)
 {
     if (canvas.draws) return reading::textField(utf8, cell, canvas.budget);
@@ -90,6 +91,8 @@ MonoBitmap textImage(Canvas& canvas, std::string_view utf8, const TextCell& cell
                                   static_cast<double>(reader_limits::kMaxSide));
     return blankField(canvas, static_cast<std::int64_t>(width), cell.height);
 }
+
+namespace {
 
 void putAt(Canvas& canvas, MonoBitmap& into, const MonoBitmap& piece, double x, std::int64_t y)
 {
@@ -176,7 +179,7 @@ void drawBlock(Canvas& canvas, const Field& field, const Settings& settings, con
 void drawText(Canvas& canvas, const Field& field, const Settings& settings)
 {
     countField(canvas);
-    const TextCell cell = cellOf(field.font.value_or(settings.font), settings);
+    const TextCell cell = fontCell(field.font.value_or(settings.font), settings);
     const reading::Turn turn = field.turn.value_or(settings.orientation);
     const std::string utf8 = fieldText(*field.data, settings.characterSet);
     if (field.block) {

@@ -60,6 +60,17 @@ inline std::ostream& operator<<(std::ostream& out, const InkBox& box)
     return out << "[" << box.x0 << "," << box.y0 << " - " << box.x1 << "," << box.y1 << ")";
 }
 
+// The part [box.x0 - margin, box.x1 + margin) x ... of a bitmap, as a
+// scanner pointed at it sees it (white beyond the bitmap's edges).
+inline MonoBitmap cropped(const MonoBitmap& b, const InkBox& box, int margin)
+{
+    MonoBitmap out(box.width() + 2 * margin, box.height() + 2 * margin);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            if (getPixel(b, box.x0 - margin + x, box.y0 - margin + y)) setPixel(out, x, y);
+    return out;
+}
+
 // Black dots of a bitmap.
 inline int blackDots(const MonoBitmap& b)
 {
