@@ -166,16 +166,36 @@ double textWidth(std::string_view utf8, const TextCell& cell)
 
 double textBaseline(const TextCell& cell) { return cell.height < 1 ? 0 : scaleOf(cell).baseline; }
 
-MonoBitmap textField(std::string_view utf8, const TextCell& cell, ReadBudget& budget)
+namespace {
+
+// The part of a text that textField draws, and its width in whole dots.
+std::string_view drawnPart(std::string_view utf8, const TextCell& cell, double& width)
 {
-    if (cell.height < 1 || utf8.empty()) return {};
-    double width = std::ceil(textWidth(utf8, cell));
+    width = std::ceil(textWidth(utf8, cell));
     // No label is wider than kMaxSide: what starts beyond it is never seen.
     const auto widest = static_cast<double>(reader_limits::kMaxSide);
     if (width > widest) {
         utf8 = prefixWithin(utf8, cell, widest);
         width = std::ceil(textWidth(utf8, cell));
     }
+    return utf8;
+}
+
+} // namespace
+
+std::int64_t textFieldWidth(std::string_view utf8, const TextCell& cell)
+{
+    if (cell.height < 1 || utf8.empty()) return 0;
+    double width = 0;
+    drawnPart(utf8, cell, width);
+    return static_cast<std::int64_t>(width);
+}
+
+MonoBitmap textField(std::string_view utf8, const TextCell& cell, ReadBudget& budget)
+{
+    if (cell.height < 1 || utf8.empty()) return {};
+    double width = 0;
+    utf8 = drawnPart(utf8, cell, width);
     MonoBitmap field = fieldImage(static_cast<std::int64_t>(width), cell.height, budget);
     if (field.w == 0) return field;
     const LabelFonts& fonts = loadLabelFonts();

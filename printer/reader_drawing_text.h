@@ -34,6 +34,10 @@ struct TextCell {
 // monospace cell its characters times the cell width.
 double textWidth(std::string_view utf8, const TextCell& cell);
 
+// The width of the field textField makes of `utf8` (0 for no text), without
+// drawing it.
+std::int64_t textFieldWidth(std::string_view utf8, const TextCell& cell);
+
 // The baseline's distance from the top of a text field of `cell`, in dots.
 double textBaseline(const TextCell& cell);
 

@@ -57,6 +57,34 @@ BarParams barParams(const Field& field, const Settings& settings, std::size_t he
     return bar;
 }
 
+// Counts a symbol that is encoded before its size is known and charges the
+// whole label's dots for it, in every read alike: an outline, which encodes
+// nothing, meets the same caps. False for an outline.
+bool startSymbol(Canvas& canvas, std::size_t dataBytes)
+{
+    canvas.budget.countCode(dataBytes);
+    canvas.budget.chargeDrawing(std::int64_t{canvas.image.w} * canvas.image.h);
+    return canvas.draws;
+}
+
+// Draws a symbol with a budget of its own (its dots are charged already);
+// one too large for any field fails as the symbol's own failure.
+template <class Draw>
+void drawSymbol(Canvas& canvas, Draw draw)
+{
+    reading::ReadBudget own;
+    Canvas local{canvas.image, own, canvas.draws, canvas.leftOut, canvas.fields};
+    try {
+        draw(local);
+    } catch (const Failure& failure) {
+        // The file's own caps and the bitmap's size limit speak of labels.
+        const std::string_view text = failure.what();
+        if (text.starts_with("printer file:") || text.starts_with("bitmap:"))
+            throw Failure("barcode: larger than any label");
+        throw;
+    }
+}
+
 int moduleOf(const Settings& settings)
 {
     return static_cast<int>(std::clamp<std::int64_t>(settings.bar.module, 1, kMaxModule));
@@ -87,12 +115,13 @@ void placeLinear(Canvas& canvas, const Field& field, const Settings& settings, c
 void linear(Canvas& canvas, const Field& field, const Settings& settings, const BarParams& bar, Symbology symbology,
             std::string_view data, const SymbolOptions& options = {})
 {
-    canvas.budget.countCode();
-    if (!canvas.draws) return;
+    if (!startSymbol(canvas, 0)) return;
     const SymbolModules symbol = encodeSymbol(symbology, data, options);
-    const MonoBitmap bars = symbolImage(symbol,
-                                        {moduleOf(settings), static_cast<int>(bar.height), settings.bar.ratio, 0});
-    placeLinear(canvas, field, settings, bar, bars, symbol.text);
+    drawSymbol(canvas, [&](Canvas& own) {
+        const MonoBitmap bars = symbolImage(symbol,
+                                            {moduleOf(settings), static_cast<int>(bar.height), settings.bar.ratio, 0});
+        placeLinear(own, field, settings, bar, bars, symbol.text);
+    });
 }
 
 // Digits of the data, the first `count` of them.
@@ -112,18 +141,20 @@ void code128(Canvas& canvas, const Field& field, const Settings& settings)
     const char mode = letter(p, 5);
     if (mode == 'A') {
         // Automatic mode, as our writer sends it: our own encoder.
-        canvas.budget.countCode();
         const int m = moduleOf(settings), h = static_cast<int>(bar.height);
         if (!bar.line && bar.turn == Turn::None && !field.typeset && inkOf(field, settings) == reading::Ink::Black) {
+            canvas.budget.countCode();
             canvas.budget.chargeDrawing(reading::clippedArea(canvas.image, field.x, field.y, kFarRight, h));
             if (canvas.draws) drawCode128(canvas.image, clampToInt(field.x), clampToInt(field.y), h, m, data);
             return;
         }
-        if (!canvas.draws) return;
-        MonoBitmap none;
-        MonoBitmap bars = blankField(canvas, drawCode128(none, 0, 0, h, m, data), h);
-        drawCode128(bars, 0, 0, h, m, data);
-        placeLinear(canvas, field, settings, bar, bars, data);
+        if (!startSymbol(canvas, 0)) return;
+        drawSymbol(canvas, [&](Canvas& own) {
+            MonoBitmap none;
+            MonoBitmap bars = blankField(own, drawCode128(none, 0, 0, h, m, data), h);
+            drawCode128(bars, 0, 0, h, m, data);
+            placeLinear(own, field, settings, bar, bars, data);
+        });
         return;
     }
     SymbolOptions options;
@@ -156,39 +187,46 @@ void qr(Canvas& canvas, const Field& field, const Settings& settings)
     const std::int64_t magnification = number(p, 2).value_or(0);
     const std::int64_t module = magnification <= 0 ? 2 : magnification;
     const QrField data = qrField(*field.data);
-    canvas.budget.countCode(data.text.size());
     // The symbol sits two modules below the field origin, as our writer has it.
     const std::int64_t top = satAdd(field.y, satMul(2, module));
     if (data.ownForm && !field.reverse && !settings.reverse && !field.typeset) {
+        canvas.budget.countCode(data.text.size());
         const std::int64_t side = satMul(kMaxQrModules, module);
         canvas.budget.chargeDrawing(reading::clippedArea(canvas.image, field.x, top, side, side));
         if (canvas.draws) drawQr(canvas.image, clampToInt(field.x), clampToInt(top), clampToInt(module), data.text);
         return;
     }
-    if (!canvas.draws) return;
+    if (!startSymbol(canvas, data.text.size())) return;
     SymbolOptions options;
     options.qrLevel = data.level.value_or(levelLetter(letter(p, 3)));
+    // The printer masks with the ^BQ's mask, 7 unless it says otherwise.
+    options.qrMask = static_cast<int>(std::clamp<std::int64_t>(number(p, 4).value_or(7), 0, 7));
     const int m = static_cast<int>(std::clamp<std::int64_t>(module, 1, kMaxModule));
-    const MonoBitmap symbol = symbolImage(encodeSymbol(Symbology::Qr, data.text, options), {m});
-    Field lifted = field;
-    lifted.y = top;
-    place(canvas, symbol, frameOf(lifted, Turn::None, symbol.w, symbol.h, symbol.h), inkOf(field, settings));
+    const SymbolModules modules = encodeSymbol(Symbology::Qr, data.text, options);
+    drawSymbol(canvas, [&](Canvas& own) {
+        const MonoBitmap symbol = symbolImage(modules, {m});
+        Field lifted = field;
+        lifted.y = top;
+        place(own, symbol, frameOf(lifted, Turn::None, symbol.w, symbol.h, symbol.h), inkOf(field, settings));
+    });
 }
 
 void matrix(Canvas& canvas, const Field& field, const Settings& settings, Symbology symbology,
             const SymbolOptions& options, std::int64_t module, std::int64_t rowHeight)
 {
-    canvas.budget.countCode(field.data->size());
-    if (!canvas.draws) return;
+    if (!startSymbol(canvas, field.data->size())) return;
     const SymbolModules symbol = encodeSymbol(symbology, *field.data, options);
     const int m = static_cast<int>(std::clamp<std::int64_t>(module, 1, kMaxModule));
     // Without a row height the bar height is shared among the rows.
     const std::int64_t rows = std::max(symbol.rows, 1);
     const std::int64_t row = rowHeight > 0 ? rowHeight : std::max<std::int64_t>(settings.bar.height / rows, 1);
-    const MonoBitmap image = symbolImage(
-        symbol, {m, 1, 0, symbology == Symbology::Pdf417 ? static_cast<int>(std::min<std::int64_t>(row, 1000)) : 0});
     const Turn turn = turnOf(letter(field.barcodeParams, 0), settings.orientation);
-    place(canvas, image, frameOf(field, turn, image.w, image.h, image.h), inkOf(field, settings));
+    drawSymbol(canvas, [&](Canvas& own) {
+        const MonoBitmap image = symbolImage(
+            symbol,
+            {m, 1, 0, symbology == Symbology::Pdf417 ? static_cast<int>(std::min<std::int64_t>(row, 1000)) : 0});
+        place(own, image, frameOf(field, turn, image.w, image.h, image.h), inkOf(field, settings));
+    });
 }
 
 void dataMatrix(Canvas& canvas, const Field& field, const Settings& settings)

@@ -86,10 +86,8 @@ TextCell fontCell(Font font, const Settings& settings)
 MonoBitmap textImage(Canvas& canvas, std::string_view utf8, const TextCell& cell)
 {
     if (canvas.draws) return reading::textField(utf8, cell, canvas.budget);
-    if (utf8.empty()) return {};
-    const double width = std::min(std::ceil(reading::textWidth(utf8, cell)),
-                                  static_cast<double>(reader_limits::kMaxSide));
-    return blankField(canvas, static_cast<std::int64_t>(width), cell.height);
+    if (utf8.empty() || cell.height < 1) return {};
+    return blankField(canvas, reading::textFieldWidth(utf8, cell), cell.height);
 }
 
 namespace {
