@@ -117,6 +117,10 @@ bool Label::fieldCommand(std::string_view name, std::string_view params)
         m_field.block = FieldBlock{number(params, 0).value_or(0),
                                    std::max<std::int64_t>(number(params, 1).value_or(1), 1),
                                    number(params, 2).value_or(0), letter(params, 3), number(params, 4).value_or(0)};
+    } else if (name == "TB") {
+        m_field.turn = turnOf(letter(params, 0), m_settings.orientation);
+        m_field.block = FieldBlock{
+            number(params, 1).value_or(0), 1, 0, 'L', 0, std::max<std::int64_t>(number(params, 2).value_or(0), 1)};
     } else if (name == "FR") {
         m_field.reverse = true;
     } else if (name == "FH") {

@@ -27,13 +27,16 @@ struct Font {
     std::int64_t width = 0;
 };
 
-// ^FB: the text of a field wrapped into lines of a block.
+// ^FB (or ^TB): the text of a field wrapped into lines of a block.
 struct FieldBlock {
     std::int64_t width = 0;
     std::int64_t lines = 1;
     std::int64_t spacing = 0; // dots added between lines (negative: taken away)
     char justify = 'L';       // L, C, R or J
     std::int64_t indent = 0;  // of the second and later lines
+    // ^TB: the block's height in dots, which gives its lines; the text
+    // beyond them is cut off rather than printed over the last line.
+    std::int64_t height = 0;
 };
 
 // ^BY: the defaults of the barcodes that follow.

@@ -79,8 +79,9 @@ TextCell fontCell(Font font, const Settings& settings)
     if (w <= 0) w = h;
     h = std::min<std::int64_t>(h, reader_limits::kMaxSide);
     w = std::min<std::int64_t>(w, reader_limits::kMaxSide);
-    // Font 0 is a bold face; the others are drawn regular.
-    return TextCell{h, w, false, font.name == '0'};
+    // Font 0 is a bold face; the others are drawn regular. A font called by
+    // its name (^A@) is drawn as font 0.
+    return TextCell{h, w, false, font.name == '0' || font.name == '@'};
 }
 
 MonoBitmap textImage(Canvas& canvas, std::string_view utf8, const TextCell& cell)
@@ -143,21 +144,25 @@ void drawBlock(Canvas& canvas, const Field& field, const Settings& settings, con
     if (b.width <= 0 || b.width < cell.width) return;
     const std::int64_t width = std::min<std::int64_t>(b.width, reader_limits::kMaxSide);
     const std::int64_t indent = std::clamp<std::int64_t>(b.indent, 0, width);
-    const std::int64_t maxLines = std::min<std::int64_t>(b.lines, kMaxBlockLines);
     // Every line wraps at the width left by the indent (the first one too).
     const std::vector<std::string> lines = reading::wrapLines(blockText(utf8), static_cast<double>(width - indent),
                                                               cell, kMaxBlockLines);
     if (lines.empty()) return;
     const std::int64_t pitch = std::max<std::int64_t>(reading::satAdd(cell.height, b.spacing), 0);
+    const std::int64_t maxLines = std::min<std::int64_t>(
+        b.height > 0 ? std::max<std::int64_t>(b.height / std::max<std::int64_t>(pitch, 1), 1) : b.lines,
+        kMaxBlockLines);
     const auto used = std::min<std::int64_t>(static_cast<std::int64_t>(lines.size()), maxLines);
     MonoBitmap image = blankField(canvas, width, reading::satAdd(reading::satMul(used - 1, pitch), cell.height));
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (b.height > 0 && static_cast<std::int64_t>(i) >= maxLines) break;
         // Lines past the last one are printed over it.
         const std::int64_t top = std::min<std::int64_t>(static_cast<std::int64_t>(i), maxLines - 1) * pitch;
         const double lineWidth = reading::textWidth(lines[i], cell);
         const double left = i > 0 ? static_cast<double>(indent) : 0;
         const double room = static_cast<double>(width) - left;
-        if (b.justify == 'J' && i + 1 < lines.size()) {
+        const bool last = i + 1 == lines.size() || (b.height > 0 && static_cast<std::int64_t>(i) + 1 == maxLines);
+        if (b.justify == 'J' && !last) {
             drawSpread(canvas, image, lines[i], cell, left, room, top);
             continue;
         }

@@ -143,8 +143,18 @@ TEST(ZplText, BlocksWrapJustifyAndBreakLines)
     // ^FT stands on the baseline of the block's last possible line.
     const InkBox typeset = inkBox(label400("^FT50,300^A0N,40,40^FB300,3^FDAB^FS"));
     EXPECT_NEAR(typeset.y1, 300 - 80, 1) << typeset;
+    // ^TB holds the lines its height has room for and cuts the rest off.
+    const MonoBitmap cut = label400("^FO50,50^A0N,40,40^TBN,300,80^FDAB\\&AB\\&AB\\&AB^FS");
+    EXPECT_FALSE(inkBox(cut, 0, 90, 400, 130).empty());
+    EXPECT_TRUE(inkBox(cut, 0, 130, 400, 400).empty());
     // A block narrower than a character prints nothing.
     EXPECT_EQ(blackDots(label400("^FO50,50^A0N,40,40^FB0,3^FDAB^FS")), 0);
+}
+
+TEST(ZplText, AFontCalledByNameIsDrawnAsFontZero)
+{
+    EXPECT_EQ(label400("^FO20,20^A@N,40,40,E:ARIAL.TTF^FDNamed^FS"), label400("^FO20,20^A0N,40,40^FDNamed^FS"));
+    EXPECT_EQ(label400("^FO20,20^A@R,40,40,R:CYRILLIC.FNT^FDNamed^FS"), label400("^FO20,20^A0R,40,40^FDNamed^FS"));
 }
 
 TEST(ZplText, ReverseFieldsAndLabelsFlipTheDotsBelow)
