@@ -50,6 +50,7 @@ TEST(ZplBarcodes, EverySymbologyDecodesToItsData)
         {"^BQN,2,4^FDHM,B0011Hello, Цех^FS", "QRCode", "Hello, Цех", "qrcode"},
         {"^BQN,2,4,L^FDLA,level L^FS", "QRCode", "level L", "qrcode"},
         {"^BQN,2,4^FDMM,N0123456789^FS", "QRCode", "0123456789", "qrcode"},
+        {"^BQN,2,3,H,2^FDQA,mask 2^FS", "QRCode", "mask 2", "qrcode"},
         {"^BXN,6,200^FDDataMatrix ECC 200^FS", "DataMatrix", "DataMatrix ECC 200", nullptr},
         {"^BXB,5,200,22,22^FDTurned matrix^FS", "DataMatrix", "Turned matrix", nullptr},
         {"^BY2^B7N,6,3,4^FDPDF417 of a foreign file^FS", "PDF417", "PDF417 of a foreign file", nullptr},
@@ -63,8 +64,9 @@ TEST(ZplBarcodes, EverySymbologyDecodesToItsData)
         // The symbol with its interpretation line, in a quiet zone.
         const MonoBitmap symbol = cropped(label, inkBox(label), 0);
         EXPECT_EQ(zxingDecode(symbol, c.zxingFormat, 20), c.decoded);
-        if (zbar && c.zbarSymbology != nullptr)
+        if (zbar && c.zbarSymbology != nullptr) {
             EXPECT_EQ(zbarDecode(cropped(label, inkBox(label), 20), c.zbarSymbology), c.decoded);
+        }
     }
 }
 

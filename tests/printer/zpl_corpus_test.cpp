@@ -43,7 +43,9 @@ TEST(ZplCorpus, EachFileReadsWithNothingLeftOut)
         ASSERT_FALSE(contents.labels.empty());
         const InkBox ink = inkBox(contents.labels[0]);
         EXPECT_FALSE(ink.empty());
-        if (!c.ink.empty()) EXPECT_EQ(ink, c.ink);
+        if (!c.ink.empty()) {
+            EXPECT_EQ(ink, c.ink);
+        }
         const PrinterFileOutline outline = outlinePrinterFile(bytes);
         EXPECT_EQ(outline.labels.size(), contents.labels.size());
         EXPECT_EQ(outline.copies, contents.copies);
