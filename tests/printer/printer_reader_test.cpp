@@ -293,7 +293,8 @@ TEST(PrinterReaderZpl, SymbolsAreRedrawnWhereTheyWereSent)
         {"^BY3,3,50^FO20,30^BCN,,N,N,N,A^FDABC123^FS", [](MonoBitmap& b) { drawCode128(b, 20, 30, 50, 3, "ABC123"); }},
         {"^FO5,5^BCN,,N,N,N,A^FDA>B^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "A>B"); }},
         {"^BY0,3,0^FO5,5^BCN,,N,N,N,A^FDAB^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
-        {"^FO300,5^FDnot a symbol^FS^FO5,5^BCN,,N,N,N,A^FDAB", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
+        {"^FO300,5^FDnot a symbol^FS^FO5,5^BCN,,N,N,N,A^FDAB",
+         [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
         // Data runs to the next command; white space at its ends goes.
         {"^FO5,5^BCN,,N,N,N,A^FD AB \n^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
     };

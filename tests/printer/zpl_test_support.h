@@ -31,7 +31,10 @@ inline MonoBitmap readOneLabel(const std::string& file)
 // when there are none), and the part of a bitmap around a box, `margin`
 // dots wider on every side, as a scanner pointed at it sees it.
 using InkBox = DotBox;
-inline InkBox inkBox(const MonoBitmap& b, int rx0, int ry0, int rx1, int ry1) { return inkBounds(b, {rx0, ry0, rx1, ry1}); }
+inline InkBox inkBox(const MonoBitmap& b, int rx0, int ry0, int rx1, int ry1)
+{
+    return inkBounds(b, {rx0, ry0, rx1, ry1});
+}
 inline InkBox inkBox(const MonoBitmap& b) { return inkBounds(b); }
 inline MonoBitmap cropped(const MonoBitmap& b, const InkBox& box, int margin)
 {
