@@ -1,8 +1,9 @@
 // A label job of 500 different 58 x 40 labels at 203 dpi, on one thread and
 // on the engine's labelThreads() (wall-clock time for both):
 //   build/bench/kamuro_bench_printer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// the same files read back (--benchmark_filter=read), and the drawing of
-// foreign label files per call (textField, layDown):
+// the same files read back (--benchmark_filter=read), a 500-label ZPL file of
+// another program read back (readForeignZpl), and the drawing of foreign
+// label files per call (textField, layDown):
 //   build/bench/kamuro_bench_printer --benchmark_filter='textField|layDown' --benchmark_repetitions=5
 
 #include <benchmark/benchmark.h>
@@ -106,6 +107,42 @@ void layDown(benchmark::State& state, reading::Turn turn)
     }
 }
 
+// 500 labels as another label program writes them: text fields in the
+// scalable and a bitmap font, a field block, a box, a Code 128 with its
+// interpretation line and a QR symbol, each label with its own data.
+std::string foreignZpl()
+{
+    std::string file;
+    for (int i = 0; i < kLabels; ++i) {
+        const std::string n = std::to_string(100000 + i);
+        file += "^XA^PW464^LL320^CI28^CF0,28\n"
+                "^FO8,8^GB448,304,3^FS\n"
+                "^FO24,20^A0N,36,36^FDЗаказ " +
+                n +
+                "^FS\n"
+                "^FO24,64^ADN,18,10^FDФасад 716 x 396 x 18^FS\n"
+                "^FO24,92^FB280,2,0,L^FDДуб сонома, кромка 2 мм по периметру, партия " +
+                n +
+                "^FS\n"
+                "^BY2^FO24,170^BCN,70,Y,N,N^FDKMR" +
+                n +
+                "^FS\n"
+                "^FO320,150^BQN,2,4^FDQA,https://kamuro.example/p/" +
+                n +
+                "^FS\n"
+                "^PQ1^XZ\n";
+    }
+    return file;
+}
+
+void readForeignZpl(benchmark::State& state)
+{
+    const std::string file = foreignZpl();
+    for (auto _ : state) benchmark::DoNotOptimize(readPrinterFile(file, 203));
+    state.counters["per_label"] = benchmark::Counter(
+        static_cast<double>(kLabels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK_CAPTURE(printerFile, zpl_500, "zpl", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(printerFile, tspl_500, "tspl", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(printerFile, ezpl_500, "ezpl", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,6 +160,7 @@ BENCHMARK_CAPTURE(layDown, turned, reading::Turn::Right)->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(readFile, readZpl, "zpl")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readFile, readTspl, "tspl")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readFile, readEzpl, "ezpl")->Unit(benchmark::kMillisecond);
+BENCHMARK(readForeignZpl)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

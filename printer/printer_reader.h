@@ -71,14 +71,17 @@ std::optional<PrinterLanguage> detectPrinterLanguage(std::string_view bytes);
 // goes past any of them fails as a whole with a "printer file: ..." text that
 // names the cap; nothing is cut off silently.
 namespace reader_limits {
-inline constexpr long long kMaxSide = 32'000;                // dots, either side of one label
-inline constexpr long long kMaxImageDots = 64'000'000;       // dots of one label (8 MB)
-inline constexpr std::size_t kMaxLabels = 10'000;            // labels of one file
-inline constexpr long long kMaxTotalDots = 512'000'000;      // dots of all label images made (64 MB)
-inline constexpr long long kMaxDrawnDots = 4'000'000'000;    // dots touched by all drawing
-inline constexpr std::size_t kMaxCodes = 20'000;             // QR and Code 128 symbols drawn
-inline constexpr std::size_t kMaxQrBytes = 500'000;          // data of all QR symbols (encoding time)
-inline constexpr long long kMaxHexBytes = kMaxImageDots / 8; // expandZplHex output
+inline constexpr long long kMaxSide = 32'000;                  // dots, either side of one label
+inline constexpr long long kMaxImageDots = 64'000'000;         // dots of one label (8 MB)
+inline constexpr std::size_t kMaxLabels = 10'000;              // labels of one file
+inline constexpr long long kMaxTotalDots = 512'000'000;        // dots of all label images made (64 MB)
+inline constexpr long long kMaxDrawnDots = 4'000'000'000;      // dots touched by all drawing
+inline constexpr std::size_t kMaxCodes = 20'000;               // QR and Code 128 symbols drawn
+inline constexpr std::size_t kMaxQrBytes = 500'000;            // data of all QR symbols (encoding time)
+inline constexpr long long kMaxHexBytes = kMaxImageDots / 8;   // expandZplHex output
+inline constexpr std::size_t kMaxFields = 500'000;             // text fields and shapes drawn
+inline constexpr std::size_t kMaxStoredObjects = 10'000;       // ZPL graphics and formats a file stores
+inline constexpr std::size_t kMaxRecalledCommands = 2'000'000; // ZPL commands carried out from formats
 } // namespace reader_limits
 
 // Bytes as windows-1252 text, in UTF-8: one character per byte, 0x80 ... 0x9F

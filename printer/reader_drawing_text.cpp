@@ -357,6 +357,35 @@ double textWidth(std::string_view utf8, const TextCell& given)
     return measureText(fonts, utf8, scale.em, cell.bold) * scale.stretch;
 }
 
+namespace {
+
+// The advance of one cluster in dots: the cell's width when monospace.
+double clusterAdvance(const Cluster& cluster, const CellScale& scale, double cellWidth)
+{
+    return cellWidth > 0 ? cellWidth : cluster.advance * scale.unit * scale.stretch;
+}
+
+// The width of the field that holds `clusters`: their advances in whole
+// dots, at most kMaxSide (no label is wider: what starts beyond is never seen).
+double fieldWidthOf(const std::vector<Cluster>& clusters, const CellScale& scale, double cellWidth)
+{
+    double width = 0;
+    for (const Cluster& cluster : clusters) width += clusterAdvance(cluster, scale, cellWidth);
+    return std::min(std::ceil(width), static_cast<double>(reader_limits::kMaxSide));
+}
+
+} // namespace
+
+std::int64_t textFieldWidth(std::string_view utf8, const TextCell& given)
+{
+    const TextCell cell = boundedCell(given);
+    if (cell.height < 1 || utf8.empty()) return 0;
+    const LabelFonts& fonts = loadLabelFonts();
+    const CellScale scale = scaleOf(cell);
+    const double cellWidth = cell.monospace ? monoWidth(fonts, cell, scale) : 0;
+    return static_cast<std::int64_t>(fieldWidthOf(clustersOf(fonts, utf8, cell.bold), scale, cellWidth));
+}
+
 std::int64_t textBaseline(const TextCell& cell)
 {
     if (cell.height < 1) return 0;
@@ -371,13 +400,7 @@ MonoBitmap textField(std::string_view utf8, const TextCell& given, ReadBudget& b
     const CellScale scale = scaleOf(cell);
     const std::vector<Cluster> clusters = clustersOf(fonts, utf8, cell.bold);
     const double cellWidth = cell.monospace ? monoWidth(fonts, cell, scale) : 0;
-    auto advanceOf = [&](const Cluster& c) {
-        return cell.monospace ? cellWidth : c.advance * scale.unit * scale.stretch;
-    };
-    double width = 0;
-    for (const Cluster& cluster : clusters) width += advanceOf(cluster);
-    // No label is wider than kMaxSide: what starts beyond it is never seen.
-    width = std::min(std::ceil(width), static_cast<double>(reader_limits::kMaxSide));
+    const double width = fieldWidthOf(clusters, scale, cellWidth);
     MonoBitmap field = fieldImage(static_cast<std::int64_t>(width), cell.height, budget);
     const int margin = cell.monospace ? 0 : glyphMargin(cell);
     GlyphCache& cache = glyphCache();
@@ -390,7 +413,7 @@ MonoBitmap textField(std::string_view utf8, const TextCell& given, ReadBudget& b
         const InkedGlyph& glyph = cache.glyph(fonts, cluster, cell, scale, budget);
         const std::int64_t left = std::lround(pen) - margin + glyph.left;
         layDown(field, glyph.dots, {left, glyph.top, Turn::None}, Ink::Black, inField);
-        pen += advanceOf(cluster);
+        pen += clusterAdvance(cluster, scale, cellWidth);
     }
     return field;
 }

@@ -35,6 +35,10 @@ struct TextCell {
 // times the cell width.
 double textWidth(std::string_view utf8, const TextCell& cell);
 
+// The width of the field textField makes of `utf8` (0 for no text), without
+// drawing it: what an outline read measures.
+std::int64_t textFieldWidth(std::string_view utf8, const TextCell& cell);
+
 // Where the baseline of a cell's text lies, in dots from the field's top
 // (the face's ascent, rounded): for origins given at the baseline (ZPL ^FT).
 std::int64_t textBaseline(const TextCell& cell);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,13 @@ struct DotBox {
     bool operator==(const DotBox&) const = default;
     int w() const { return x1 - x0; }
     int h() const { return y1 - y0; }
+    bool empty() const { return x0 >= x1; }
 };
+
+inline std::ostream& operator<<(std::ostream& out, const DotBox& box)
+{
+    return out << "[" << box.x0 << "," << box.y0 << " - " << box.x1 << "," << box.y1 << ")";
+}
 
 // The smallest box holding every black dot of `bitmap` inside `within`.
 inline DotBox inkBounds(const MonoBitmap& bitmap, DotBox within)

@@ -278,9 +278,9 @@ TEST(PrinterReaderZpl, SymbolsAreRedrawnWhereTheyWereSent)
     const Case kCases[] = {
         // The QR field origin sits two modules above the symbol.
         {"^FO10,6^BQN,2,3^FDMM,B0005hello^FS", [](MonoBitmap& b) { drawQr(b, 10, 12, 3, "hello"); }},
-        {"^FO10,-4^BQN,2,2^FDHM,B0005hello^FS", [](MonoBitmap& b) { drawQr(b, 10, 0, 2, "hello"); }},
+        {"^FO10,-4^BQN,2,2^FDMM,B0005hello^FS", [](MonoBitmap& b) { drawQr(b, 10, 0, 2, "hello"); }},
         {"^FO0,0^BQN,2^FDMA,hello^FS", [](MonoBitmap& b) { drawQr(b, 0, 4, 2, "hello"); }},
-        {"^FO0,0^BQN,2,1^FDLA,x,y^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "x,y"); }},
+        {"^FO0,0^BQN,2,1^FDMA,x,y^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "x,y"); }},
         {"^FO0,0^BQN,2,1^FDhello^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "hello"); }},
         {"^FO0,0^BQN,2,1^FDXM,B0003abc^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "XM,B0003abc"); }},
         {"^FO0,0^BQN,2,1^FDMM,B12abc^FS", [](MonoBitmap& b) { drawQr(b, 0, 2, 1, "MM,B12abc"); }},
@@ -291,11 +291,12 @@ TEST(PrinterReaderZpl, SymbolsAreRedrawnWhereTheyWereSent)
         {"^BY3,3,50^FO20,30^BCN,40,N,N,N,A^FDABC123^FS",
          [](MonoBitmap& b) { drawCode128(b, 20, 30, 40, 3, "ABC123"); }},
         {"^BY3,3,50^FO20,30^BCN,,N,N,N,A^FDABC123^FS", [](MonoBitmap& b) { drawCode128(b, 20, 30, 50, 3, "ABC123"); }},
-        {"^FO5,5^BCN^FDA>B^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "A>B"); }},
-        {"^BY0,3,0^FO5,5^BCN^FDAB^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
-        {"^FO5,5^FDnot a symbol^FS^BCN^FDAB", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
+        {"^FO5,5^BCN,,N,N,N,A^FDA>B^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "A>B"); }},
+        {"^BY0,3,0^FO5,5^BCN,,N,N,N,A^FDAB^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
+        {"^FO300,5^FDnot a symbol^FS^FO5,5^BCN,,N,N,N,A^FDAB",
+         [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
         // Data runs to the next command; white space at its ends goes.
-        {"^FO5,5^BCN^FD AB \n^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
+        {"^FO5,5^BCN,,N,N,N,A^FD AB \n^FS", [](MonoBitmap& b) { drawCode128(b, 5, 5, 10, 2, "AB"); }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.body);
@@ -327,7 +328,7 @@ TEST(PrinterReaderZpl, FieldHexEscapesAreUndoneAfterFh)
     }
     MonoBitmap expected(300, 20);
     drawCode128(expected, 0, 0, 10, 2, "A_B^C");
-    EXPECT_TRUE(onlyLabel(readZplFile(zpl(300, 20, "^FO0,0^BCN^FH^FDA_5FB_5EC^FS"))) == expected);
+    EXPECT_TRUE(onlyLabel(readZplFile(zpl(300, 20, "^FO0,0^BCN,,N,N,N,A^FH^FDA_5FB_5EC^FS"))) == expected);
 }
 
 TEST(PrinterReaderZpl, FailuresOfTheFile)
@@ -340,8 +341,8 @@ TEST(PrinterReaderZpl, FailuresOfTheFile)
         {"^XA^XZ", "no_labels"},
         {"^XA^PW8^LL8", "no_labels"}, // no ^XZ: no block
         {"^XZ^PW8^LL8^XA", "no_labels"},
-        {zpl(100, 20, "^BCN^FD\xE9t\xE9"), "code128: only printable ASCII"},
-        {zpl(100, 20, "^BCN^FD"), "code128: only printable ASCII"},
+        {zpl(100, 20, "^BCN,,N,N,N,A^FD\xE9t\xE9"), "code128: only printable ASCII"},
+        {zpl(100, 20, "^BCN,,N,N,N,A^FD"), "code128: only printable ASCII"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);

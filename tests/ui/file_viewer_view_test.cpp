@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -81,6 +82,36 @@ TEST(FileViewerView, PreviewsAFileAtTheChosenDensity)
         EXPECT_EQ(summaryOf(view), QString::fromUtf8(s.summary));
         EXPECT_EQ(view.preview()->readCount(), s.reads);
         EXPECT_EQ(view.findChildren<ui::LabelImage*>().size(), 2);
+    }
+}
+
+// A file of another program may hold what the preview cannot draw: the line
+// under its labels names it; our own files leave nothing out.
+TEST(FileViewerView, SaysUnderTheLabelsWhatItCouldNotDraw)
+{
+    QTemporaryDir dir;
+    const std::string foreign = "SIZE 58 mm,40 mm\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"Шкаф\"\r\n"
+                                "PUTBMP 100,20,\"LOGO.BMP\"\r\nPUTBMP 100,200,\"LOGO.BMP\"\r\nPRINT 1\r\n";
+    struct Case {
+        std::string bytes;
+        const char* leftOut; // "" when there is no such line
+    };
+    const Case kCases[] = {
+        {foreign, "не показано: PUTBMP ×2"},
+        {tsplFile(1), ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.leftOut);
+        ui::FileViewerView view;
+        view.openFile(saved(dir, "чужой.tspl", c.bytes));
+        settled(view);
+        const auto* line = view.findChild<QLabel*>(QStringLiteral("previewLeftOut"));
+        EXPECT_EQ(line ? shownText(line) : QString(), QString::fromUtf8(c.leftOut));
+        if (!line) continue;
+        const auto* column = view.preview()->layout();
+        const auto labels = view.preview()->findChildren<ui::LabelImage*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_GT(column->indexOf(const_cast<QLabel*>(line)), column->indexOf(labels.back())) << "under the labels";
     }
 }
 

@@ -1,6 +1,7 @@
 // Pictures of the printers view (cards in every state, a missing spooler printer, a test
 // print's outcome, the test label's preview) and of the file viewer with a
-// three-label ZPL file, at the window's usual size and at 640 x 480.
+// three-label ZPL file and with a label of another program, at the window's
+// usual size and at 640 x 480.
 
 #include <cstdio>
 #include <functional>
@@ -90,6 +91,27 @@ QString threeLabelZpl(const QTemporaryDir& work)
     return path;
 }
 
+// A label as another label program writes it: texts in a scalable and a
+// bitmap font, a box, a Code 39, an EAN-13, a Data Matrix, and a postal
+// code the preview does not draw, which its line under the label names.
+QString foreignZpl(const QTemporaryDir& work)
+{
+    const char* const text = "^XA^PW464^LL320^CI28\n"
+                             "^FO6,6^GB452,308,3,B,2^FS\n"
+                             "^FO20,18^A0N,34,30^FDФасад 716×396^FS\n"
+                             "^FO20,58^ADN,18,10^FDДуб сонома · кромка 2 мм^FS\n"
+                             "^BY2,3^FO20,90^B3N,N,60,Y,N^FDKMR-0412^FS\n"
+                             "^BY2^FO20,196^BEN,60,Y,N^FD460123456789^FS\n"
+                             "^FO330,180^BXN,5,200^FDKMR-0412-07^FS\n"
+                             "^FO330,120^BZN,40,N^FD12345^FS\n"
+                             "^XZ\n";
+    const QString path = work.filePath(QStringLiteral("чужая-этикетка.zpl"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
 } // namespace
 
 void viewsAPictures(const QString& folder, Scheme scheme, const QTemporaryDir& work)
@@ -122,4 +144,6 @@ void viewsAPictures(const QString& folder, Scheme scheme, const QTemporaryDir& w
     viewer->openFile(threeLabelZpl(work));
     shoot(window, folder, "file-viewer", {1000, 720}, scheme);
     shoot(window, folder, "file-viewer-640", {640, 480}, scheme);
+    viewer->openFile(foreignZpl(work));
+    shoot(window, folder, "file-viewer-foreign", {1000, 720}, scheme);
 }

@@ -1,0 +1,11 @@
+^XA
+^FX Code pages: UTF-8, windows-1252 and the default set^FS
+^PW600^LL300
+^CI28
+^FO20,20^A0N,50,50^FDПривет, мир^FS
+^FO20,90^A0N,40,40^FH^FD_D0_A6_D0_B5_D1_85^FS
+^CI27
+^FO20,150^A0N,40,40^FDCaf� � 5^FS
+^CI0
+^FO20,210^A0N,40,40^FDZ�rich �^FS
+^XZ
