@@ -51,7 +51,7 @@ constexpr int kFontPoints[] = {6, 8, 10, 12, 14, 18, 24, 30};
 
 void layText(LabelLines& lines, std::string_view utf8, const TextCell& cell, Frame frame)
 {
-    const MonoBitmap field = textField(utf8, cell, lines.budget());
+    const MonoBitmap field = lines.textField(utf8, cell);
     layDown(lines.currentImage(), field, frame, Ink::Black, lines.budget());
 }
 

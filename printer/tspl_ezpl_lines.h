@@ -12,6 +12,7 @@
 
 #include "printer/printer_reader.h"
 #include "printer/reader_drawing.h"
+#include "printer/reader_drawing_text.h"
 #include "printer/reader_support.h"
 #include "render/mono_bitmap.h"
 
@@ -42,6 +43,10 @@ public:
     // The dots of the w x h rectangle at (x, y) (label dots) that lie on the
     // label, inked: a hostile size costs no more than the label.
     void rectangle(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Ink ink);
+
+    // The field of a text (reader_drawing_text.h); an outline measures the
+    // text and makes the field blank, charged alike, without drawing glyphs.
+    MonoBitmap textField(std::string_view utf8, const TextCell& cell);
 
     // The label size in force; an image made later takes it.
     void setWidthMm(double mm) { m_widthMm = mm; }

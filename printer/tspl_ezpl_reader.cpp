@@ -97,6 +97,13 @@ void LabelLines::rectangle(std::int64_t x, std::int64_t y, std::int64_t w, std::
     layDown(label, field, {left, top, Turn::None}, ink, m_budget);
 }
 
+MonoBitmap LabelLines::textField(std::string_view utf8, const TextCell& cell)
+{
+    if (draws()) return reading::textField(utf8, cell, m_budget);
+    if (utf8.empty() || cell.height < 1) return {};
+    return fieldImage(textFieldWidth(utf8, cell), cell.height, m_budget);
+}
+
 std::int64_t LabelLines::sizeDots(double mm) const
 {
     double dots = roundHalfUp(mm * m_dotsPerMm);

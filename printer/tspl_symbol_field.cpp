@@ -20,7 +20,7 @@ void drawReadable(LabelLines& lines, const std::string& text, Readable readable,
     std::int64_t u = 0;
     if (readable == Readable::Centre) u = std::llround((symbolWidth - textW) / 2);
     if (readable == Readable::Right) u = std::llround(symbolWidth - textW);
-    const MonoBitmap field = textField(text, cell, lines.budget());
+    const MonoBitmap field = lines.textField(text, cell);
     layDown(lines.currentImage(), field, frameAt(under, u, 0), Ink::Black, lines.budget());
 }
 

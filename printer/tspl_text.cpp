@@ -88,7 +88,7 @@ std::string TsplReader::decoded(const TsplParam& data) const
 
 void TsplReader::textLine(std::string_view utf8, const TextCell& cell, Frame frame, std::int64_t u, std::int64_t v)
 {
-    const MonoBitmap field = textField(utf8, cell, m_lines.budget());
+    const MonoBitmap field = m_lines.textField(utf8, cell);
     place(field, frameAt(frame, u, v), Ink::Black);
 }
 
