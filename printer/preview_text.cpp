@@ -55,6 +55,7 @@ std::string previewSummary(const PrinterFileContents& contents, int dpi)
     int dpm = dotsPerMm(dpi);
     text += " · " + std::to_string(w) + "×" + std::to_string(h) + " точек (" + millimetres(w, dpm) + "×" +
             millimetres(h, dpm) + " мм)";
+    if (contents.printerFonts) text += " · шрифты принтера показаны приблизительно";
     return text;
 }
 

@@ -13,7 +13,8 @@ namespace kamuro {
 inline constexpr std::size_t kPreviewMaxLabels = 30;
 
 // "ZPL · 2 этикетки · копий: 1, 3 · 464×320 точек (58×40 мм)", the count of
-// labels with its noun by Russian plural rules.
+// labels with its noun by Russian plural rules; then, when some text is in a
+// printer's own font, " · шрифты принтера показаны приблизительно".
 std::string previewSummary(const PrinterFileContents& contents, int dpi);
 // "не показано: ^BZ ×3, ~DY ×1": what the reader could not draw, in the
 // order first met; "" when it drew everything.

@@ -31,6 +31,9 @@ struct PrinterFileContents {
     std::vector<int> copies;                     // one per label
     std::vector<std::string> warnings;           // ZPL: "no ^PW/^LL" per skipped block
     std::vector<LeftOutCommand> leftOut;         // in the order first met
+    // Some text is in a printer's own font, which our fonts stand in for:
+    // its size and place are the printer's, its letters' shapes are not.
+    bool printerFonts = false;
 };
 
 // Reads a whole file. Throws Failure("not_a_printer_file") when no language

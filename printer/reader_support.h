@@ -76,12 +76,17 @@ public:
     // One more QR or Code 128 symbol is encoded and drawn; a QR symbol also
     // brings `qrBytes` bytes of data to encode.
     void countCode(std::size_t qrBytes = 0);
+    // A text in a printer's font was read (drawn, or sized for an outline):
+    // the preview then says its letters are approximated.
+    void countText() { m_texts = true; }
+    bool hadText() const { return m_texts; }
 
 private:
     std::size_t m_labels = 0;
     std::int64_t m_totalDots = 0;
     std::int64_t m_drawnDots = 0;
     std::size_t m_codes = 0;
+    bool m_texts = false;
     std::size_t m_qrBytes = 0;
 };
 

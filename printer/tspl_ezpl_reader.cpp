@@ -99,6 +99,7 @@ void LabelLines::rectangle(std::int64_t x, std::int64_t y, std::int64_t w, std::
 
 MonoBitmap LabelLines::textField(std::string_view utf8, const TextCell& cell)
 {
+    if (!utf8.empty()) m_budget.countText();
     if (draws()) return reading::textField(utf8, cell, m_budget);
     if (utf8.empty() || cell.height < 1) return {};
     return fieldImage(textFieldWidth(utf8, cell), cell.height, m_budget);
@@ -137,6 +138,7 @@ PrinterFileContents LabelLines::finish(PrinterLanguage lang)
     m_copies.resize(m_out.labels.size(), 1);
     m_out.copies = std::move(m_copies);
     m_out.lang = lang;
+    m_out.printerFonts = m_budget.hadText();
     return std::move(m_out);
 }
 

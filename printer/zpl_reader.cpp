@@ -158,6 +158,7 @@ PrinterFileContents readZplFile(std::string_view text, ReadDepth depth, std::siz
         pos = end + 3;
     }
     if (file.out.labels.empty()) throw Failure("no_labels");
+    file.out.printerFonts = file.budget.hadText();
     return std::move(file.out);
 }
 

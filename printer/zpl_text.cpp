@@ -86,6 +86,7 @@ TextCell fontCell(Font font, const Settings& settings)
 
 MonoBitmap textImage(Canvas& canvas, std::string_view utf8, const TextCell& cell)
 {
+    if (!utf8.empty()) canvas.budget.countText();
     if (canvas.draws) return reading::textField(utf8, cell, canvas.budget);
     if (utf8.empty() || cell.height < 1) return {};
     return blankField(canvas, reading::textFieldWidth(utf8, cell), cell.height);

@@ -11,6 +11,8 @@
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
 #include "printer/reader_support.h"
+#include "render/fonts.h"
+#include "render/part_label.h"
 #include "render/code_placement.h"
 #include "tests/printer/failure_text.h"
 
@@ -678,6 +680,34 @@ TEST(PreviewText, MoreLabelsAndFailures)
     EXPECT_EQ(previewMoreText(10'000), "…и ещё 9970");
     PrinterFileContents many = readPrinterFile("SIZE 1 mm,1 mm\r\n" + repeat("PRINT 1\r\n", 31));
     EXPECT_EQ(previewMoreText(many.labels.size()), "…и ещё 1");
+}
+
+// A text in a printer's font is drawn with ours: the summary says its letters
+// are approximated. Our own files draw their texts as images.
+TEST(PreviewText, TextsInPrinterFontsAreSaidToBeApproximated)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        bool printerFonts;
+    };
+    const Case kCases[] = {
+        {"a ZPL text field", "^XA^PW200^LL100^FO10,10^A0N,30,30^FDШкаф^FS^XZ", true},
+        {"a ZPL box alone", "^XA^PW200^LL100^FO10,10^GB100,50,2^FS^XZ", false},
+        {"a TSPL text", "SIZE 20 mm,10 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"Шкаф\"\r\nPRINT 1\r\n", true},
+        {"an EZPL text", "^Q10,2\r\n^W20\r\n^L\r\nAA,10,10,1,1,0,0,Shkaf\r\nE\r\n", true},
+        {"our own ZPL file", buildPrinterFile({testLabel("58x40", loadLabelFonts(), "0000x000x1", "01.02")},
+                                              PrinterProfile{}, loadLabelFonts()),
+         false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const PrinterFileContents contents = readPrinterFile(c.file);
+        EXPECT_EQ(contents.printerFonts, c.printerFonts);
+        const std::string summary = previewSummary(contents, 203);
+        EXPECT_EQ(summary.find(" · шрифты принтера показаны приблизительно") != std::string::npos, c.printerFonts)
+            << summary;
+    }
 }
 
 // What was left out is counted per name in the order first met; names past
