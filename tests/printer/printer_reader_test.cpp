@@ -11,9 +11,9 @@
 #include "printer/printer_file.h"
 #include "printer/printer_reader.h"
 #include "printer/reader_support.h"
+#include "render/code_placement.h"
 #include "render/fonts.h"
 #include "render/part_label.h"
-#include "render/code_placement.h"
 #include "tests/printer/failure_text.h"
 
 namespace kamuro {
@@ -696,8 +696,9 @@ TEST(PreviewText, TextsInPrinterFontsAreSaidToBeApproximated)
         {"a ZPL box alone", "^XA^PW200^LL100^FO10,10^GB100,50,2^FS^XZ", false},
         {"a TSPL text", "SIZE 20 mm,10 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"Шкаф\"\r\nPRINT 1\r\n", true},
         {"an EZPL text", "^Q10,2\r\n^W20\r\n^L\r\nAA,10,10,1,1,0,0,Shkaf\r\nE\r\n", true},
-        {"our own ZPL file", buildPrinterFile({testLabel("58x40", loadLabelFonts(), "0000x000x1", "01.02")},
-                                              PrinterProfile{}, loadLabelFonts()),
+        {"our own ZPL file",
+         buildPrinterFile({testLabel("58x40", loadLabelFonts(), "0000x000x1", "01.02")}, PrinterProfile{},
+                          loadLabelFonts()),
          false},
     };
     for (const Case& c : kCases) {
