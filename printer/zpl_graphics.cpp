@@ -48,7 +48,7 @@ void fillClipped(Canvas& canvas, std::int64_t x, std::int64_t y, std::int64_t w,
 // border fills it.
 void squareBox(Canvas& canvas, Frame at, std::int64_t w, std::int64_t h, std::int64_t t, Ink ink)
 {
-    if (2 * t >= w || 2 * t >= h) {
+    if (reading::satMul(t, 2) >= w || reading::satMul(t, 2) >= h) {
         fillClipped(canvas, at.x, at.y, w, h, ink);
         return;
     }
