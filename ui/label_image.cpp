@@ -37,6 +37,9 @@ QImage scalableDots(const QImage& dots)
 LabelImage::LabelImage(QImage image, QWidget* parent) : QFrame(parent), m_image(std::move(image))
 {
     setProperty("kind", QStringLiteral("label"));
+    // A Tab stop: the keyboard reaches every label, and the page scrolls to
+    // the one that has the focus.
+    setFocusPolicy(Qt::TabFocus);
     setFrameShape(QFrame::StyledPanel); // the style sheet draws the 1 px border
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -103,6 +106,13 @@ void LabelImage::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(area.topLeft(), m_scaled);
+    // Focused: a ring two pixels wide, the border and the image's outer
+    // pixel, so the label keeps its size and its dots their places.
+    if (hasFocus() && m_focusRing.isValid()) {
+        painter.setPen(QPen(m_focusRing, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 } // namespace kamuro::ui

@@ -5,6 +5,7 @@
 // wide or 1.2 times its width in dots, whichever is smaller, and shrinks
 // with its column.
 
+#include <QColor>
 #include <QFrame>
 #include <QImage>
 #include <QPixmap>
@@ -13,6 +14,9 @@ namespace kamuro::ui {
 
 class LabelImage : public QFrame {
     Q_OBJECT
+    // The colour of the ring that shows the keyboard focus (the theme sets
+    // it: qproperty-focusRing).
+    Q_PROPERTY(QColor focusRing MEMBER m_focusRing)
 public:
     static constexpr int kMaxWidth = 560; // px
     static constexpr double kScale = 1.2; // px per dot at most
@@ -38,6 +42,7 @@ private:
     int imageHeight(int imageWidth) const;
 
     QImage m_image;
+    QColor m_focusRing;
     QPixmap m_scaled; // m_image at the size last painted, in device pixels
 };
 

@@ -164,6 +164,9 @@ void PrinterFilePreview::showOutcome(const PreviewOutcome& outcome)
         if (!outcome.leftOut.isEmpty()) {
             QLabel* leftOut = paragraph(outcome.leftOut, "warning");
             leftOut->setObjectName(QStringLiteral("previewLeftOut"));
+            // Reached by Tab after the labels, as a reader of the page
+            // would reach it, and read out by a screen reader there.
+            leftOut->setFocusPolicy(Qt::TabFocus);
             m_column->addWidget(leftOut);
         }
     }

@@ -294,5 +294,29 @@ TEST(FileViewerView, EveryControlHasANameAndTakesTheKeyboard)
     }
 }
 
+// The labels and the line of what was left out lie below the controls: Tab
+// reaches each of them in reading order, so the keyboard scrolls the page
+// to them.
+TEST(FileViewerView, TabReachesEveryLabelAndWhatWasLeftOut)
+{
+    QTemporaryDir dir;
+    const std::string file = "SIZE 58 mm,40 mm\r\nCLS\r\nPUTBMP 10,10,\"LOGO.BMP\"\r\nPRINT 1\r\n"
+                             "CLS\r\nBAR 10,10,100,4\r\nPRINT 1\r\n";
+    ui::FileViewerView view;
+    view.openFile(saved(dir, "два.tspl", file));
+    settled(view);
+    QWidget* density = child<QComboBox>(&view, "density");
+    const auto labels = view.preview()->findChildren<ui::LabelImage*>();
+    ASSERT_EQ(labels.size(), 2);
+    auto* leftOut = view.findChild<QLabel*>(QStringLiteral("previewLeftOut"));
+    ASSERT_NE(leftOut, nullptr);
+    std::vector<QWidget*> chain;
+    for (QWidget* at = density->nextInFocusChain(); at != density && chain.size() < 10; at = at->nextInFocusChain())
+        if ((at->focusPolicy() & Qt::TabFocus) && view.isAncestorOf(at)) chain.push_back(at);
+    const std::vector<QWidget*> expected{labels[0], labels[1], leftOut};
+    ASSERT_GE(chain.size(), expected.size());
+    EXPECT_EQ(std::vector<QWidget*>(chain.begin(), chain.begin() + 3), expected);
+}
+
 } // namespace
 } // namespace kamuro::test
