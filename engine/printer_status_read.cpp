@@ -14,6 +14,39 @@
 
 namespace kamuro {
 
+namespace {
+
+// What a question to a printer or its print service completed with, or the
+// words of the failure that left it unanswered. A stop passes on.
+template <typename T>
+struct Asked {
+    std::optional<T> answer;
+    std::string unanswered;
+};
+
+template <typename T>
+QCoro::Task<Asked<T>> ask(QCoro::Task<T> question)
+{
+    Asked<T> asked;
+    try {
+        asked.answer = co_await question;
+    } catch (const Stopped&) {
+        throw;
+    } catch (const Failure& failure) {
+        asked.unanswered = failure.what();
+    }
+    co_return asked;
+}
+
+// An answer we cannot read says nothing of the printer: it reads as
+// unknown, with the reason in the log for support.
+void logRefusal(const Log& log, const PrinterEntry& printer, const std::string& refusal)
+{
+    if (!refusal.empty()) log("printer " + printer.id + ": " + refusal);
+}
+
+} // namespace
+
 QCoro::Task<std::optional<PrinterStatus>> Engine::printerStatus(std::string printerId)
 {
     // A copy: the configuration may change while the printer is asked.
@@ -34,40 +67,25 @@ QCoro::Task<std::optional<PrinterStatus>> Engine::readPrinterStatus(const Printe
     if (address.host.empty()) co_return notAnswering("no address");
     const PrinterLanguage lang = printer.profile.lang;
     const StatusQuery query = statusQuery(lang);
-    std::string answer;
-    std::optional<std::string> unanswered;
-    try {
-        answer = co_await m_host.tcpQuery(address.host, address.port, query.bytes, query.end);
-    } catch (const Stopped&) {
-        throw;
-    } catch (const Failure& failure) {
-        unanswered = failure.what();
-    }
-    if (unanswered) co_return notAnswering(*unanswered);
-    // An answer we cannot read says nothing of the printer: unknown, with
-    // the reason in the log for support.
+    QCoro::Task<std::string> question = m_host.tcpQuery(address.host, address.port, query.bytes, query.end);
+    const Asked<std::string> asked = co_await ask(std::move(question));
+    if (!asked.answer) co_return notAnswering(asked.unanswered);
     std::string refusal;
-    PrinterStatus status = statusOfAnswer(lang, answer, &refusal);
-    if (!refusal.empty()) m_log("printer " + printer.id + ": " + refusal);
+    PrinterStatus status = statusOfAnswer(lang, *asked.answer, &refusal);
+    logRefusal(m_log, printer, refusal);
     co_return status;
 }
 
 QCoro::Task<std::optional<PrinterStatus>> Engine::readSpoolerStatus(const PrinterEntry& printer,
                                                                     std::optional<std::string> spoolerJob)
 {
-    SpoolerStatus said;
-    std::optional<std::string> unanswered;
-    try {
-        said = co_await m_host.printerStatus(printer.conn.target, std::move(spoolerJob));
-    } catch (const Stopped&) {
-        throw;
-    } catch (const Failure& failure) {
-        unanswered = failure.what();
-    }
-    if (unanswered) co_return notAnswering(*unanswered);
+    QCoro::Task<SpoolerStatus> question = m_host.printerStatus(printer.conn.target, std::move(spoolerJob));
+    const Asked<SpoolerStatus> asked = co_await ask(std::move(question));
+    if (!asked.answer) co_return notAnswering(asked.unanswered);
+    const SpoolerStatus& said = *asked.answer;
     std::string refusal;
     PrinterStatus status = spoolerStatusOrUnknown(said.state, said.reasons, said.jobState, &refusal);
-    if (!refusal.empty()) m_log("printer " + printer.id + ": " + refusal);
+    logRefusal(m_log, printer, refusal);
     co_return status;
 }
 
