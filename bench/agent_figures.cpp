@@ -169,13 +169,9 @@ int main(int argc, char** argv)
     Stand stand;
     LoopbackListener printer;
     stand.startAgent().waitForLine("connection: online");
-    stand.post("/admin/devices/" + stand.deviceId(),
-               {{"config",
-                 {{"printers",
-                   {{{"id", "net"},
-                     {"name", "Сеть"},
-                     {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port())}}},
-                     {"profile", {{"lang", "zpl"}}}}}}}}});
+    stand.post(
+        "/admin/devices/" + stand.deviceId(),
+        {{"config", {{"printers", Json::array({loopbackPrinter("net", "Сеть", printer.port(), {{"lang", "zpl"}})})}}}});
     measureLatency(stand, printer);
     measureIdle(stand, idleSeconds);
     return 0;

@@ -110,13 +110,9 @@ void measureBatch(int count)
         }
     });
     stand.startAgent().waitForLine("connection: online");
-    stand.post("/admin/devices/" + stand.deviceId(),
-               {{"config",
-                 {{"printers",
-                   {{{"id", "net"},
-                     {"name", "Сеть"},
-                     {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(printer.port())}}},
-                     {"profile", {{"lang", "zpl"}}}}}}}}});
+    stand.post(
+        "/admin/devices/" + stand.deviceId(),
+        {{"config", {{"printers", Json::array({loopbackPrinter("net", "Сеть", printer.port(), {{"lang", "zpl"}})})}}}});
     stand.stopAgent();
     for (int n = 1; n <= count; ++n) stand.addJob(labelJob(n));
 

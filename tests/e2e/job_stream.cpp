@@ -151,10 +151,7 @@ JobStream::JobStream(Stand& stand, std::filesystem::path labels, std::filesystem
       m_cncWatch(std::make_unique<FolderWatch>(m_cnc))
 {
     const Json config = {{"printers",
-                          {{{"id", "net"},
-                            {"name", "Сеть"},
-                            {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(m_printer->port())}}},
-                            {"profile", {{"lang", "zpl"}}}},
+                          {loopbackPrinter("net", "Сеть", m_printer->port(), {{"lang", "zpl"}}),
                            {{"id", "dir"},
                             {"name", "Папка"},
                             {"conn", {{"kind", "file"}, {"target", m_labels.string()}}},

@@ -66,10 +66,7 @@ TEST(PrinterStatusConsole, EachLanguageAndStateOfTheStandInIsToldInWords)
     for (const Case& c : kCases) {
         printers.push_back(std::make_unique<PrinterSim>(c.language, c.state));
         const int port = printers.back()->start();
-        entries.push_back({{"id", c.id},
-                           {"name", c.id},
-                           {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(port)}}},
-                           {"profile", {{"lang", c.lang}, {"dpi", 203}}}});
+        entries.push_back(loopbackPrinter(c.id, c.id, port, {{"lang", c.lang}, {"dpi", 203}}));
     }
     entries.push_back({{"id", "folder"},
                        {"name", "Папка"},
@@ -124,11 +121,7 @@ TEST(PrinterStatusJobs, TheStandInsStateDecidesTheOutcome)
     opened.planFault({200, PrinterState::HeadOpen, printer_sim::FaultAction::KeepReading});
     PrinterSim silent(PrinterLanguage::Tspl, PrinterState::Silent);
     const auto entry = [](const std::string& id, PrinterSim& printer, const char* lang) {
-        const int port = printer.start();
-        return Json{{"id", id},
-                    {"name", id},
-                    {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(port)}}},
-                    {"profile", {{"lang", lang}, {"dpi", 203}}}};
+        return loopbackPrinter(id, id, printer.start(), {{"lang", lang}, {"dpi", 203}});
     };
     const Json printers = Json::array(
         {entry("paused", paused, "tspl"), entry("opened", opened, "zpl"), entry("silent", silent, "tspl")});

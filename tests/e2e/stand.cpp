@@ -40,6 +40,14 @@ std::string readFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+Json loopbackPrinter(const std::string& id, const std::string& name, int port, const Json& profile)
+{
+    return {{"id", id},
+            {"name", name},
+            {"conn", {{"kind", "tcp"}, {"target", "127.0.0.1:" + std::to_string(port)}}},
+            {"profile", profile}};
+}
+
 Stand::Stand() : m_root(makeRoot())
 {
     std::signal(SIGPIPE, SIG_IGN);

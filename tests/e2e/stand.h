@@ -19,6 +19,9 @@ using Json = nlohmann::ordered_json;
 // A whole file's bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// A workshop's network printer at 127.0.0.1:`port`, as the portal sends it.
+Json loopbackPrinter(const std::string& id, const std::string& name, int port, const Json& profile);
+
 class Stand {
 public:
     Stand();
