@@ -146,4 +146,5 @@ void viewsAPictures(const QString& folder, Scheme scheme, const QTemporaryDir& w
     shoot(window, folder, "file-viewer-640", {640, 480}, scheme);
     viewer->openFile(foreignZpl(work));
     shoot(window, folder, "file-viewer-foreign", {1000, 720}, scheme);
+    shoot(window, folder, "file-viewer-foreign-640", {640, 480}, scheme);
 }
