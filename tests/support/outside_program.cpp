@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace kamuro::test {
@@ -14,6 +17,8 @@ namespace kamuro::test {
 bool haveProgram(const std::string&) { return false; }
 
 ProgramOutput runProgram(const std::string&) { return {}; }
+
+std::string runOnTemporaryFile(const std::string&, const std::string&, const std::string&) { return {}; }
 
 #else
 
@@ -33,6 +38,22 @@ ProgramOutput runProgram(const std::string& command)
         out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return out;
+}
+
+std::string runOnTemporaryFile(const std::string& contents, const std::string& extension, const std::string& command)
+{
+    static int counter = 0;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("kamuro-oracle-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(counter++) + extension);
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << contents;
+    }
+    std::string output = runProgram(command + " '" + file.string() + "' 2>/dev/null").text;
+    std::filesystem::remove(file);
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
 }
 
 #endif

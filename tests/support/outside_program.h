@@ -18,4 +18,10 @@ struct ProgramOutput {
 // Runs `command` through the shell and collects what it writes on standard output.
 ProgramOutput runProgram(const std::string& command);
 
+// Writes `contents` to a temporary file of its own ending in `extension`,
+// runs `command` + " '" + its path + "'" (standard error dropped), removes
+// the file and gives the output without a final newline: how the symbol
+// readers are asked about an image.
+std::string runOnTemporaryFile(const std::string& contents, const std::string& extension, const std::string& command);
+
 } // namespace kamuro::test

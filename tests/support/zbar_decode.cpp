@@ -1,12 +1,5 @@
 #include "tests/support/zbar_decode.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "render/pbm.h"
 #include "tests/support/outside_program.h"
 
@@ -31,25 +24,15 @@ bool haveZbarimg() { return haveProgram("zbarimg"); }
 
 std::string zbarDecode(const MonoBitmap& bitmap, const std::string& symbology)
 {
-    static int counter = 0;
-    std::filesystem::path file = std::filesystem::temp_directory_path() / ("kamuro-code-" + std::to_string(::getpid()) +
-                                                                           "-" + std::to_string(counter++) + ".pbm");
-    {
-        // zbarimg misses features one pixel wide: unscaled, a 200-digit
-        // Code 128 and six of the eight QR symbols below do not read with
-        // 1-dot modules. Every image is therefore written at twice its size.
-        std::ofstream out(file, std::ios::binary);
-        out << toPbm(scaled(bitmap, 2));
-    }
-    // "binary" gives the symbol's bytes as they stand: without it zbar
-    // guesses a character set and reads the Latin-1 bytes of "öß" as
-    // Shift JIS. --nodbus keeps it from looking for a system bus.
-    std::string command = "zbarimg --raw -q --nodbus -Sdisable -S" + symbology + ".enable -S" + symbology +
-                          ".binary '" + file.string() + "' 2>/dev/null";
-    std::string output = runProgram(command).text;
-    std::filesystem::remove(file);
-    if (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
+    // zbarimg misses features one pixel wide: unscaled, a 200-digit Code 128
+    // and six of the eight QR symbols below do not read with 1-dot modules.
+    // Every image is therefore written at twice its size. "binary" gives the
+    // symbol's bytes as they stand: without it zbar guesses a character set
+    // and reads the Latin-1 bytes of "öß" as Shift JIS. --nodbus keeps it
+    // from looking for a system bus.
+    return runOnTemporaryFile(toPbm(scaled(bitmap, 2)), ".pbm",
+                              "zbarimg --raw -q --nodbus -Sdisable -S" + symbology + ".enable -S" + symbology +
+                                  ".binary");
 }
 
 } // namespace kamuro::test

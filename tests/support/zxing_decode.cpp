@@ -1,10 +1,5 @@
 #include "tests/support/zxing_decode.h"
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "tests/support/outside_program.h"
 
 namespace kamuro::test {
@@ -32,20 +27,9 @@ bool haveZxingReader() { return haveProgram("ZXingReader"); }
 
 std::string zxingDecode(const MonoBitmap& bitmap, const std::string& format, int quietDots)
 {
-    static int counter = 0;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("kamuro-zxing-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                                        ".pgm");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << pgmWithBorder(bitmap, quietDots);
-    }
     // -bytes: the symbol's bytes as they stand, without a character set
     // guessed for them.
-    const std::string command = "ZXingReader -bytes -format '" + format + "' '" + file.string() + "' 2>/dev/null";
-    std::string output = runProgram(command).text;
-    std::filesystem::remove(file);
-    return output;
+    return runOnTemporaryFile(pgmWithBorder(bitmap, quietDots), ".pgm", "ZXingReader -bytes -format '" + format + "'");
 }
 
 } // namespace kamuro::test
